@@ -1,0 +1,138 @@
+#pragma once
+// Internal interface of the schema module, for tests and the quorin tool:
+// the description reader, the descriptor pool, the constructor table and
+// single constructors. Not part of the module's public face.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "quorin/schema/quorin_data.hpp"
+#include "quorin/zero/runtime.hpp"
+#include "quorin/zero/value.hpp"
+
+namespace quorin::schema {
+
+/// Which tree builds a type, derived from what the roots reach.
+enum class Tree { State, Request, Both, RequestElement, Never };
+std::string_view treeName(Tree t);  ///< "state", "request", "both", "request element", "never built"
+
+struct TypeDesc;
+
+/// A field's default, as the description writes it.
+struct Default {
+  enum class Kind { Number, Text, Record, Array, Enum };
+  Kind kind = Kind::Number;
+  std::int64_t number = 0;          ///< Number; Array with a number template
+  std::string text;                 ///< Text; Array with a text template
+  std::string typeName;             ///< Record, Array of records, Enum: the referenced name
+  bool scalarTemplate = false;      ///< Array: the template is `number` or `text`, not a record
+  bool textTemplate = false;        ///< Array with a scalar template: "" rather than 0
+  std::optional<std::string> key;   ///< Array: the key the data build declares
+  int enumIndex = 0;                ///< Enum: position from 1
+
+  // Resolution cache, filled the first time a record of the holder is built.
+  mutable std::atomic<const void*> resolved{nullptr};
+
+  Default() = default;
+  Default(const Default& o);
+  Default& operator=(const Default& o);
+};
+
+struct FieldDesc {
+  std::string name;
+  Default value;
+  bool secret = false;  ///< carries a password, token or identity number
+  int line = 0;
+};
+
+struct TypeDesc {
+  std::string name;
+  std::optional<Tree> listed;  ///< the mark the listing gives, if any
+  std::vector<FieldDesc> fields;
+  int line = 0;
+  std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
+};
+
+struct EnumDesc {
+  std::string name;  ///< data-build name (`SomState`)
+  std::string full;  ///< "quorin.SomState"
+  std::vector<std::string> values;
+  int line = 0;
+};
+
+/// A parsed description: types and enumerations in the description's order.
+struct Description {
+  std::string file;
+  std::vector<std::variant<TypeDesc, EnumDesc>> entries;
+};
+
+/// Reads a schema description. Throws quorin::Error "<file>:<line>: ...".
+Description readDescription(std::string_view text, std::string_view file);
+
+/// One entry of the constructor table.
+struct MakerEntry {
+  std::string name;                   ///< "SCT_<type>" or "CST_<type>"
+  const TypeDesc* type = nullptr;     ///< set for a constructor
+  zero::Build build = zero::Build::Data;
+  const zero::Enum* enumeration = nullptr;  ///< set for an enumeration
+};
+
+/// The loaded schema: descriptor pool, enumerations and constructor table.
+class Schema {
+ public:
+  /// Loads a description; makes the enumerations through the runtime and
+  /// fills the constructor table. Builds no record.
+  Schema(Description d, zero::Runtime runtime = {});
+  Schema(const Schema&) = delete;
+  Schema& operator=(const Schema&) = delete;
+
+  const Module& module() const { return module_; }
+  const Description& description() const { return desc_; }
+  const zero::Runtime& runtime() const { return runtime_; }
+
+  /// The constructor table, data builds of every entry first, then lite builds.
+  const std::vector<MakerEntry>& maker() const { return maker_; }
+  const MakerEntry* findMaker(std::string_view name) const;
+  const TypeDesc* findType(std::string_view name) const;
+  const EnumDesc* findEnum(std::string_view name) const;
+  const zero::Enum* enumObject(std::string_view name) const;
+
+  /// The generic constructor: builds a fresh record of a type in a build.
+  zero::RecordRef construct(const TypeDesc& type, zero::Build build) const;
+  /// Runs the constructor named "SCT_<type>" / "CST_<type>".
+  zero::RecordRef run(std::string_view makerName) const;
+
+  /// Tree marks derived from what SC (data build) and CS (lite build) reach;
+  /// nullopt while either root reaches an undeclared type.
+  std::optional<std::unordered_map<const TypeDesc*, Tree>> treeMarks() const;
+  /// Names referenced by some field but declared nowhere.
+  std::vector<std::string> unresolvedNames() const;
+
+ private:
+  const TypeDesc& resolveType(const TypeDesc& holder, const FieldDesc& f) const;
+  const zero::Enum& resolveEnum(const TypeDesc& holder, const FieldDesc& f) const;
+  zero::Value buildDefault(const TypeDesc& t, const FieldDesc& f, zero::Build b) const;
+
+  Description desc_;
+  zero::Runtime runtime_;
+  std::unordered_map<std::string_view, const TypeDesc*> types_;
+  std::unordered_map<std::string_view, const EnumDesc*> enums_;
+  std::unordered_map<std::string_view, std::unique_ptr<zero::Enum>> enumObjects_;
+  std::vector<MakerEntry> maker_;
+  std::unordered_map<std::string_view, std::size_t> makerIndex_;
+  Module module_;
+};
+
+/// The schema behind quorin_data().
+const Schema& loadedSchema();
+/// The embedded description's text and file name.
+std::string_view embeddedDescription();
+inline constexpr std::string_view kDescriptionFile = "skin/auto/quorin_data.schema";
+
+}  // namespace quorin::schema

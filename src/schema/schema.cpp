@@ -1,0 +1,249 @@
+#include <deque>
+
+#include "quorin/embedded.hpp"
+#include "quorin/error.hpp"
+#include "quorin/schema/internal/schema.hpp"
+
+namespace quorin::embedded {
+std::span<const EmbeddedFile> schema_files();
+}
+
+namespace quorin::schema {
+
+using zero::Build;
+using zero::RecordRef;
+using zero::Value;
+
+Schema::Schema(Description d, zero::Runtime runtime)
+    : desc_(std::move(d)),
+      runtime_(std::move(runtime)),
+      module_{TreeExport(this, true), TreeExport(this, false), &zero::Runtime::metaType,
+              zero::Runtime::TYPE} {
+  for (auto& e : desc_.entries) {
+    if (auto* t = std::get_if<TypeDesc>(&e)) {
+      if (!t->shape) {
+        std::vector<std::string> names;
+        for (auto& f : t->fields) names.push_back(f.name);
+        t->shape = std::make_unique<zero::RecordType>(t->name, std::move(names));
+      }
+      types_.emplace(t->name, t);
+    } else {
+      auto& en = std::get<EnumDesc>(e);
+      enums_.emplace(en.name, &en);
+    }
+  }
+  // The constructor table: data builds of every entry, then lite builds.
+  // Enumerations are made now, once, and serve both names.
+  maker_.reserve(desc_.entries.size() * 2);
+  for (Build b : {Build::Data, Build::Lite}) {
+    const std::string prefix = b == Build::Data ? "SCT_" : "CST_";
+    for (auto& e : desc_.entries) {
+      MakerEntry m;
+      m.build = b;
+      if (auto* t = std::get_if<TypeDesc>(&e)) {
+        m.name = prefix + t->name;
+        m.type = t;
+      } else {
+        auto& en = std::get<EnumDesc>(e);
+        m.name = prefix + en.name;
+        auto it = enumObjects_.find(en.name);
+        if (it == enumObjects_.end())
+          it = enumObjects_.emplace(en.name, runtime_.newEnum(en.full, en.values)).first;
+        m.enumeration = it->second.get();
+      }
+      maker_.push_back(std::move(m));
+    }
+  }
+  for (std::size_t i = 0; i < maker_.size(); ++i) makerIndex_.emplace(maker_[i].name, i);
+  if (!findType("SC") || !findType("CS"))
+    throw Error(desc_.file + ": the description declares no root type `SC` or `CS`");
+}
+
+const MakerEntry* Schema::findMaker(std::string_view name) const {
+  auto it = makerIndex_.find(name);
+  return it == makerIndex_.end() ? nullptr : &maker_[it->second];
+}
+const TypeDesc* Schema::findType(std::string_view name) const {
+  auto it = types_.find(name);
+  return it == types_.end() ? nullptr : it->second;
+}
+const EnumDesc* Schema::findEnum(std::string_view name) const {
+  auto it = enums_.find(name);
+  return it == enums_.end() ? nullptr : it->second;
+}
+const zero::Enum* Schema::enumObject(std::string_view name) const {
+  auto it = enumObjects_.find(name);
+  return it == enumObjects_.end() ? nullptr : it->second.get();
+}
+
+const TypeDesc& Schema::resolveType(const TypeDesc& holder, const FieldDesc& f) const {
+  if (auto* p = f.value.resolved.load(std::memory_order_acquire))
+    return *static_cast<const TypeDesc*>(p);
+  const TypeDesc* t = findType(f.value.typeName);
+  if (!t)
+    throw Error("undeclared type `" + f.value.typeName + "`, referred to by field `" + f.name +
+                "` of `" + holder.name + "` (" + desc_.file + ":" + std::to_string(f.line) + ")");
+  f.value.resolved.store(t, std::memory_order_release);
+  return *t;
+}
+
+const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const FieldDesc& f) const {
+  if (auto* p = f.value.resolved.load(std::memory_order_acquire))
+    return *static_cast<const zero::Enum*>(p);
+  const zero::Enum* e = enumObject(f.value.typeName);
+  if (!e)
+    throw Error("undeclared enumeration `" + f.value.typeName + "`, referred to by field `" +
+                f.name + "` of `" + holder.name + "` (" + desc_.file + ":" +
+                std::to_string(f.line) + ")");
+  if (f.value.enumIndex < 1 || static_cast<std::size_t>(f.value.enumIndex) > e->size())
+    throw Error("field `" + f.name + "` of `" + holder.name + "`: enumeration `" +
+                f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex));
+  f.value.resolved.store(e, std::memory_order_release);
+  return *e;
+}
+
+Value Schema::buildDefault(const TypeDesc& t, const FieldDesc& f, Build b) const {
+  const Default& d = f.value;
+  switch (d.kind) {
+    case Default::Kind::Number: return Value(d.number);
+    case Default::Kind::Text: return Value(d.text);
+    case Default::Kind::Record: return Value(construct(resolveType(t, f), b));
+    case Default::Kind::Enum: return Value(resolveEnum(t, f).at(d.enumIndex));
+    case Default::Kind::Array: {
+      Value tmpl;
+      if (d.scalarTemplate)
+        tmpl = d.textTemplate ? Value(std::string()) : Value(std::int64_t{0});
+      else
+        tmpl = Value(construct(resolveType(t, f), Build::Data));  // templates: always data build
+      return b == Build::Data ? runtime_.makeDataArray(std::move(tmpl), d.key)
+                              : runtime_.makeLiteArray(std::move(tmpl));
+    }
+  }
+  return Value();
+}
+
+RecordRef Schema::construct(const TypeDesc& t, Build b) const {
+  RecordRef r = zero::Record::make(*t.shape);
+  if (b == Build::Data)
+    runtime_.makeDataTable(*r);
+  else
+    runtime_.makeLiteTable(*r);
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    const FieldDesc& f = t.fields[i];
+    Value v = buildDefault(t, f, b);
+    if (b == Build::Data)
+      runtime_.initSet(*r, t.shape->fieldName(i), std::move(v));
+    else
+      runtime_.initLiteSet(*r, t.shape->fieldName(i), std::move(v));
+  }
+  return r;
+}
+
+RecordRef Schema::run(std::string_view makerName) const {
+  const MakerEntry* m = findMaker(makerName);
+  if (!m) throw Error("no constructor `" + std::string(makerName) + "`");
+  if (!m->type)
+    throw Error("`" + std::string(makerName) + "` is an enumeration, not a record constructor");
+  return construct(*m->type, m->build);
+}
+
+std::vector<std::string> Schema::unresolvedNames() const {
+  std::vector<std::string> out;
+  std::unordered_map<std::string_view, bool> seen;
+  for (auto& e : desc_.entries) {
+    auto* t = std::get_if<TypeDesc>(&e);
+    if (!t) continue;
+    for (auto& f : t->fields) {
+      const Default& d = f.value;
+      bool isRef = d.kind == Default::Kind::Record ||
+                   (d.kind == Default::Kind::Array && !d.scalarTemplate);
+      bool missing = (isRef && !findType(d.typeName)) ||
+                     (d.kind == Default::Kind::Enum && !findEnum(d.typeName));
+      if (missing && seen.emplace(d.typeName, true).second) out.push_back(d.typeName);
+    }
+  }
+  return out;
+}
+
+std::optional<std::unordered_map<const TypeDesc*, Tree>> Schema::treeMarks() const {
+  // Walk (type, build) pairs from each root; an element template is always a
+  // data build.
+  struct Reach {
+    bool state = false, lite = false, data = false;
+  };
+  std::unordered_map<const TypeDesc*, Reach> reach;
+  bool complete = true;
+  auto walk = [&](const TypeDesc* root, Build rootBuild, bool fromState) {
+    std::deque<std::pair<const TypeDesc*, Build>> todo{{root, rootBuild}};
+    std::unordered_map<const TypeDesc*, int> visited;  // bit 1 data, bit 2 lite
+    while (!todo.empty()) {
+      auto [t, b] = todo.front();
+      todo.pop_front();
+      int bit = b == Build::Data ? 1 : 2;
+      if (visited[t] & bit) continue;
+      visited[t] |= bit;
+      Reach& r = reach[t];
+      if (fromState)
+        r.state = true;
+      else if (b == Build::Lite)
+        r.lite = true;
+      else
+        r.data = true;
+      for (auto& f : t->fields) {
+        const Default& d = f.value;
+        if (d.kind == Default::Kind::Record || (d.kind == Default::Kind::Array && !d.scalarTemplate)) {
+          const TypeDesc* held = findType(d.typeName);
+          if (!held) {
+            complete = false;
+            continue;
+          }
+          todo.emplace_back(held, d.kind == Default::Kind::Array ? Build::Data : b);
+        }
+      }
+    }
+  };
+  walk(findType("SC"), Build::Data, true);
+  walk(findType("CS"), Build::Lite, false);
+  if (!complete) return std::nullopt;
+  std::unordered_map<const TypeDesc*, Tree> marks;
+  for (auto& e : desc_.entries) {
+    auto* t = std::get_if<TypeDesc>(&e);
+    if (!t) continue;
+    auto it = reach.find(t);
+    Tree m = Tree::Never;
+    if (it != reach.end()) {
+      const Reach& r = it->second;
+      bool request = r.lite || r.data;
+      if (r.state && request)
+        m = Tree::Both;
+      else if (r.state)
+        m = Tree::State;
+      else if (r.lite)
+        m = Tree::Request;
+      else if (r.data)
+        m = Tree::RequestElement;
+    }
+    marks.emplace(t, m);
+  }
+  return marks;
+}
+
+zero::RecordRef TreeExport::new_() const {
+  const TypeDesc* root = schema_->findType(state_ ? "SC" : "CS");
+  return schema_->construct(*root, state_ ? Build::Data : Build::Lite);
+}
+
+std::string_view embeddedDescription() {
+  for (auto& f : embedded::schema_files())
+    if (f.path == kDescriptionFile) return f.content;
+  throw Error("the schema description is not embedded");
+}
+
+const Schema& loadedSchema() {
+  static const Schema schema(readDescription(embeddedDescription(), kDescriptionFile));
+  return schema;
+}
+
+const Module& quorin_data() { return loadedSchema().module(); }
+
+}  // namespace quorin::schema

@@ -1,0 +1,34 @@
+#pragma once
+// JSON form of records and trees.
+//
+// A record is an object in field order, with "$type" and "$build" ("data",
+// "lite") first (an untyped record has neither); extra fields follow under
+// "$extra". An array is {"$array": {"key": <text or null>, "template": ...,
+// "elements": [...]}}; an enumeration value is {"$enum": "<enumeration>",
+// "index": <n>, "value": "<value name>"}.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "quorin/zero/value.hpp"
+
+namespace quorin::zero {
+
+struct JsonOptions {
+  /// Indentation per level; 0 writes one line.
+  int indent = 2;
+  /// Answers whether a field of a record type carries a secret (a password,
+  /// token or identity number). A secret field that is not empty ("" or 0)
+  /// is written as "***" unless showSecrets is set.
+  std::function<bool(std::string_view type, std::string_view field)> isSecret;
+  bool showSecrets = false;
+};
+
+void writeJson(std::ostream& out, const Value& v, const JsonOptions& options = {});
+std::string toJson(const Value& v, const JsonOptions& options = {});
+/// Writes a text as a JSON string literal.
+void writeJsonString(std::ostream& out, std::string_view s);
+
+}  // namespace quorin::zero

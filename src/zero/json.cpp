@@ -1,0 +1,179 @@
+#include "quorin/zero/json.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace quorin::zero {
+
+void writeJsonString(std::ostream& out, std::string_view s) {
+  out.put('"');
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out << "\\\""; break;
+      case '\\': out << "\\\\"; break;
+      case '\n': out << "\\n"; break;
+      case '\r': out << "\\r"; break;
+      case '\t': out << "\\t"; break;
+      case '\b': out << "\\b"; break;
+      case '\f': out << "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out << buf;
+        } else {
+          out.put(static_cast<char>(c));
+        }
+    }
+  }
+  out.put('"');
+}
+
+namespace {
+
+class Writer {
+ public:
+  Writer(std::ostream& out, const JsonOptions& o) : out_(out), o_(o) {}
+
+  void value(const Value& v, int depth) {
+    switch (v.form()) {
+      case Form::Nil: out_ << "null"; break;
+      case Form::Bool: out_ << (*v.asBool() ? "true" : "false"); break;
+      case Form::Number: number(v); break;
+      case Form::Text: writeJsonString(out_, *v.asText()); break;
+      case Form::Record: record(*v.asRecord(), depth); break;
+      case Form::Array: array(*v.asArray(), depth); break;
+      case Form::Enum: {
+        auto e = *v.asEnum();
+        out_ << "{\"$enum\": ";
+        writeJsonString(out_, e.enumeration->name());
+        out_ << ", \"index\": " << e.index << ", \"value\": ";
+        writeJsonString(out_, e.name());
+        out_ << "}";
+        break;
+      }
+    }
+  }
+
+ private:
+  void number(const Value& v) {
+    if (auto i = v.asInteger(); i && v.asNumber() == static_cast<double>(*i)) {
+      out_ << *i;
+      return;
+    }
+    double d = *v.asNumber();
+    if (!std::isfinite(d)) {
+      out_ << "null";
+      return;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    out_ << buf;
+  }
+
+  void newline(int depth) {
+    if (o_.indent <= 0) return;
+    out_.put('\n');
+    for (int i = 0; i < depth * o_.indent; ++i) out_.put(' ');
+  }
+
+  // Writes `"key": ` after a separator.
+  void key(bool& first, int depth, std::string_view k) {
+    if (!first) out_.put(',');
+    first = false;
+    newline(depth);
+    writeJsonString(out_, k);
+    out_ << ": ";
+  }
+
+  static bool empty(const Value& v) {
+    if (auto* t = v.asText()) return t->empty();
+    if (auto n = v.asNumber()) return *n == 0;
+    return v.isNil();
+  }
+
+  void field(const Record& r, std::string_view name, const Value& v, int depth) {
+    if (!o_.showSecrets && o_.isSecret && r.type() && !empty(v) &&
+        o_.isSecret(r.typeName(), name)) {
+      out_ << "\"***\"";
+      return;
+    }
+    value(v, depth);
+  }
+
+  void record(const Record& r, int depth) {
+    out_.put('{');
+    bool first = true;
+    if (r.type()) {
+      key(first, depth + 1, "$type");
+      writeJsonString(out_, r.typeName());
+      key(first, depth + 1, "$build");
+      writeJsonString(out_, buildName(r.build()));
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        key(first, depth + 1, r.nameAt(i));
+        field(r, r.nameAt(i), r.valueAt(i), depth + 1);
+      }
+      if (r.extraCount()) {
+        key(first, depth + 1, "$extra");
+        out_.put('{');
+        bool f2 = true;
+        for (std::size_t i = 0; i < r.extraCount(); ++i) {
+          key(f2, depth + 2, r.extraAt(i).first);
+          value(r.extraAt(i).second, depth + 2);
+        }
+        newline(depth + 1);
+        out_.put('}');
+      }
+    } else {
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        key(first, depth + 1, r.nameAt(i));
+        value(r.valueAt(i), depth + 1);
+      }
+    }
+    if (!first) newline(depth);
+    out_.put('}');
+  }
+
+  void array(const Array& a, int depth) {
+    out_ << "{\"$array\": {";
+    bool first = true;
+    key(first, depth + 1, "key");
+    if (a.key())
+      writeJsonString(out_, *a.key());
+    else
+      out_ << "null";
+    key(first, depth + 1, "template");
+    value(a.elementTemplate(), depth + 1);
+    key(first, depth + 1, "elements");
+    out_.put('[');
+    bool f2 = true;
+    for (const Value& e : a.elements()) {
+      if (!f2) out_.put(',');
+      f2 = false;
+      newline(depth + 2);
+      value(e, depth + 2);
+    }
+    if (!f2) newline(depth + 1);
+    out_.put(']');
+    newline(depth);
+    out_ << "}}";
+  }
+
+  std::ostream& out_;
+  const JsonOptions& o_;
+};
+
+}  // namespace
+
+void writeJson(std::ostream& out, const Value& v, const JsonOptions& options) {
+  Writer(out, options).value(v, 0);
+}
+
+std::string toJson(const Value& v, const JsonOptions& options) {
+  std::ostringstream s;
+  writeJson(s, v, options);
+  return s.str();
+}
+
+}  // namespace quorin::zero

@@ -1,0 +1,329 @@
+#include "quorin/zero/value.hpp"
+
+#include <cmath>
+#include <new>
+
+#include "quorin/error.hpp"
+
+namespace quorin::zero {
+
+std::string_view formName(Form f) {
+  switch (f) {
+    case Form::Nil: return "nil";
+    case Form::Bool: return "boolean";
+    case Form::Number: return "number";
+    case Form::Text: return "text";
+    case Form::Record: return "record";
+    case Form::Array: return "array";
+    case Form::Enum: return "enum";
+  }
+  return "?";
+}
+
+std::string_view buildName(Build b) {
+  switch (b) {
+    case Build::Unmarked: return "unmarked";
+    case Build::Data: return "data";
+    case Build::Lite: return "lite";
+    case Build::Untyped: return "untyped";
+  }
+  return "?";
+}
+
+std::string_view EnumValue::name() const {
+  return enumeration ? std::string_view(enumeration->valueName(index)) : std::string_view();
+}
+
+// ---- Value ---------------------------------------------------------------
+
+Value::Value(RecordRef r) {
+  if (r) v_ = std::move(r);
+}
+Value::Value(ArrayRef a) {
+  if (a) v_ = std::move(a);
+}
+
+Form Value::form() const {
+  switch (v_.index()) {
+    case 0: return Form::Nil;
+    case 1: return Form::Bool;
+    case 2:
+    case 3: return Form::Number;
+    case 4: return Form::Text;
+    case 5: return Form::Record;
+    case 6: return Form::Array;
+    default: return Form::Enum;
+  }
+}
+
+std::optional<bool> Value::asBool() const {
+  if (auto* b = std::get_if<bool>(&v_)) return *b;
+  return std::nullopt;
+}
+std::optional<double> Value::asNumber() const {
+  if (auto* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
+  if (auto* d = std::get_if<double>(&v_)) return *d;
+  return std::nullopt;
+}
+std::optional<std::int64_t> Value::asInteger() const {
+  if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
+  if (auto* d = std::get_if<double>(&v_)) {
+    if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.2e18)
+      return static_cast<std::int64_t>(*d);
+  }
+  return std::nullopt;
+}
+const std::string* Value::asText() const { return std::get_if<std::string>(&v_); }
+Record* Value::asRecord() const {
+  auto* r = std::get_if<RecordRef>(&v_);
+  return r ? r->get() : nullptr;
+}
+Array* Value::asArray() const {
+  auto* a = std::get_if<ArrayRef>(&v_);
+  return a ? a->get() : nullptr;
+}
+std::optional<EnumValue> Value::asEnum() const {
+  if (auto* e = std::get_if<EnumValue>(&v_)) return *e;
+  return std::nullopt;
+}
+
+Value Value::clone() const {
+  if (auto* r = asRecord()) return Value(r->clone());
+  if (auto* a = asArray()) return Value(a->clone());
+  return *this;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.form() == Form::Number && b.form() == Form::Number) {
+    auto ai = std::get_if<std::int64_t>(&a.v_);
+    auto bi = std::get_if<std::int64_t>(&b.v_);
+    if (ai && bi) return *ai == *bi;
+    return *a.asNumber() == *b.asNumber();
+  }
+  return a.v_ == b.v_;
+}
+
+// ---- RecordType ------------------------------------------------------------
+
+RecordType::RecordType(std::string name, std::vector<std::string> fieldNames)
+    : name_(std::move(name)), fields_(std::move(fieldNames)) {
+  index_.reserve(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (!index_.emplace(fields_[i], i).second)
+      throw Error("record type `" + name_ + "` declares field `" + fields_[i] + "` twice");
+  }
+}
+
+std::optional<std::size_t> RecordType::indexOf(std::string_view field) const {
+  auto it = index_.find(field);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+// ---- Record ----------------------------------------------------------------
+
+static_assert(sizeof(Record) % alignof(Value) == 0);
+
+Record::Record(const RecordType* type, std::size_t capacity)
+    : type_(type),
+      build_(type ? Build::Unmarked : Build::Untyped),
+      capacity_(static_cast<std::uint32_t>(capacity)),
+      values_(reinterpret_cast<Value*>(this + 1)) {}
+
+Record::~Record() {
+  for (std::uint32_t i = 0; i < count_; ++i) values_[i].~Value();
+}
+
+RecordRef Record::make(const RecordType& type) {
+  void* mem = ::operator new(sizeof(Record) + type.fieldCount() * sizeof(Value));
+  return RecordRef(new (mem) Record(&type, type.fieldCount()));
+}
+
+RecordRef Record::makeUntyped() {
+  void* mem = ::operator new(sizeof(Record));
+  return RecordRef(new (mem) Record(nullptr, 0));
+}
+
+void Record::destroy(Record* r) {
+  r->~Record();
+  ::operator delete(r);
+}
+
+std::string_view Record::typeName() const { return type_ ? std::string_view(type_->name()) : ""; }
+
+std::string_view Record::nameAt(std::size_t i) const {
+  if (type_) return type_->fieldName(i);
+  return (*extras_)[i].first;
+}
+const Value& Record::valueAt(std::size_t i) const {
+  if (type_) return values_[i];
+  return (*extras_)[i].second;
+}
+Value& Record::valueAt(std::size_t i) {
+  if (type_) return values_[i];
+  return (*extras_)[i].second;
+}
+
+namespace {
+std::string describe(const Record& r) {
+  return r.type() ? "`" + r.type()->name() + "`" : std::string("untyped record");
+}
+}  // namespace
+
+const Value* Record::find(std::string_view field) const {
+  if (!type_) return extra(field);
+  auto i = type_->indexOf(field);
+  if (!i || *i >= count_) return nullptr;
+  return &values_[*i];
+}
+
+const Value& Record::get(std::string_view field) const {
+  if (auto* v = find(field)) return *v;
+  throw Error("record " + describe(*this) + " has no field `" + std::string(field) + "`");
+}
+
+void Record::set(std::string_view field, Value v) {
+  if (!type_) {
+    setExtra(field, std::move(v));
+    return;
+  }
+  auto i = type_->indexOf(field);
+  if (!i || *i >= count_)
+    throw Error("record `" + type_->name() + "` declares no field `" + std::string(field) + "`");
+  Value& cur = values_[*i];
+  if (cur.form() != v.form())
+    throw Error("record `" + type_->name() + "`, field `" + std::string(field) + "`: cannot write a " +
+                std::string(formName(v.form())) + " to a " + std::string(formName(cur.form())) +
+                " field");
+  if (auto* r = cur.asRecord()) {
+    if (v.asRecord()->type() != r->type())
+      throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
+                  "`: cannot write a `" + std::string(v.asRecord()->typeName()) +
+                  "` record to a field of type `" + std::string(r->typeName()) + "`");
+  }
+  if (auto e = cur.asEnum()) {
+    if (v.asEnum()->enumeration != e->enumeration)
+      throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
+                  "`: value of another enumeration");
+  }
+  cur = std::move(v);
+}
+
+const Value* Record::extra(std::string_view name) const {
+  if (!extras_) return nullptr;
+  for (auto& [k, v] : *extras_)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+void Record::setExtra(std::string_view name, Value v) {
+  if (!extras_) extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
+  for (auto& [k, cur] : *extras_) {
+    if (k == name) {
+      cur = std::move(v);
+      return;
+    }
+  }
+  extras_->emplace_back(std::string(name), std::move(v));
+}
+
+void Record::mark(Build b) {
+  if (!type_) throw Error("an untyped record cannot be marked");
+  if (build_ != Build::Unmarked)
+    throw Error("record `" + type_->name() + "` is already marked as a " +
+                std::string(buildName(build_)) + "-build record");
+  if (count_ != 0) throw Error("record `" + type_->name() + "` already has fields");
+  build_ = b;
+}
+
+void Record::declare(std::string_view field, Value v, bool lite) {
+  if (!type_) throw Error("cannot declare field `" + std::string(field) + "` on an untyped record");
+  const Build want = lite ? Build::Lite : Build::Data;
+  if (build_ != want)
+    throw Error(std::string(lite ? "initLiteSet" : "initSet") + " on " +
+                std::string(buildName(build_)) + "-build record `" + type_->name() +
+                "`, field `" + std::string(field) + "`");
+  if (count_ >= capacity_ || type_->fieldName(count_) != field)
+    throw Error("record `" + type_->name() + "`: field `" + std::string(field) +
+                "` is not the next declared field" +
+                (count_ < capacity_ ? " (expected `" + type_->fieldName(count_) + "`)" : ""));
+  if (v.isNil())
+    throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
+                "`: a default must not be nil");
+  new (&values_[count_]) Value(std::move(v));
+  ++count_;
+}
+
+RecordRef Record::clone() const {
+  RecordRef copy;
+  if (type_) {
+    copy = make(*type_);
+    copy->build_ = build_;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      new (&copy->values_[i]) Value(values_[i].clone());
+      ++copy->count_;
+    }
+  } else {
+    copy = makeUntyped();
+  }
+  if (extras_) {
+    copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
+    copy->extras_->reserve(extras_->size());
+    for (auto& [k, v] : *extras_) copy->extras_->emplace_back(k, v.clone());
+  }
+  return copy;
+}
+
+// ---- Array -----------------------------------------------------------------
+
+ArrayRef Array::make(Value elementTemplate, std::optional<std::string> key) {
+  return ArrayRef(new Array(std::move(elementTemplate), std::move(key)));
+}
+
+Value& Array::append() {
+  elements_.push_back(template_.clone());
+  return elements_.back();
+}
+
+void Array::push(Value v) {
+  if (v.form() != template_.form())
+    throw Error("array of " + std::string(formName(template_.form())) + ": cannot add a " +
+                std::string(formName(v.form())));
+  if (auto* t = template_.asRecord(); t && v.asRecord()->type() != t->type())
+    throw Error("array of `" + std::string(t->typeName()) + "`: cannot add a `" +
+                std::string(v.asRecord()->typeName()) + "` record");
+  elements_.push_back(std::move(v));
+}
+
+const Value* Array::findByKey(const Value& key) const {
+  if (!key_) throw Error("findByKey on an array without a key");
+  for (const Value& e : elements_) {
+    if (auto* r = e.asRecord()) {
+      const Value* f = r->find(*key_);
+      if (!f) f = r->extra(*key_);
+      if (f && *f == key) return &e;
+    }
+  }
+  return nullptr;
+}
+
+ArrayRef Array::clone() const {
+  ArrayRef copy(new Array(template_.clone(), key_));
+  copy->elements_.reserve(elements_.size());
+  for (const Value& e : elements_) copy->elements_.push_back(e.clone());
+  return copy;
+}
+
+// ---- Enum ------------------------------------------------------------------
+
+Enum::Enum(std::string name, std::vector<std::string> values)
+    : name_(std::move(name)), values_(std::move(values)) {}
+
+EnumValue Enum::at(int position) const {
+  if (position < 1 || static_cast<std::size_t>(position) > values_.size())
+    throw Error("enumeration \"" + name_ + "\" has no position " + std::to_string(position) +
+                " (positions count from 1 to " + std::to_string(values_.size()) + ")");
+  return EnumValue{this, position};
+}
+
+}  // namespace quorin::zero
