@@ -1,6 +1,10 @@
 # Shared build helpers for the quorin components.
 
 set(QUORIN_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false -Wrestrict positives inside std::string (GCC bug 105329).
+  list(APPEND QUORIN_WARNINGS -Wno-restrict)
+endif()
 
 # quorin_add_component(<name> SOURCES ... [DEPS ...])
 # Defines the library target quorin_<name> with the public header folder

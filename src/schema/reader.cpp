@@ -35,11 +35,16 @@ Default& Default::operator=(const Default& o) {
 
 std::string_view treeName(Tree t) {
   switch (t) {
-    case Tree::State: return "state";
-    case Tree::Request: return "request";
-    case Tree::Both: return "both";
-    case Tree::RequestElement: return "request element";
-    case Tree::Never: return "never built";
+    case Tree::State:
+      return "state";
+    case Tree::Request:
+      return "request";
+    case Tree::Both:
+      return "both";
+    case Tree::RequestElement:
+      return "request element";
+    case Tree::Never:
+      return "never built";
   }
   return "?";
 }
@@ -76,7 +81,8 @@ class LineReader {
   std::string word(const char* what) {
     skipBlanks();
     std::size_t start = pos_;
-    if (pos_ < s_.size() && (s_[pos_] == '"' || s_[pos_] == '[')) fail(std::string("expected ") + what);
+    if (pos_ < s_.size() && (s_[pos_] == '"' || s_[pos_] == '['))
+      fail(std::string("expected ") + what);
     while (pos_ < s_.size() && s_[pos_] != ' ' && s_[pos_] != '\t' && s_[pos_] != '\r' &&
            s_[pos_] != ']' && s_[pos_] != '[' && s_[pos_] != '"')
       ++pos_;
@@ -86,7 +92,8 @@ class LineReader {
 
   std::string quoted(const char* what) {
     skipBlanks();
-    if (pos_ >= s_.size() || s_[pos_] != '"') fail(std::string("expected ") + what + " in double quotes");
+    if (pos_ >= s_.size() || s_[pos_] != '"')
+      fail(std::string("expected ") + what + " in double quotes");
     ++pos_;
     std::string out;
     while (true) {
@@ -100,12 +107,24 @@ class LineReader {
       if (pos_ >= s_.size()) fail("unterminated escape");
       char e = s_[pos_++];
       switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
+        case '"':
+          out.push_back('"');
+          break;
+        case '\\':
+          out.push_back('\\');
+          break;
+        case '/':
+          out.push_back('/');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
         case 'u': {
           if (pos_ + 4 > s_.size()) fail("bad \\u escape");
           unsigned cp = 0;
@@ -124,7 +143,8 @@ class LineReader {
           }
           break;
         }
-        default: fail(std::string("unknown escape \\") + e);
+        default:
+          fail(std::string("unknown escape \\") + e);
       }
     }
     return out;
@@ -141,7 +161,8 @@ class LineReader {
   std::int64_t toNumber(std::string_view w) {
     std::int64_t v = 0;
     auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (r.ec != std::errc() || r.ptr != w.data() + w.size()) fail("bad number `" + std::string(w) + "`");
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size())
+      fail("bad number `" + std::string(w) + "`");
     return v;
   }
 
@@ -221,9 +242,10 @@ Description readDescription(std::string_view text, std::string_view file) {
   auto closeType = [&](int atLine) {
     if (!open) return;
     if (open->fields.size() != expected)
-      throw Error(d.file + ":" + std::to_string(openLine) + ": type `" + open->name + "` declares " +
-                  std::to_string(expected) + " fields but " + std::to_string(open->fields.size()) +
-                  " follow (up to line " + std::to_string(atLine) + ")");
+      throw Error(d.file + ":" + std::to_string(openLine) + ": type `" + open->name +
+                  "` declares " + std::to_string(expected) + " fields but " +
+                  std::to_string(open->fields.size()) + " follow (up to line " +
+                  std::to_string(atLine) + ")");
     std::vector<std::string> fieldNames;
     fieldNames.reserve(open->fields.size());
     for (auto& f : open->fields) fieldNames.push_back(f.name);

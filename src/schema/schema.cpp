@@ -105,10 +105,14 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const FieldDesc& f
 Value Schema::buildDefault(const TypeDesc& t, const FieldDesc& f, Build b) const {
   const Default& d = f.value;
   switch (d.kind) {
-    case Default::Kind::Number: return Value(d.number);
-    case Default::Kind::Text: return Value(d.text);
-    case Default::Kind::Record: return Value(construct(resolveType(t, f), b));
-    case Default::Kind::Enum: return Value(resolveEnum(t, f).at(d.enumIndex));
+    case Default::Kind::Number:
+      return Value(d.number);
+    case Default::Kind::Text:
+      return Value(d.text);
+    case Default::Kind::Record:
+      return Value(construct(resolveType(t, f), b));
+    case Default::Kind::Enum:
+      return Value(resolveEnum(t, f).at(d.enumIndex));
     case Default::Kind::Array: {
       Value tmpl;
       if (d.scalarTemplate)
@@ -155,8 +159,8 @@ std::vector<std::string> Schema::unresolvedNames() const {
     if (!t) continue;
     for (auto& f : t->fields) {
       const Default& d = f.value;
-      bool isRef = d.kind == Default::Kind::Record ||
-                   (d.kind == Default::Kind::Array && !d.scalarTemplate);
+      bool isRef =
+          d.kind == Default::Kind::Record || (d.kind == Default::Kind::Array && !d.scalarTemplate);
       bool missing = (isRef && !findType(d.typeName)) ||
                      (d.kind == Default::Kind::Enum && !findEnum(d.typeName));
       if (missing && seen.emplace(d.typeName, true).second) out.push_back(d.typeName);
@@ -191,7 +195,8 @@ std::optional<std::unordered_map<const TypeDesc*, Tree>> Schema::treeMarks() con
         r.data = true;
       for (auto& f : t->fields) {
         const Default& d = f.value;
-        if (d.kind == Default::Kind::Record || (d.kind == Default::Kind::Array && !d.scalarTemplate)) {
+        if (d.kind == Default::Kind::Record ||
+            (d.kind == Default::Kind::Array && !d.scalarTemplate)) {
           const TypeDesc* held = findType(d.typeName);
           if (!held) {
             complete = false;

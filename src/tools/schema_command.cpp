@@ -1,8 +1,8 @@
 // quorin schema; quorin dump.
 
 #include <iostream>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "commands.hpp"
 #include "quorin/schema/internal/schema.hpp"

@@ -10,13 +10,27 @@ void writeJsonString(std::ostream& out, std::string_view s) {
   out.put('"');
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out << "\\\""; break;
-      case '\\': out << "\\\\"; break;
-      case '\n': out << "\\n"; break;
-      case '\r': out << "\\r"; break;
-      case '\t': out << "\\t"; break;
-      case '\b': out << "\\b"; break;
-      case '\f': out << "\\f"; break;
+      case '"':
+        out << "\\\"";
+        break;
+      case '\\':
+        out << "\\\\";
+        break;
+      case '\n':
+        out << "\\n";
+        break;
+      case '\r':
+        out << "\\r";
+        break;
+      case '\t':
+        out << "\\t";
+        break;
+      case '\b':
+        out << "\\b";
+        break;
+      case '\f':
+        out << "\\f";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -38,12 +52,24 @@ class Writer {
 
   void value(const Value& v, int depth) {
     switch (v.form()) {
-      case Form::Nil: out_ << "null"; break;
-      case Form::Bool: out_ << (*v.asBool() ? "true" : "false"); break;
-      case Form::Number: number(v); break;
-      case Form::Text: writeJsonString(out_, *v.asText()); break;
-      case Form::Record: record(*v.asRecord(), depth); break;
-      case Form::Array: array(*v.asArray(), depth); break;
+      case Form::Nil:
+        out_ << "null";
+        break;
+      case Form::Bool:
+        out_ << (*v.asBool() ? "true" : "false");
+        break;
+      case Form::Number:
+        number(v);
+        break;
+      case Form::Text:
+        writeJsonString(out_, *v.asText());
+        break;
+      case Form::Record:
+        record(*v.asRecord(), depth);
+        break;
+      case Form::Array:
+        array(*v.asArray(), depth);
+        break;
       case Form::Enum: {
         auto e = *v.asEnum();
         out_ << "{\"$enum\": ";

@@ -8,34 +8,65 @@ const TypeTable Runtime::TYPE{};
 
 std::string_view opName(Call::Op op) {
   switch (op) {
-    case Call::Op::MakeDataTable: return "makeDataTable";
-    case Call::Op::MakeLiteTable: return "makeLiteTable";
-    case Call::Op::InitSet: return "initSet";
-    case Call::Op::InitLiteSet: return "initLiteSet";
-    case Call::Op::MakeDataArray: return "makeDataArray";
-    case Call::Op::MakeLiteArray: return "makeLiteArray";
-    case Call::Op::NewEnum: return "Enum.new";
+    case Call::Op::MakeDataTable:
+      return "makeDataTable";
+    case Call::Op::MakeLiteTable:
+      return "makeLiteTable";
+    case Call::Op::InitSet:
+      return "initSet";
+    case Call::Op::InitLiteSet:
+      return "initLiteSet";
+    case Call::Op::MakeDataArray:
+      return "makeDataArray";
+    case Call::Op::MakeLiteArray:
+      return "makeLiteArray";
+    case Call::Op::NewEnum:
+      return "Enum.new";
   }
   return "?";
 }
 
 void Runtime::makeDataTable(Record& r) const {
   r.mark(Build::Data);
-  { Call c; c.op = Call::Op::MakeDataTable; c.record = &r; notify(c); }
+  {
+    Call c;
+    c.op = Call::Op::MakeDataTable;
+    c.record = &r;
+    notify(c);
+  }
 }
 
 void Runtime::makeLiteTable(Record& r) const {
   r.mark(Build::Lite);
-  { Call c; c.op = Call::Op::MakeLiteTable; c.record = &r; notify(c); }
+  {
+    Call c;
+    c.op = Call::Op::MakeLiteTable;
+    c.record = &r;
+    notify(c);
+  }
 }
 
 void Runtime::initSet(Record& r, std::string_view field, Value v) const {
-  if (observed()) { Call c; c.op = Call::Op::InitSet; c.record = &r; c.field = field; c.value = &v; notify(c); }
+  if (observed()) {
+    Call c;
+    c.op = Call::Op::InitSet;
+    c.record = &r;
+    c.field = field;
+    c.value = &v;
+    notify(c);
+  }
   r.declare(field, std::move(v), false);
 }
 
 void Runtime::initLiteSet(Record& r, std::string_view field, Value v) const {
-  if (observed()) { Call c; c.op = Call::Op::InitLiteSet; c.record = &r; c.field = field; c.value = &v; notify(c); }
+  if (observed()) {
+    Call c;
+    c.op = Call::Op::InitLiteSet;
+    c.record = &r;
+    c.field = field;
+    c.value = &v;
+    notify(c);
+  }
   r.declare(field, std::move(v), true);
 }
 
@@ -43,14 +74,16 @@ namespace {
 void checkTemplate(const Value& t, const char* op) {
   switch (t.form()) {
     case Form::Number:
-    case Form::Text: return;
+    case Form::Text:
+      return;
     case Form::Record:
       if (t.asRecord()->build() == Build::Data) return;
       throw Error(std::string(op) + ": the element template `" +
                   std::string(t.asRecord()->typeName()) + "` must be a data-build record, not " +
                   std::string(buildName(t.asRecord()->build())));
     default:
-      throw Error(std::string(op) + ": an element template is a data-build record or a scalar, not " +
+      throw Error(std::string(op) +
+                  ": an element template is a data-build record or a scalar, not " +
                   std::string(formName(t.form())));
   }
 }
@@ -58,22 +91,38 @@ void checkTemplate(const Value& t, const char* op) {
 
 Value Runtime::makeDataArray(Value elementTemplate, std::optional<std::string> key) const {
   checkTemplate(elementTemplate, "makeDataArray");
-  if (observed())
-    { Call c; c.op = Call::Op::MakeDataArray; c.value = &elementTemplate; c.key = &key; notify(c); }
+  if (observed()) {
+    Call c;
+    c.op = Call::Op::MakeDataArray;
+    c.value = &elementTemplate;
+    c.key = &key;
+    notify(c);
+  }
   return Value(Array::make(std::move(elementTemplate), std::move(key)));
 }
 
 Value Runtime::makeLiteArray(Value elementTemplate) const {
   checkTemplate(elementTemplate, "makeLiteArray");
   static const std::optional<std::string> none;
-  if (observed()) { Call c; c.op = Call::Op::MakeLiteArray; c.value = &elementTemplate; c.key = &none; notify(c); }
+  if (observed()) {
+    Call c;
+    c.op = Call::Op::MakeLiteArray;
+    c.value = &elementTemplate;
+    c.key = &none;
+    notify(c);
+  }
   return Value(Array::make(std::move(elementTemplate), std::nullopt));
 }
 
 std::unique_ptr<Enum> Runtime::newEnum(std::string name, std::vector<std::string> values) const {
   if (values.empty()) throw Error("enumeration \"" + name + "\" has no values");
   auto e = std::make_unique<Enum>(std::move(name), std::move(values));
-  { Call c; c.op = Call::Op::NewEnum; c.enumName = e->name(); notify(c); }
+  {
+    Call c;
+    c.op = Call::Op::NewEnum;
+    c.enumName = e->name();
+    notify(c);
+  }
   return e;
 }
 

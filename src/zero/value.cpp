@@ -9,23 +9,34 @@ namespace quorin::zero {
 
 std::string_view formName(Form f) {
   switch (f) {
-    case Form::Nil: return "nil";
-    case Form::Bool: return "boolean";
-    case Form::Number: return "number";
-    case Form::Text: return "text";
-    case Form::Record: return "record";
-    case Form::Array: return "array";
-    case Form::Enum: return "enum";
+    case Form::Nil:
+      return "nil";
+    case Form::Bool:
+      return "boolean";
+    case Form::Number:
+      return "number";
+    case Form::Text:
+      return "text";
+    case Form::Record:
+      return "record";
+    case Form::Array:
+      return "array";
+    case Form::Enum:
+      return "enum";
   }
   return "?";
 }
 
 std::string_view buildName(Build b) {
   switch (b) {
-    case Build::Unmarked: return "unmarked";
-    case Build::Data: return "data";
-    case Build::Lite: return "lite";
-    case Build::Untyped: return "untyped";
+    case Build::Unmarked:
+      return "unmarked";
+    case Build::Data:
+      return "data";
+    case Build::Lite:
+      return "lite";
+    case Build::Untyped:
+      return "untyped";
   }
   return "?";
 }
@@ -45,14 +56,21 @@ Value::Value(ArrayRef a) {
 
 Form Value::form() const {
   switch (v_.index()) {
-    case 0: return Form::Nil;
-    case 1: return Form::Bool;
+    case 0:
+      return Form::Nil;
+    case 1:
+      return Form::Bool;
     case 2:
-    case 3: return Form::Number;
-    case 4: return Form::Text;
-    case 5: return Form::Record;
-    case 6: return Form::Array;
-    default: return Form::Enum;
+    case 3:
+      return Form::Number;
+    case 4:
+      return Form::Text;
+    case 5:
+      return Form::Record;
+    case 6:
+      return Form::Array;
+    default:
+      return Form::Enum;
   }
 }
 
@@ -192,9 +210,9 @@ void Record::set(std::string_view field, Value v) {
     throw Error("record `" + type_->name() + "` declares no field `" + std::string(field) + "`");
   Value& cur = values_[*i];
   if (cur.form() != v.form())
-    throw Error("record `" + type_->name() + "`, field `" + std::string(field) + "`: cannot write a " +
-                std::string(formName(v.form())) + " to a " + std::string(formName(cur.form())) +
-                " field");
+    throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
+                "`: cannot write a " + std::string(formName(v.form())) + " to a " +
+                std::string(formName(cur.form())) + " field");
   if (auto* r = cur.asRecord()) {
     if (v.asRecord()->type() != r->type())
       throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
@@ -241,8 +259,8 @@ void Record::declare(std::string_view field, Value v, bool lite) {
   const Build want = lite ? Build::Lite : Build::Data;
   if (build_ != want)
     throw Error(std::string(lite ? "initLiteSet" : "initSet") + " on " +
-                std::string(buildName(build_)) + "-build record `" + type_->name() +
-                "`, field `" + std::string(field) + "`");
+                std::string(buildName(build_)) + "-build record `" + type_->name() + "`, field `" +
+                std::string(field) + "`");
   if (count_ >= capacity_ || type_->fieldName(count_) != field)
     throw Error("record `" + type_->name() + "`: field `" + std::string(field) +
                 "` is not the next declared field" +

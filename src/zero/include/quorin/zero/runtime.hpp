@@ -20,14 +20,21 @@ namespace quorin::zero {
 
 /// One call on the runtime, as an observer sees it.
 struct Call {
-  enum class Op { MakeDataTable, MakeLiteTable, InitSet, InitLiteSet, MakeDataArray, MakeLiteArray,
-                  NewEnum };
+  enum class Op {
+    MakeDataTable,
+    MakeLiteTable,
+    InitSet,
+    InitLiteSet,
+    MakeDataArray,
+    MakeLiteArray,
+    NewEnum
+  };
   Op op = Op::MakeDataTable;
   const Record* record = nullptr;  ///< the record marked or declared on
   std::string_view field;          ///< InitSet/InitLiteSet: the field name
   const Value* value = nullptr;    ///< InitSet/InitLiteSet: the default; arrays: the template
   const std::optional<std::string>* key = nullptr;  ///< MakeDataArray: the key
-  std::string_view enumName;                         ///< NewEnum: the enumeration name
+  std::string_view enumName;                        ///< NewEnum: the enumeration name
 };
 std::string_view opName(Call::Op op);
 

@@ -60,8 +60,8 @@ class Value {
 
   /// Accessors; each returns nullopt / nullptr when the value has another form.
   std::optional<bool> asBool() const;
-  std::optional<double> asNumber() const;        ///< whole or real
-  std::optional<std::int64_t> asInteger() const; ///< whole numbers, and reals without fraction
+  std::optional<double> asNumber() const;         ///< whole or real
+  std::optional<std::int64_t> asInteger() const;  ///< whole numbers, and reals without fraction
   const std::string* asText() const;
   Record* asRecord() const;
   Array* asArray() const;

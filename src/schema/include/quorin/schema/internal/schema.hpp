@@ -20,7 +20,8 @@ namespace quorin::schema {
 
 /// Which tree builds a type, derived from what the roots reach.
 enum class Tree { State, Request, Both, RequestElement, Never };
-std::string_view treeName(Tree t);  ///< "state", "request", "both", "request element", "never built"
+std::string_view treeName(
+    Tree t);  ///< "state", "request", "both", "request element", "never built"
 
 struct TypeDesc;
 
@@ -28,13 +29,13 @@ struct TypeDesc;
 struct Default {
   enum class Kind { Number, Text, Record, Array, Enum };
   Kind kind = Kind::Number;
-  std::int64_t number = 0;          ///< Number; Array with a number template
-  std::string text;                 ///< Text; Array with a text template
-  std::string typeName;             ///< Record, Array of records, Enum: the referenced name
-  bool scalarTemplate = false;      ///< Array: the template is `number` or `text`, not a record
-  bool textTemplate = false;        ///< Array with a scalar template: "" rather than 0
-  std::optional<std::string> key;   ///< Array: the key the data build declares
-  int enumIndex = 0;                ///< Enum: position from 1
+  std::int64_t number = 0;         ///< Number; Array with a number template
+  std::string text;                ///< Text; Array with a text template
+  std::string typeName;            ///< Record, Array of records, Enum: the referenced name
+  bool scalarTemplate = false;     ///< Array: the template is `number` or `text`, not a record
+  bool textTemplate = false;       ///< Array with a scalar template: "" rather than 0
+  std::optional<std::string> key;  ///< Array: the key the data build declares
+  int enumIndex = 0;               ///< Enum: position from 1
 
   // Resolution cache, filled the first time a record of the holder is built.
   mutable std::atomic<const void*> resolved{nullptr};
@@ -77,8 +78,8 @@ Description readDescription(std::string_view text, std::string_view file);
 
 /// One entry of the constructor table.
 struct MakerEntry {
-  std::string name;                   ///< "SCT_<type>" or "CST_<type>"
-  const TypeDesc* type = nullptr;     ///< set for a constructor
+  std::string name;                ///< "SCT_<type>" or "CST_<type>"
+  const TypeDesc* type = nullptr;  ///< set for a constructor
   zero::Build build = zero::Build::Data;
   const zero::Enum* enumeration = nullptr;  ///< set for an enumeration
 };

@@ -1,0 +1,236 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorin/error.hpp"
+#include "quorin/schema/internal/schema.hpp"
+#include "quorin/zero/json.hpp"
+
+namespace quorin::schema {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zero::Build;
+using zero::Call;
+using zero::Value;
+
+std::string show(const Value& v) {
+  zero::JsonOptions o;
+  o.indent = 0;
+  if (auto* r = v.asRecord()) return std::string(r->typeName());
+  if (v.asArray()) return "array";
+  return zero::toJson(v, o);
+}
+
+// A schema over the embedded description whose runtime records every call.
+class Recorded : public ::testing::Test {
+ protected:
+  std::vector<std::string> calls;
+  Schema schema{readDescription(embeddedDescription(), kDescriptionFile),
+                zero::Runtime([this](const Call& c) { calls.push_back(describe(c)); })};
+
+  static std::string describe(const Call& c) {
+    std::string s(zero::opName(c.op));
+    switch (c.op) {
+      case Call::Op::MakeDataTable:
+      case Call::Op::MakeLiteTable:
+        s += " " + std::string(c.record->typeName());
+        break;
+      case Call::Op::InitSet:
+      case Call::Op::InitLiteSet:
+        s += " " + std::string(c.record->typeName()) + "." + std::string(c.field) + " " +
+             show(*c.value);
+        break;
+      case Call::Op::MakeDataArray:
+      case Call::Op::MakeLiteArray:
+        s += " " + show(*c.value) + (*c.key ? " key " + **c.key : "");
+        break;
+      case Call::Op::NewEnum:
+        s += " " + std::string(c.enumName);
+        break;
+    }
+    return s;
+  }
+
+  std::vector<std::string> run(const char* maker) {
+    calls.clear();
+    schema.run(maker);
+    return calls;
+  }
+};
+
+TEST_F(Recorded, LoadingMakesTheEnumerationsAndNoRecord) {
+  EXPECT_THAT(calls, ElementsAre("Enum.new quorin.ErrorCode", "Enum.new quorin.ServerState",
+                                 "Enum.new quorin.SomState"));
+}
+
+TEST_F(Recorded, NullIsMarkedWithNoField) {
+  EXPECT_THAT(run("CST_Null"), ElementsAre("makeLiteTable Null"));
+  EXPECT_THAT(run("SCT_Null"), ElementsAre("makeDataTable Null"));
+}
+
+TEST_F(Recorded, ItemInfoDeclaresItsFieldsInOrder) {
+  EXPECT_THAT(run("SCT_ItemInfo"), ElementsAre("makeDataTable ItemInfo", "initSet ItemInfo.kind 1",
+                                               "initSet ItemInfo.count 1", "initSet ItemInfo.id 0",
+                                               "initSet ItemInfo.label 0"));
+}
+
+TEST_F(Recorded, MailInfoKeysItemsByIdxOnlyInTheDataBuild) {
+  const std::vector<std::string> itemInfox = {
+      "makeDataTable ItemInfox", "initSet ItemInfox.kind 1",  "initSet ItemInfox.count 1",
+      "initSet ItemInfox.id 0",  "initSet ItemInfox.label 0", "initSet ItemInfox.idx \"\""};
+  std::vector<std::string> data = {"makeDataTable MailInfo",   "initSet MailInfo.rts 0",
+                                   "initSet MailInfo.mtype 0", "initSet MailInfo.fts 0",
+                                   "initSet MailInfo.id 0",    "initSet MailInfo.mcontent \"\""};
+  std::vector<std::string> lite = {
+      "makeLiteTable MailInfo",       "initLiteSet MailInfo.rts 0",
+      "initLiteSet MailInfo.mtype 0", "initLiteSet MailInfo.fts 0",
+      "initLiteSet MailInfo.id 0",    "initLiteSet MailInfo.mcontent \"\""};
+  data.insert(data.end(), itemInfox.begin(), itemInfox.end());
+  lite.insert(lite.end(), itemInfox.begin(), itemInfox.end());
+  data.insert(data.end(), {"makeDataArray ItemInfox key idx", "initSet MailInfo.items array",
+                           "initSet MailInfo.mtitle \"\""});
+  lite.insert(lite.end(), {"makeLiteArray ItemInfox", "initLiteSet MailInfo.items array",
+                           "initLiteSet MailInfo.mtitle \"\""});
+  EXPECT_EQ(run("SCT_MailInfo"), data);
+  EXPECT_EQ(run("CST_MailInfo"), lite);
+}
+
+TEST_F(Recorded, HidsKeepsItsKeyInTheDataBuildOnly) {
+  EXPECT_THAT(run("SCT_Hids"),
+              ElementsAre("makeDataTable Hids", "makeDataTable Hid", "initSet Hid.hid 0",
+                          "makeDataArray Hid key 门客ID", "initSet Hids.hids array"));
+  EXPECT_THAT(run("CST_Hids"),
+              ElementsAre("makeLiteTable Hids", "makeDataTable Hid", "initSet Hid.hid 0",
+                          "makeLiteArray Hid", "initLiteSet Hids.hids array"));
+}
+
+TEST_F(Recorded, LiteHolderTakesDataBuildTemplates) {
+  auto seq = run("CST_CS_PetRecovery");
+  ASSERT_FALSE(seq.empty());
+  EXPECT_EQ(seq.front(), "makeLiteTable CS_PetRecovery");
+  EXPECT_THAT(seq, ::testing::Contains("makeDataTable CS_ParamPuid"));
+  EXPECT_THAT(seq, ::testing::Not(::testing::Contains("makeLiteTable CS_ParamPuid")));
+}
+
+TEST_F(Recorded, SonInfoStartsStateAtTheFirstSomState) {
+  zero::RecordRef data = schema.run("SCT_SonInfo");
+  zero::RecordRef lite = schema.run("CST_SonInfo");
+  auto a = data->get("state").asEnum();
+  auto b = lite->get("state").asEnum();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->enumeration, b->enumeration) << "one enumeration object serves both builds";
+  EXPECT_EQ(a->enumeration->name(), "quorin.SomState");
+  EXPECT_EQ(a->index, 1);
+  EXPECT_EQ(a->name(), "tName");
+  EXPECT_EQ(schema.findMaker("SCT_SomState")->enumeration,
+            schema.findMaker("CST_SomState")->enumeration);
+}
+
+TEST(Constructor, UndeclaredTypeFailsWhenBuiltNamingTypeAndField) {
+  Schema s(
+      readDescription("type SC state 1\n  user SC_User\ntype CS request 0\n"
+                      "type SC_User state 1\n  info Missing\n",
+                      "t.schema"));
+  EXPECT_NO_THROW(s.module().cs.new_());
+  try {
+    s.module().sc.new_();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("undeclared type `Missing`, referred to by field `info` of "
+                                    "`SC_User` (t.schema:5)"));
+  }
+  EXPECT_THAT(s.unresolvedNames(), ElementsAre("Missing"));
+  EXPECT_EQ(s.treeMarks(), std::nullopt) << "marks are unknown while a root is incomplete";
+}
+
+TEST(Constructor, TypesMayBeDeclaredAfterTheirHolders) {
+  Schema s(
+      readDescription("type SC state 1\n  a Later\ntype CS request 0\n"
+                      "type Later state 1\n  n 3\n",
+                      "t.schema"));
+  zero::RecordRef sc = s.module().sc.new_();
+  EXPECT_EQ(sc->get("a").asRecord()->get("n"), Value(3));
+}
+
+TEST(Module, ExportsBuildFreshCompleteRoots) {
+  const Module& m = quorin_data();
+  zero::RecordRef sc = m.sc.new_();
+  zero::RecordRef cs = m.cs.new_();
+  EXPECT_EQ(sc->typeName(), "SC");
+  EXPECT_EQ(sc->build(), Build::Data);
+  EXPECT_EQ(cs->typeName(), "CS");
+  EXPECT_EQ(cs->build(), Build::Lite);
+  ASSERT_EQ(sc->size(), 223u);
+  EXPECT_EQ(sc->nameAt(0), "fbZan");
+  EXPECT_EQ(sc->nameAt(222), "cjobhuodong");
+  ASSERT_EQ(cs->size(), 65u);
+  EXPECT_EQ(cs->nameAt(0), "country");
+  EXPECT_EQ(cs->nameAt(64), "story");
+  EXPECT_EQ(m.metaType(Value(sc)), zero::Form::Record);
+  EXPECT_EQ(&m.TYPE, &zero::Runtime::TYPE);
+}
+
+TEST(Module, RootFieldsSharingATypeAreDistinctRecords) {
+  const Module& m = quorin_data();
+  zero::RecordRef sc = m.sc.new_();
+  zero::RecordRef cs = m.cs.new_();
+  const std::vector<std::pair<std::vector<const char*>, const char*>> groups = {
+      {{"fengLinWan", "doubleNinth", "dushilaba", "dushiyx"}, "SC_DoubleNinth"},
+      {{"zqhuodong", "dsdzhuodong"}, "SC_zqhuodong"},
+      {{"treasure", "newyear"}, "SC_NewYear"},
+  };
+  for (auto& [fields, type] : groups) {
+    std::vector<zero::Record*> seen;
+    for (const char* f : fields) {
+      zero::Record* r = sc->get(f).asRecord();
+      EXPECT_EQ(r->typeName(), type) << f;
+      EXPECT_THAT(seen, ::testing::Not(::testing::Contains(r))) << f;
+      seen.push_back(r);
+    }
+  }
+  EXPECT_EQ(sc->get("gqjhuodong").asRecord()->typeName(), "SC_gqjzhuodong");
+  EXPECT_EQ(sc->get("ldjgqhuodong").asRecord()->typeName(), "SC_gqjhuodong");
+  zero::Record* a = cs->get("kuayamen").asRecord();
+  zero::Record* b = cs->get("xszkuayamen").asRecord();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->typeName(), "CS_Kuayamen");
+  EXPECT_EQ(b->build(), Build::Lite);
+}
+
+TEST(Module, DefaultsOfCommonRecords) {
+  const Schema& s = loadedSchema();
+  zero::RecordRef user = s.run("SCT_UserInfo");
+  int ones = 0, zeros = 0;
+  for (std::size_t i = 0; i < user->size(); ++i) {
+    const Value& v = user->valueAt(i);
+    if (v == Value(1)) ++ones;
+    if (v == Value(0)) ++zeros;
+  }
+  EXPECT_EQ(ones, 5);
+  EXPECT_EQ(zeros, 24);
+  EXPECT_EQ(*user->get("name").asText(), "");
+  zero::RecordRef server = s.run("SCT_Server");
+  EXPECT_EQ(server->get("state"), Value(0));
+  EXPECT_EQ(server->get("skin"), Value(1));
+  EXPECT_EQ(*s.run("CST_CS_Mail")->get("delMails").asText(), "NULL");
+  EXPECT_EQ(*s.run("CST_CS_Daily")->get("getinfo").asText(), "NULL");
+  EXPECT_EQ(*s.run("CST_yzApiLog")->get("id").asText(), "");
+  zero::RecordRef all = s.run("SCT_Shdallinfo");
+  EXPECT_EQ(all->get("type"), Value(1));
+  EXPECT_EQ(all->get("win"), Value(1));
+  EXPECT_EQ(all->get("cd").asRecord()->typeName(), "CdLabel");
+}
+
+TEST(Module, ErrorsForUnknownConstructors) {
+  const Schema& s = loadedSchema();
+  EXPECT_THROW(s.run("SCT_NoSuchType"), Error);
+  EXPECT_THROW(s.run("SCT_SomState"), Error);
+  EXPECT_THROW(s.run("ItemInfo"), Error);
+}
+
+}  // namespace
+}  // namespace quorin::schema

@@ -1,0 +1,75 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quorin/zero/json.hpp"
+#include "quorin/zero/runtime.hpp"
+
+namespace quorin::zero {
+namespace {
+
+TEST(Json, RecordArrayAndEnumForms) {
+  Runtime rt;
+  RecordType item("Item", {"id", "name"});
+  RecordType holder("Holder", {"items", "codes", "state"});
+  Enum e("quorin.SomState", {"tName", "baby"});
+  RecordRef tmpl = Record::make(item);
+  rt.makeDataTable(*tmpl);
+  rt.initSet(*tmpl, "id", 0);
+  rt.initSet(*tmpl, "name", "a\"b\n");
+  RecordRef h = Record::make(holder);
+  rt.makeLiteTable(*h);
+  rt.initLiteSet(*h, "items", rt.makeLiteArray(Value(tmpl)));
+  rt.initLiteSet(*h, "codes", rt.makeDataArray(Value(""), "门客ID"));
+  rt.initLiteSet(*h, "state", e.at(2));
+  h->get("items").asArray()->append().asRecord()->set("id", 4);
+  JsonOptions one;
+  one.indent = 0;
+  EXPECT_EQ(toJson(Value(h), one),
+            R"({"$type": "Holder","$build": "lite","items": {"$array": {"key": null,"template": )"
+            R"({"$type": "Item","$build": "data","id": 0,"name": "a\"b\n"},"elements": [)"
+            R"({"$type": "Item","$build": "data","id": 4,"name": "a\"b\n"}]}},)"
+            R"("codes": {"$array": {"key": "门客ID","template": "","elements": []}},)"
+            R"("state": {"$enum": "quorin.SomState", "index": 2, "value": "baby"}})");
+}
+
+TEST(Json, SecretsAreMaskedUnlessAsked) {
+  Runtime rt;
+  RecordType login("Login", {"openid", "pwd", "pin"});
+  RecordRef r = Record::make(login);
+  rt.makeLiteTable(*r);
+  rt.initLiteSet(*r, "openid", "");
+  rt.initLiteSet(*r, "pwd", "");
+  rt.initLiteSet(*r, "pin", 0);
+  JsonOptions o;
+  o.indent = 0;
+  o.isSecret = [](std::string_view type, std::string_view field) {
+    return type == "Login" && (field == "pwd" || field == "pin");
+  };
+  EXPECT_EQ(toJson(Value(r), o),
+            R"({"$type": "Login","$build": "lite","openid": "","pwd": "","pin": 0})")
+      << "empty secrets are shown as they are";
+  r->set("openid", "u1");
+  r->set("pwd", "hunter2");
+  r->set("pin", 1234);
+  EXPECT_EQ(toJson(Value(r), o),
+            R"({"$type": "Login","$build": "lite","openid": "u1","pwd": "***","pin": "***"})");
+  o.showSecrets = true;
+  EXPECT_NE(toJson(Value(r), o).find("hunter2"), std::string::npos);
+}
+
+TEST(Json, UntypedRecordsAndExtras) {
+  RecordRef r = Record::makeUntyped();
+  r->set("ok", true);
+  r->set("v", 1.5);
+  RecordType t("T", {});
+  RecordRef typed = Record::make(t);
+  Runtime().makeDataTable(*typed);
+  typed->setExtra("skinVO", Value(r));
+  JsonOptions o;
+  o.indent = 0;
+  EXPECT_EQ(toJson(Value(typed), o),
+            R"({"$type": "T","$build": "data","$extra": {"skinVO": {"ok": true,"v": 1.5}}})");
+}
+
+}  // namespace
+}  // namespace quorin::zero

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quorin/error.hpp"
+#include "quorin/zero/runtime.hpp"
+#include "quorin/zero/value.hpp"
+
+namespace quorin::zero {
+namespace {
+
+using ::testing::HasSubstr;
+
+class ValueTest : public ::testing::Test {
+ protected:
+  RecordType item{"ItemInfo", {"kind", "count", "id"}};
+  RecordType bag{"Bag", {"name", "items", "best", "state"}};
+  Enum states{"quorin.SomState", {"tName", "baby", "Child"}};
+  Runtime rt;
+
+  RecordRef makeItem() {
+    RecordRef r = Record::make(item);
+    rt.makeDataTable(*r);
+    rt.initSet(*r, "kind", 1);
+    rt.initSet(*r, "count", 1);
+    rt.initSet(*r, "id", 0);
+    return r;
+  }
+  RecordRef makeBag(const std::optional<std::string>& key = "id") {
+    RecordRef r = Record::make(bag);
+    rt.makeDataTable(*r);
+    rt.initSet(*r, "name", "");
+    rt.initSet(*r, "items", rt.makeDataArray(Value(makeItem()), key));
+    rt.initSet(*r, "best", Value(makeItem()));
+    rt.initSet(*r, "state", states.at(1));
+    return r;
+  }
+};
+
+TEST_F(ValueTest, RecordKnowsTypeBuildAndFieldsInOrder) {
+  RecordRef b = makeBag();
+  EXPECT_EQ(b->typeName(), "Bag");
+  EXPECT_EQ(b->build(), Build::Data);
+  ASSERT_EQ(b->size(), 4u);
+  EXPECT_EQ(b->nameAt(0), "name");
+  EXPECT_EQ(b->nameAt(3), "state");
+  EXPECT_EQ(b->get("best").asRecord()->get("kind"), Value(1));
+  EXPECT_EQ(b->find("missing"), nullptr);
+}
+
+TEST_F(ValueTest, WritesKeepTheFieldsForm) {
+  RecordRef b = makeBag();
+  b->set("name", "Zhang");
+  EXPECT_EQ(*b->get("name").asText(), "Zhang");
+}
+
+TEST_F(ValueTest, BadWritesNameTypeAndField) {
+  RecordRef b = makeBag();
+  struct Case {
+    const char* field;
+    Value value;
+    const char* message;
+  };
+  RecordType other("Other", {});
+  RecordRef otherRec = Record::make(other);
+  rt.makeDataTable(*otherRec);
+  const Case cases[] = {
+      {"name", Value(3), "`Bag`, field `name`: cannot write a number to a text field"},
+      {"best", Value("x"), "`Bag`, field `best`: cannot write a text to a record field"},
+      {"best", Value(otherRec), "cannot write a `Other` record to a field of type `ItemInfo`"},
+      {"nmae", Value("x"), "record `Bag` declares no field `nmae`"},
+      {"state", Value(EnumValue{}), "value of another enumeration"},
+  };
+  for (const Case& c : cases) {
+    try {
+      b->set(c.field, c.value);
+      ADD_FAILURE() << "no error for " << c.field;
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+  EXPECT_EQ(*b->get("name").asText(), "") << "a failed write changes nothing";
+}
+
+TEST_F(ValueTest, ExtraFieldsAreSeparateFromDeclaredOnes) {
+  RecordRef b = makeBag();
+  b->setExtra("skinVO", 7);
+  EXPECT_EQ(*b->extra("skinVO"), Value(7));
+  EXPECT_EQ(b->find("skinVO"), nullptr);
+  EXPECT_THROW(b->set("skinVO", 8), Error);
+  EXPECT_EQ(b->size(), 4u);
+}
+
+TEST_F(ValueTest, UntypedRecordIsATableOfNamedValues) {
+  RecordRef r = Record::makeUntyped();
+  EXPECT_EQ(r->build(), Build::Untyped);
+  r->set("ok", true);
+  r->set("n", Value(nullptr));
+  r->set("ok", false);
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ(r->nameAt(0), "ok");
+  EXPECT_EQ(r->get("ok").asBool(), false);
+  EXPECT_TRUE(r->get("n").isNil());
+  EXPECT_THROW(rt.makeDataTable(*r), Error);
+}
+
+TEST_F(ValueTest, AppendCopiesTheTemplateAfresh) {
+  RecordRef b = makeBag();
+  Array& items = *b->get("items").asArray();
+  Value& first = items.append();
+  first.asRecord()->set("id", 7);
+  Value& second = items.append();
+  EXPECT_NE(first.asRecord(), second.asRecord());
+  EXPECT_NE(first.asRecord(), items.elementTemplate().asRecord());
+  EXPECT_EQ(second.asRecord()->get("id"), Value(0));
+  EXPECT_EQ(items.elementTemplate().asRecord()->get("id"), Value(0));
+}
+
+TEST_F(ValueTest, FindByKey) {
+  RecordRef b = makeBag();
+  Array& items = *b->get("items").asArray();
+  for (int id : {3, 5, 9}) items.append().asRecord()->set("id", id);
+  ASSERT_NE(items.findByKey(5), nullptr);
+  EXPECT_EQ(items.findByKey(5)->asRecord(), items.at(1).asRecord());
+  EXPECT_EQ(items.findByKey(5.0)->asRecord(), items.at(1).asRecord()) << "numbers compare by value";
+  EXPECT_EQ(items.findByKey(4), nullptr);
+  EXPECT_EQ(items.findByKey("5"), nullptr) << "a text key is not a number";
+
+  RecordRef unkeyed = makeBag(std::nullopt);
+  EXPECT_THROW(unkeyed->get("items").asArray()->findByKey(5), Error);
+}
+
+TEST_F(ValueTest, PushChecksTheTemplatesForm) {
+  RecordRef b = makeBag();
+  Array& items = *b->get("items").asArray();
+  EXPECT_THROW(items.push(Value(3)), Error);
+  items.push(Value(makeItem()));
+  EXPECT_EQ(items.size(), 1u);
+}
+
+TEST_F(ValueTest, CloneIsDeepAndSharesOnlyEnumerations) {
+  RecordRef b = makeBag();
+  b->get("items").asArray()->append();
+  RecordRef c = b->clone();
+  EXPECT_NE(c->get("best").asRecord(), b->get("best").asRecord());
+  EXPECT_NE(c->get("items").asArray(), b->get("items").asArray());
+  EXPECT_NE(c->get("items").asArray()->at(0).asRecord(),
+            b->get("items").asArray()->at(0).asRecord());
+  EXPECT_EQ(c->get("state").asEnum()->enumeration, &states);
+  c->get("best").asRecord()->set("id", 4);
+  EXPECT_EQ(b->get("best").asRecord()->get("id"), Value(0));
+}
+
+TEST_F(ValueTest, EnumPositionsCountFromOne) {
+  EXPECT_EQ(states.at(1).name(), "tName");
+  EXPECT_EQ(states.at(3).name(), "Child");
+  EXPECT_THROW(states.at(0), Error);
+  EXPECT_THROW(states.at(4), Error);
+}
+
+TEST_F(ValueTest, DetachedRecordLivesWhileHeld) {
+  RecordRef b = makeBag();
+  Value best = b->get("best");
+  b = nullptr;
+  EXPECT_EQ(best.asRecord()->get("kind"), Value(1));
+  EXPECT_EQ(best.asRecord()->refCount(), 1u);
+}
+
+}  // namespace
+}  // namespace quorin::zero
