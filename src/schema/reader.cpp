@@ -8,31 +8,6 @@
 
 namespace quorin::schema {
 
-Default::Default(const Default& o)
-    : kind(o.kind),
-      number(o.number),
-      text(o.text),
-      typeName(o.typeName),
-      scalarTemplate(o.scalarTemplate),
-      textTemplate(o.textTemplate),
-      key(o.key),
-      enumIndex(o.enumIndex) {}
-
-Default& Default::operator=(const Default& o) {
-  if (this != &o) {
-    kind = o.kind;
-    number = o.number;
-    text = o.text;
-    typeName = o.typeName;
-    scalarTemplate = o.scalarTemplate;
-    textTemplate = o.textTemplate;
-    key = o.key;
-    enumIndex = o.enumIndex;
-    resolved.store(nullptr);
-  }
-  return *this;
-}
-
 std::string_view treeName(Tree t) {
   switch (t) {
     case Tree::State:

@@ -26,6 +26,18 @@ Schema::Schema(Description d, zero::Runtime runtime)
         for (auto& f : t->fields) names.push_back(f.name);
         t->shape = std::make_unique<zero::RecordType>(t->name, std::move(names));
       }
+      t->steps.resize(t->fields.size());
+      for (std::size_t i = 0; i < t->fields.size(); ++i) {
+        const Default& d = t->fields[i].value;
+        BuildStep& step = t->steps[i];
+        step.kind = d.kind;
+        step.field = &t->fields[i];
+        step.scalarTemplate = d.scalarTemplate;
+        if (d.kind == Default::Kind::Number) step.scalar = Value(d.number);
+        if (d.kind == Default::Kind::Text) step.scalar = Value(d.text);
+        if (d.kind == Default::Kind::Array && d.scalarTemplate)
+          step.scalar = d.textTemplate ? Value(std::string_view()) : Value(std::int64_t{0});
+      }
       types_.emplace(t->name, t);
     } else {
       auto& en = std::get<EnumDesc>(e);
@@ -76,20 +88,21 @@ const zero::Enum* Schema::enumObject(std::string_view name) const {
   return it == enumObjects_.end() ? nullptr : it->second.get();
 }
 
-const TypeDesc& Schema::resolveType(const TypeDesc& holder, const FieldDesc& f) const {
-  if (auto* p = f.value.resolved.load(std::memory_order_acquire))
-    return *static_cast<const TypeDesc*>(p);
+const TypeDesc& Schema::resolveType(const TypeDesc& holder, const BuildStep& s) const {
+  if (auto* p = s.resolved.load(std::memory_order_acquire)) return *static_cast<const TypeDesc*>(p);
+  const FieldDesc& f = *s.field;
   const TypeDesc* t = findType(f.value.typeName);
   if (!t)
     throw Error("undeclared type `" + f.value.typeName + "`, referred to by field `" + f.name +
                 "` of `" + holder.name + "` (" + desc_.file + ":" + std::to_string(f.line) + ")");
-  f.value.resolved.store(t, std::memory_order_release);
+  s.resolved.store(t, std::memory_order_release);
   return *t;
 }
 
-const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const FieldDesc& f) const {
-  if (auto* p = f.value.resolved.load(std::memory_order_acquire))
+const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s) const {
+  if (auto* p = s.resolved.load(std::memory_order_acquire))
     return *static_cast<const zero::Enum*>(p);
+  const FieldDesc& f = *s.field;
   const zero::Enum* e = enumObject(f.value.typeName);
   if (!e)
     throw Error("undeclared enumeration `" + f.value.typeName + "`, referred to by field `" +
@@ -98,47 +111,42 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const FieldDesc& f
   if (f.value.enumIndex < 1 || static_cast<std::size_t>(f.value.enumIndex) > e->size())
     throw Error("field `" + f.name + "` of `" + holder.name + "`: enumeration `" +
                 f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex));
-  f.value.resolved.store(e, std::memory_order_release);
+  s.resolved.store(e, std::memory_order_release);
   return *e;
 }
 
-Value Schema::buildDefault(const TypeDesc& t, const FieldDesc& f, Build b) const {
-  const Default& d = f.value;
-  switch (d.kind) {
+Value Schema::buildDefault(const TypeDesc& t, const BuildStep& s, Build b) const {
+  switch (s.kind) {
     case Default::Kind::Number:
-      return Value(d.number);
     case Default::Kind::Text:
-      return Value(d.text);
+      return s.scalar;
     case Default::Kind::Record:
-      return Value(construct(resolveType(t, f), b));
+      return Value(construct(resolveType(t, s), b));
     case Default::Kind::Enum:
-      return Value(resolveEnum(t, f).at(d.enumIndex));
-    case Default::Kind::Array: {
-      Value tmpl;
-      if (d.scalarTemplate)
-        tmpl = d.textTemplate ? Value(std::string()) : Value(std::int64_t{0});
-      else
-        tmpl = Value(construct(resolveType(t, f), Build::Data));  // templates: always data build
-      return b == Build::Data ? runtime_.makeDataArray(std::move(tmpl), d.key)
-                              : runtime_.makeLiteArray(std::move(tmpl));
-    }
+      return Value(resolveEnum(t, s).at(s.field->value.enumIndex));
+    case Default::Kind::Array:
+      // An element template is always a data-build record, or a scalar.
+      if (b == Build::Data)
+        return runtime_.makeDataArray(
+            s.scalarTemplate ? s.scalar : Value(construct(resolveType(t, s), Build::Data)),
+            s.field->value.key);
+      return runtime_.makeLiteArray(
+          s.scalarTemplate ? s.scalar : Value(construct(resolveType(t, s), Build::Data)));
   }
   return Value();
 }
 
 RecordRef Schema::construct(const TypeDesc& t, Build b) const {
   RecordRef r = zero::Record::make(*t.shape);
-  if (b == Build::Data)
+  const std::size_t n = t.steps.size();
+  if (b == Build::Data) {
     runtime_.makeDataTable(*r);
-  else
+    for (std::size_t i = 0; i < n; ++i)
+      runtime_.initSet(*r, t.shape->fieldName(i), buildDefault(t, t.steps[i], b));
+  } else {
     runtime_.makeLiteTable(*r);
-  for (std::size_t i = 0; i < t.fields.size(); ++i) {
-    const FieldDesc& f = t.fields[i];
-    Value v = buildDefault(t, f, b);
-    if (b == Build::Data)
-      runtime_.initSet(*r, t.shape->fieldName(i), std::move(v));
-    else
-      runtime_.initLiteSet(*r, t.shape->fieldName(i), std::move(v));
+    for (std::size_t i = 0; i < n; ++i)
+      runtime_.initLiteSet(*r, t.shape->fieldName(i), buildDefault(t, t.steps[i], b));
   }
   return r;
 }

@@ -114,7 +114,7 @@ class Writer {
   }
 
   static bool empty(const Value& v) {
-    if (auto* t = v.asText()) return t->empty();
+    if (auto t = v.asText()) return t->empty();
     if (auto n = v.asNumber()) return *n == 0;
     return v.isNil();
   }

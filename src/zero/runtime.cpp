@@ -28,7 +28,7 @@ std::string_view opName(Call::Op op) {
 
 void Runtime::makeDataTable(Record& r) const {
   r.mark(Build::Data);
-  {
+  if (observed()) {
     Call c;
     c.op = Call::Op::MakeDataTable;
     c.record = &r;
@@ -38,7 +38,7 @@ void Runtime::makeDataTable(Record& r) const {
 
 void Runtime::makeLiteTable(Record& r) const {
   r.mark(Build::Lite);
-  {
+  if (observed()) {
     Call c;
     c.op = Call::Op::MakeLiteTable;
     c.record = &r;
@@ -46,28 +46,14 @@ void Runtime::makeLiteTable(Record& r) const {
   }
 }
 
-void Runtime::initSet(Record& r, std::string_view field, Value v) const {
-  if (observed()) {
-    Call c;
-    c.op = Call::Op::InitSet;
-    c.record = &r;
-    c.field = field;
-    c.value = &v;
-    notify(c);
-  }
-  r.declare(field, std::move(v), false);
-}
-
-void Runtime::initLiteSet(Record& r, std::string_view field, Value v) const {
-  if (observed()) {
-    Call c;
-    c.op = Call::Op::InitLiteSet;
-    c.record = &r;
-    c.field = field;
-    c.value = &v;
-    notify(c);
-  }
-  r.declare(field, std::move(v), true);
+void Runtime::notifyInit(Call::Op op, const Record& r, std::string_view field,
+                         const Value& v) const {
+  Call c;
+  c.op = op;
+  c.record = &r;
+  c.field = field;
+  c.value = &v;
+  notify(c);
 }
 
 namespace {

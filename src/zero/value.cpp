@@ -1,6 +1,7 @@
 #include "quorin/zero/value.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "quorin/error.hpp"
@@ -47,88 +48,166 @@ std::string_view EnumValue::name() const {
 
 // ---- Value ---------------------------------------------------------------
 
-Value::Value(RecordRef r) {
-  if (r) v_ = std::move(r);
+Value::Value(RecordRef r) noexcept {
+  if (Record* p = r.detach()) {
+    tag_ = Tag::Record;
+    u_.r = p;
+  }
 }
-Value::Value(ArrayRef a) {
-  if (a) v_ = std::move(a);
+Value::Value(ArrayRef a) noexcept {
+  if (Array* p = a.detach()) {
+    tag_ = Tag::Array;
+    u_.a = p;
+  }
+}
+
+void Value::setText(std::string_view s) {
+  if (s.size() <= kInline) {
+    tag_ = Tag::ShortText;
+    std::memcpy(u_.st.data, s.data(), s.size());
+    u_.st.size = static_cast<std::uint8_t>(s.size());
+  } else {
+    char* p = static_cast<char*>(::operator new(s.size()));
+    std::memcpy(p, s.data(), s.size());
+    tag_ = Tag::LongText;
+    u_.lt = {p, s.size()};
+  }
+}
+
+void Value::copyFrom(const Value& o) {
+  switch (o.tag_) {
+    case Tag::LongText:
+      setText(std::string_view(o.u_.lt.data, o.u_.lt.size));
+      return;
+    case Tag::Record:
+      Ref<Record>::retain(o.u_.r);
+      break;
+    case Tag::Array:
+      Ref<Array>::retain(o.u_.a);
+      break;
+    default:
+      break;
+  }
+  tag_ = o.tag_;
+  u_ = o.u_;
+}
+
+void Value::release() noexcept {
+  switch (tag_) {
+    case Tag::LongText:
+      ::operator delete(u_.lt.data);
+      break;
+    case Tag::Record:
+      Ref<Record>::releaseRaw(u_.r);
+      break;
+    case Tag::Array:
+      Ref<Array>::releaseRaw(u_.a);
+      break;
+    case Tag::Enum:
+      break;
+    default:
+      break;
+  }
+  tag_ = Tag::Nil;
 }
 
 Form Value::form() const {
-  switch (v_.index()) {
-    case 0:
+  switch (tag_) {
+    case Tag::Nil:
       return Form::Nil;
-    case 1:
+    case Tag::Bool:
       return Form::Bool;
-    case 2:
-    case 3:
+    case Tag::Int:
+    case Tag::Real:
       return Form::Number;
-    case 4:
+    case Tag::ShortText:
+    case Tag::LongText:
       return Form::Text;
-    case 5:
+    case Tag::Record:
       return Form::Record;
-    case 6:
+    case Tag::Array:
       return Form::Array;
-    default:
+    case Tag::Enum:
       return Form::Enum;
   }
+  return Form::Nil;
 }
 
 std::optional<bool> Value::asBool() const {
-  if (auto* b = std::get_if<bool>(&v_)) return *b;
+  if (tag_ == Tag::Bool) return u_.b;
   return std::nullopt;
 }
 std::optional<double> Value::asNumber() const {
-  if (auto* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
-  if (auto* d = std::get_if<double>(&v_)) return *d;
+  if (tag_ == Tag::Int) return static_cast<double>(u_.i);
+  if (tag_ == Tag::Real) return u_.d;
   return std::nullopt;
 }
 std::optional<std::int64_t> Value::asInteger() const {
-  if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
-  if (auto* d = std::get_if<double>(&v_)) {
-    if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.2e18)
-      return static_cast<std::int64_t>(*d);
+  if (tag_ == Tag::Int) return u_.i;
+  if (tag_ == Tag::Real) {
+    double d = u_.d;
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18)
+      return static_cast<std::int64_t>(d);
   }
   return std::nullopt;
 }
-const std::string* Value::asText() const { return std::get_if<std::string>(&v_); }
-Record* Value::asRecord() const {
-  auto* r = std::get_if<RecordRef>(&v_);
-  return r ? r->get() : nullptr;
-}
-Array* Value::asArray() const {
-  auto* a = std::get_if<ArrayRef>(&v_);
-  return a ? a->get() : nullptr;
+std::optional<std::string_view> Value::asText() const {
+  if (tag_ == Tag::ShortText) return std::string_view(u_.st.data, u_.st.size);
+  if (tag_ == Tag::LongText) return std::string_view(u_.lt.data, u_.lt.size);
+  return std::nullopt;
 }
 std::optional<EnumValue> Value::asEnum() const {
-  if (auto* e = std::get_if<EnumValue>(&v_)) return *e;
+  if (tag_ == Tag::Enum) return u_.e;
   return std::nullopt;
 }
 
 Value Value::clone() const {
-  if (auto* r = asRecord()) return Value(r->clone());
-  if (auto* a = asArray()) return Value(a->clone());
+  if (tag_ == Tag::Record) return Value(u_.r->clone());
+  if (tag_ == Tag::Array) return Value(u_.a->clone());
   return *this;
 }
 
 bool operator==(const Value& a, const Value& b) {
-  if (a.form() == Form::Number && b.form() == Form::Number) {
-    auto ai = std::get_if<std::int64_t>(&a.v_);
-    auto bi = std::get_if<std::int64_t>(&b.v_);
-    if (ai && bi) return *ai == *bi;
-    return *a.asNumber() == *b.asNumber();
+  using Tag = Value::Tag;
+  if (a.tag_ == Tag::Int && b.tag_ == Tag::Int) return a.u_.i == b.u_.i;
+  if (a.form() != b.form()) return false;
+  switch (a.form()) {
+    case Form::Nil:
+      return true;
+    case Form::Bool:
+      return a.u_.b == b.u_.b;
+    case Form::Number:
+      return *a.asNumber() == *b.asNumber();
+    case Form::Text:
+      return *a.asText() == *b.asText();
+    case Form::Record:
+      return a.u_.r == b.u_.r;
+    case Form::Array:
+      return a.u_.a == b.u_.a;
+    case Form::Enum:
+      return a.u_.e == b.u_.e;
   }
-  return a.v_ == b.v_;
+  return false;
 }
 
 // ---- RecordType ------------------------------------------------------------
 
 RecordType::RecordType(std::string name, std::vector<std::string> fieldNames)
-    : name_(std::move(name)), fields_(std::move(fieldNames)) {
-  index_.reserve(fields_.size());
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (!index_.emplace(fields_[i], i).second)
-      throw Error("record type `" + name_ + "` declares field `" + fields_[i] + "` twice");
+    : name_(std::move(name)) {
+  std::size_t total = 0;
+  for (auto& f : fieldNames) total += f.size();
+  names_.reserve(total);
+  spans_.reserve(fieldNames.size());
+  for (auto& f : fieldNames) {
+    spans_.emplace_back(static_cast<std::uint32_t>(names_.size()),
+                        static_cast<std::uint32_t>(f.size()));
+    names_ += f;
+  }
+  index_.reserve(spans_.size());
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    if (!index_.emplace(fieldName(i), i).second)
+      throw Error("record type `" + name_ + "` declares field `" + std::string(fieldName(i)) +
+                  "` twice");
   }
 }
 
@@ -254,7 +333,7 @@ void Record::mark(Build b) {
   build_ = b;
 }
 
-void Record::declare(std::string_view field, Value v, bool lite) {
+void Record::declareFailed(std::string_view field, bool lite) const {
   if (!type_) throw Error("cannot declare field `" + std::string(field) + "` on an untyped record");
   const Build want = lite ? Build::Lite : Build::Data;
   if (build_ != want)
@@ -262,14 +341,12 @@ void Record::declare(std::string_view field, Value v, bool lite) {
                 std::string(buildName(build_)) + "-build record `" + type_->name() + "`, field `" +
                 std::string(field) + "`");
   if (count_ >= capacity_ || type_->fieldName(count_) != field)
-    throw Error("record `" + type_->name() + "`: field `" + std::string(field) +
-                "` is not the next declared field" +
-                (count_ < capacity_ ? " (expected `" + type_->fieldName(count_) + "`)" : ""));
-  if (v.isNil())
-    throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
-                "`: a default must not be nil");
-  new (&values_[count_]) Value(std::move(v));
-  ++count_;
+    throw Error(
+        "record `" + type_->name() + "`: field `" + std::string(field) +
+        "` is not the next declared field" +
+        (count_ < capacity_ ? " (expected `" + std::string(type_->fieldName(count_)) + "`)" : ""));
+  throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
+              "`: a default must not be nil");
 }
 
 RecordRef Record::clone() const {

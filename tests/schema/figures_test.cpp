@@ -198,7 +198,7 @@ FieldFigures figuresOf(Build build, std::size_t from = 0, std::size_t to = SIZE_
           break;
         case Form::Text:
           ++f.texts;
-          ++f.textValues[*v.asText()];
+          ++f.textValues[std::string(*v.asText())];
           break;
         case Form::Record:
           ++f.nested;

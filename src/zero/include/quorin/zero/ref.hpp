@@ -45,6 +45,13 @@ class Ref {
   }
 
   T* get() const { return p_; }
+  /// Gives up ownership without releasing; the caller now holds the reference.
+  T* detach() { return std::exchange(p_, nullptr); }
+  /// Reference-count operations on a raw pointer held as an owned reference.
+  static void retain(T* p) { ++p->refs_; }
+  static void releaseRaw(T* p) {
+    if (--p->refs_ == 0) T::destroy(p);
+  }
   T& operator*() const { return *p_; }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

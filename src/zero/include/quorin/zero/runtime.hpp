@@ -59,8 +59,14 @@ class Runtime {
   /// type's declaration order, with its default. Throws quorin::Error naming
   /// the type and field when the name is not the next declared field, the
   /// record has the other build, or the default is nil.
-  void initSet(Record& r, std::string_view field, Value v) const;
-  void initLiteSet(Record& r, std::string_view field, Value v) const;
+  void initSet(Record& r, std::string_view field, Value v) const {
+    if (observer_) notifyInit(Call::Op::InitSet, r, field, v);
+    r.declare(field, std::move(v), false);
+  }
+  void initLiteSet(Record& r, std::string_view field, Value v) const {
+    if (observer_) notifyInit(Call::Op::InitLiteSet, r, field, v);
+    r.declare(field, std::move(v), true);
+  }
   /// Makes an array value; the template is a data-build record or a scalar.
   Value makeDataArray(Value elementTemplate, std::optional<std::string> key = std::nullopt) const;
   Value makeLiteArray(Value elementTemplate) const;
@@ -74,6 +80,7 @@ class Runtime {
   bool observed() const { return static_cast<bool>(observer_); }
 
  private:
+  void notifyInit(Call::Op op, const Record& r, std::string_view field, const Value& v) const;
   void notify(const Call& c) const {
     if (observer_) observer_(c);
   }

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "quorin/zero/ref.hpp"
@@ -42,29 +42,56 @@ struct EnumValue {
 
 class Value {
  public:
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : v_(b) {}
-  Value(int i) : v_(static_cast<std::int64_t>(i)) {}
-  Value(std::int64_t i) : v_(i) {}
-  Value(double d) : v_(d) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(RecordRef r);
-  Value(ArrayRef a);
-  Value(EnumValue e) : v_(e) {}
+  Value() noexcept {}
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : tag_(Tag::Bool) { u_.b = b; }
+  Value(int i) noexcept : tag_(Tag::Int) { u_.i = i; }
+  Value(std::int64_t i) noexcept : tag_(Tag::Int) { u_.i = i; }
+  Value(double d) noexcept : tag_(Tag::Real) { u_.d = d; }
+  Value(std::string_view s) { setText(s); }
+  Value(const std::string& s) { setText(s); }
+  Value(const char* s) { setText(s); }
+  Value(RecordRef r) noexcept;
+  Value(ArrayRef a) noexcept;
+  Value(EnumValue e) noexcept : tag_(Tag::Enum) { u_.e = e; }
+
+  Value(const Value& o) {
+    if (o.tag_ < Tag::LongText) {
+      tag_ = o.tag_;
+      u_ = o.u_;
+    } else {
+      copyFrom(o);
+    }
+  }
+  Value(Value&& o) noexcept : tag_(o.tag_), u_(o.u_) { o.tag_ = Tag::Nil; }
+  Value& operator=(const Value& o) {
+    if (this != &o) {
+      Value copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      reset();
+      tag_ = o.tag_;
+      u_ = o.u_;
+      o.tag_ = Tag::Nil;
+    }
+    return *this;
+  }
+  ~Value() { reset(); }
 
   Form form() const;
-  bool isNil() const { return v_.index() == 0; }
+  bool isNil() const { return tag_ == Tag::Nil; }
 
   /// Accessors; each returns nullopt / nullptr when the value has another form.
   std::optional<bool> asBool() const;
   std::optional<double> asNumber() const;         ///< whole or real
   std::optional<std::int64_t> asInteger() const;  ///< whole numbers, and reals without fraction
-  const std::string* asText() const;
-  Record* asRecord() const;
-  Array* asArray() const;
+  std::optional<std::string_view> asText() const;
+  Record* asRecord() const { return tag_ == Tag::Record ? u_.r : nullptr; }
+  Array* asArray() const { return tag_ == Tag::Array ? u_.a : nullptr; }
   std::optional<EnumValue> asEnum() const;
 
   /// Deep copy: records and arrays are copied, all the way down.
@@ -74,9 +101,38 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, RecordRef, ArrayRef,
-               EnumValue>
-      v_;
+  // Texts of up to kInline bytes live inside the value; longer ones on the heap.
+  static constexpr std::size_t kInline = 14;
+  enum class Tag : std::uint8_t { Nil, Bool, Int, Real, ShortText, LongText, Record, Array, Enum };
+  struct LongText {
+    char* data;
+    std::size_t size;
+  };
+  struct ShortText {
+    char data[kInline];
+    std::uint8_t size;
+  };
+  union Payload {
+    bool b;
+    std::int64_t i;
+    double d;
+    ShortText st;
+    LongText lt;
+    Record* r;
+    Array* a;
+    EnumValue e;
+    Payload() noexcept : i(0) {}
+  };
+
+  void setText(std::string_view s);
+  void copyFrom(const Value& o);
+  void reset() noexcept {
+    if (tag_ >= Tag::LongText) release();
+  }
+  void release() noexcept;
+
+  Tag tag_ = Tag::Nil;
+  Payload u_;
 };
 
 /// The shape of a record type as the runtime sees it: a name and its fields'
@@ -87,14 +143,17 @@ class RecordType {
   RecordType(std::string name, std::vector<std::string> fieldNames);
 
   const std::string& name() const { return name_; }
-  std::size_t fieldCount() const { return fields_.size(); }
-  const std::string& fieldName(std::size_t i) const { return fields_[i]; }
+  std::size_t fieldCount() const { return spans_.size(); }
+  std::string_view fieldName(std::size_t i) const {
+    return std::string_view(names_.data() + spans_[i].first, spans_[i].second);
+  }
   /// Position of a declared field, or nullopt.
   std::optional<std::size_t> indexOf(std::string_view field) const;
 
  private:
   std::string name_;
-  std::vector<std::string> fields_;
+  std::string names_;                                           // all field names, back to back
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;  // offset and size in names_
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
@@ -148,10 +207,26 @@ class Record final : public RefCounted {
  private:
   friend class Runtime;
   Record(const RecordType* type, std::size_t capacity);
+
+ public:
+  /// Runtime use: the field-declaring step behind initSet / initLiteSet.
+  void declare(std::string_view field, Value&& v, bool lite) {
+    if (type_ && build_ == (lite ? Build::Lite : Build::Data) && count_ < capacity_ && !v.isNil()) {
+      const std::string_view want = type_->fieldName(count_);
+      if ((want.data() == field.data() && want.size() == field.size()) || want == field) {
+        new (&values_[count_]) Value(std::move(v));
+        ++count_;
+        return;
+      }
+    }
+    declareFailed(field, lite);
+  }
+
+ private:
   ~Record();
 
   void mark(Build b);
-  void declare(std::string_view field, Value v, bool lite);
+  [[noreturn]] void declareFailed(std::string_view field, bool lite) const;
 
   const RecordType* type_;
   Build build_ = Build::Unmarked;

@@ -36,13 +36,6 @@ struct Default {
   bool textTemplate = false;       ///< Array with a scalar template: "" rather than 0
   std::optional<std::string> key;  ///< Array: the key the data build declares
   int enumIndex = 0;               ///< Enum: position from 1
-
-  // Resolution cache, filled the first time a record of the holder is built.
-  mutable std::atomic<const void*> resolved{nullptr};
-
-  Default() = default;
-  Default(const Default& o);
-  Default& operator=(const Default& o);
 };
 
 struct FieldDesc {
@@ -52,12 +45,29 @@ struct FieldDesc {
   int line = 0;
 };
 
+/// One field as the constructor runs it: the hot part of a FieldDesc, kept
+/// compact and contiguous per type.
+struct BuildStep {
+  Default::Kind kind = Default::Kind::Number;
+  bool scalarTemplate = false;
+  zero::Value scalar;  ///< Number, Text, or an array's scalar template
+  const FieldDesc* field = nullptr;
+  // The referenced type or enumeration, looked up by name the first time a
+  // record of the holder is built.
+  mutable std::atomic<const void*> resolved{nullptr};
+
+  BuildStep() = default;
+  BuildStep(const BuildStep& o)
+      : kind(o.kind), scalarTemplate(o.scalarTemplate), scalar(o.scalar), field(o.field) {}
+};
+
 struct TypeDesc {
   std::string name;
   std::optional<Tree> listed;  ///< the mark the listing gives, if any
   std::vector<FieldDesc> fields;
   int line = 0;
   std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
+  std::vector<BuildStep> steps;             ///< one per field, in order
 };
 
 struct EnumDesc {
@@ -116,9 +126,9 @@ class Schema {
   std::vector<std::string> unresolvedNames() const;
 
  private:
-  const TypeDesc& resolveType(const TypeDesc& holder, const FieldDesc& f) const;
-  const zero::Enum& resolveEnum(const TypeDesc& holder, const FieldDesc& f) const;
-  zero::Value buildDefault(const TypeDesc& t, const FieldDesc& f, zero::Build b) const;
+  const TypeDesc& resolveType(const TypeDesc& holder, const BuildStep& s) const;
+  const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
+  zero::Value buildDefault(const TypeDesc& t, const BuildStep& s, zero::Build b) const;
 
   Description desc_;
   zero::Runtime runtime_;

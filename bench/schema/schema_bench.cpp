@@ -1,0 +1,132 @@
+// Building the state and request trees, against a deep copy of a built tree
+// and against the same tree built as an nlohmann::json value. Each benchmark
+// reports the bytes and allocations one tree takes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+#include <nlohmann/json.hpp>
+
+#include "quorin/schema/internal/schema.hpp"
+
+// The replaced operator new allocates with malloc, so free is the matching
+// release; GCC cannot see that across the replacement.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+
+// Allocation counting for the whole program.
+std::size_t gBytes = 0;
+std::size_t gAllocs = 0;
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  gBytes += n;
+  ++gAllocs;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using quorin::schema::Default;
+using quorin::schema::Schema;
+using quorin::schema::TypeDesc;
+
+nlohmann::json buildJson(const Schema& s, const TypeDesc& t, bool lite) {
+  nlohmann::json obj = nlohmann::json::object();
+  obj["$type"] = t.name;
+  obj["$build"] = lite ? "lite" : "data";
+  for (auto& f : t.fields) {
+    const Default& d = f.value;
+    switch (d.kind) {
+      case Default::Kind::Number:
+        obj[f.name] = d.number;
+        break;
+      case Default::Kind::Text:
+        obj[f.name] = d.text;
+        break;
+      case Default::Kind::Record:
+        obj[f.name] = buildJson(s, *s.findType(d.typeName), lite);
+        break;
+      case Default::Kind::Enum:
+        obj[f.name] = {{"$enum", d.typeName}, {"index", d.enumIndex}};
+        break;
+      case Default::Kind::Array: {
+        nlohmann::json a = nlohmann::json::object();
+        if (!lite && d.key)
+          a["key"] = *d.key;
+        else
+          a["key"] = nullptr;
+        if (d.scalarTemplate)
+          a["template"] = d.textTemplate ? nlohmann::json("") : nlohmann::json(0);
+        else
+          a["template"] = buildJson(s, *s.findType(d.typeName), false);
+        a["elements"] = nlohmann::json::array();
+        obj[f.name] = std::move(a);
+        break;
+      }
+    }
+  }
+  return obj;
+}
+
+void report(benchmark::State& state, std::size_t bytes0, std::size_t allocs0) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes_per_tree"] = static_cast<double>(gBytes - bytes0) / n;
+  state.counters["allocs_per_tree"] = static_cast<double>(gAllocs - allocs0) / n;
+}
+
+// `root` is "SC", "CS" or a single type's constructor name.
+quorin::zero::RecordRef build(const Schema& s, const std::string& what) {
+  if (what == "SC") return s.module().sc.new_();
+  if (what == "CS") return s.module().cs.new_();
+  return s.run(what);
+}
+
+void BM_New(benchmark::State& state, std::string what) {
+  const Schema& s = quorin::schema::loadedSchema();
+  build(s, what);  // resolve references once
+  std::size_t b0 = gBytes, a0 = gAllocs;
+  for (auto _ : state) benchmark::DoNotOptimize(build(s, what));
+  report(state, b0, a0);
+}
+
+void BM_DeepCopy(benchmark::State& state, std::string what) {
+  const Schema& s = quorin::schema::loadedSchema();
+  quorin::zero::RecordRef tree = build(s, what);
+  std::size_t b0 = gBytes, a0 = gAllocs;
+  for (auto _ : state) benchmark::DoNotOptimize(tree->clone());
+  report(state, b0, a0);
+}
+
+void BM_Nlohmann(benchmark::State& state, std::string what) {
+  const Schema& s = quorin::schema::loadedSchema();
+  const bool lite = what == "CS" || what.rfind("CST_", 0) == 0;
+  std::string type = what == "SC" || what == "CS" ? what : what.substr(4);
+  const TypeDesc& t = *s.findType(type);
+  std::size_t b0 = gBytes, a0 = gAllocs;
+  for (auto _ : state) benchmark::DoNotOptimize(buildJson(s, t, lite));
+  report(state, b0, a0);
+}
+
+BENCHMARK_CAPTURE(BM_New, sc, std::string("SC"));
+BENCHMARK_CAPTURE(BM_DeepCopy, sc, std::string("SC"));
+BENCHMARK_CAPTURE(BM_Nlohmann, sc, std::string("SC"));
+BENCHMARK_CAPTURE(BM_New, cs, std::string("CS"));
+BENCHMARK_CAPTURE(BM_DeepCopy, cs, std::string("CS"));
+BENCHMARK_CAPTURE(BM_Nlohmann, cs, std::string("CS"));
+BENCHMARK_CAPTURE(BM_New, SCT_SC_Club, std::string("SCT_SC_Club"));
+BENCHMARK_CAPTURE(BM_DeepCopy, SCT_SC_Club, std::string("SCT_SC_Club"));
+BENCHMARK_CAPTURE(BM_Nlohmann, SCT_SC_Club, std::string("SCT_SC_Club"));
+BENCHMARK_CAPTURE(BM_New, CST_CS_Club, std::string("CST_CS_Club"));
+BENCHMARK_CAPTURE(BM_DeepCopy, CST_CS_Club, std::string("CST_CS_Club"));
+BENCHMARK_CAPTURE(BM_Nlohmann, CST_CS_Club, std::string("CST_CS_Club"));
+
+}  // namespace
