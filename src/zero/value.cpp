@@ -64,7 +64,7 @@ Value::Value(ArrayRef a) noexcept {
 void Value::setText(std::string_view s) {
   if (s.size() <= kInline) {
     tag_ = Tag::ShortText;
-    std::memcpy(u_.st.data, s.data(), s.size());
+    if (!s.empty()) std::memcpy(u_.st.data, s.data(), s.size());
     u_.st.size = static_cast<std::uint8_t>(s.size());
   } else {
     char* p = static_cast<char*>(::operator new(s.size()));

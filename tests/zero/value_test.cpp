@@ -106,12 +106,13 @@ TEST_F(ValueTest, UntypedRecordIsATableOfNamedValues) {
 TEST_F(ValueTest, AppendCopiesTheTemplateAfresh) {
   RecordRef b = makeBag();
   Array& items = *b->get("items").asArray();
-  Value& first = items.append();
-  first.asRecord()->set("id", 7);
-  Value& second = items.append();
-  EXPECT_NE(first.asRecord(), second.asRecord());
-  EXPECT_NE(first.asRecord(), items.elementTemplate().asRecord());
-  EXPECT_EQ(second.asRecord()->get("id"), Value(0));
+  Record* first = items.append().asRecord();
+  first->set("id", 7);
+  Record* second = items.append().asRecord();
+  EXPECT_NE(first, second);
+  EXPECT_NE(first, items.elementTemplate().asRecord());
+  EXPECT_EQ(first->get("id"), Value(7));
+  EXPECT_EQ(second->get("id"), Value(0));
   EXPECT_EQ(items.elementTemplate().asRecord()->get("id"), Value(0));
 }
 

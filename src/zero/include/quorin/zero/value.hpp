@@ -248,7 +248,8 @@ class Array final : public RefCounted {
   const Value& at(std::size_t i) const { return elements_.at(i); }
   std::span<const Value> elements() const { return elements_; }
 
-  /// Appends a fresh deep copy of the template and returns it.
+  /// Appends a fresh deep copy of the template and returns it (the reference
+  /// holds until the array next grows; the record itself lives on).
   Value& append();
   /// Appends a value of the template's form (a record of the template's type).
   void push(Value v);
