@@ -1,0 +1,52 @@
+#pragma once
+// The table sets under one root folder and the tables loaded from them.
+//
+// A table set is a folder under the root ("auto", "check/auto", "auto2",
+// "check/auto2"); table T of set S is the file <root>/S/T.json. load() never
+// takes a table from another set; resolve() walks the fallback chain that a
+// game uses when its set lacks a table.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorin/tables/table.hpp"
+
+namespace quorin::tables {
+
+class TableStore {
+ public:
+  explicit TableStore(std::filesystem::path root);
+
+  const std::filesystem::path& root() const noexcept { return root_; }
+
+  /// Returns table `table` of set `set`, loading it on first use; every later
+  /// call (from any reader) gets the same Table. Nothing when the set holds
+  /// no such table, or a name is not a plain name (letters, digits, '_';
+  /// sets may have '/'-separated parts). Raises quorin::Error when the file
+  /// exists but does not load.
+  std::shared_ptr<const Table> load(std::string_view set, std::string_view table) const;
+
+  /// Returns the table from the first set of fallbackChain(set) that holds it.
+  std::shared_ptr<const Table> resolve(std::string_view set, std::string_view table) const;
+
+  /// The names of the tables of a set (its *.json files), sorted.
+  std::vector<std::string> tableNames(std::string_view set) const;
+
+  /// The sets that resolve() tries, in order: check/auto, auto; auto2, auto;
+  /// check/auto2, check/auto, auto; any other set alone.
+  static std::vector<std::string_view> fallbackChain(std::string_view set);
+
+ private:
+  std::filesystem::path root_;
+  mutable std::mutex mutex_;
+  mutable TableLoader loader_;
+  mutable std::map<std::string, std::shared_ptr<const Table>, std::less<>> cache_;
+};
+
+}  // namespace quorin::tables

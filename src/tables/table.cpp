@@ -1,0 +1,130 @@
+#include "quorin/tables/table.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "table_data.hpp"
+#include "tape.hpp"
+
+namespace quorin::tables {
+
+namespace detail {
+const SheetData* TableData::find(std::string_view name) const noexcept {
+  auto it = std::lower_bound(sheets.begin(), sheets.end(), name,
+                             [](const SheetData& s, std::string_view n) { return s.name < n; });
+  if (it == sheets.end() || it->name != name) return nullptr;
+  return &*it;
+}
+}  // namespace detail
+
+std::optional<std::int64_t> Row::whole(std::string_view name) const noexcept {
+  auto v = field(name);
+  return v ? v->whole() : std::nullopt;
+}
+
+std::optional<double> Row::real(std::string_view name) const noexcept {
+  auto v = field(name);
+  return v ? v->real() : std::nullopt;
+}
+
+std::optional<std::string_view> Row::text(std::string_view name) const noexcept {
+  auto v = field(name);
+  return v ? v->text() : std::nullopt;
+}
+
+std::string_view Sheet::name() const noexcept { return sheet_->name; }
+
+bool Sheet::isIndex() const noexcept { return sheet_->index; }
+
+std::size_t Sheet::size() const noexcept {
+  return sheet_->index ? sheet_->ids.size() : sheet_->rows.size();
+}
+
+std::optional<Row> Sheet::at(std::int64_t position) const noexcept {
+  if (sheet_->index || position < 0 ||
+      static_cast<std::uint64_t>(position) >= sheet_->rows.size()) {
+    return std::nullopt;
+  }
+  const auto p = static_cast<std::size_t>(position);
+  return Row(Value(&table_->tape, sheet_->rows[p]), p);
+}
+
+Value::Range<Sheet::RowIterator> Sheet::rows() const noexcept {
+  return {RowIterator(table_, sheet_, 0), RowIterator(table_, sheet_, sheet_->rows.size())};
+}
+
+Row Sheet::RowIterator::operator*() const noexcept {
+  return Row(Value(&table_->tape, sheet_->rows[position_]), position_);
+}
+
+std::optional<std::int64_t> Sheet::position(std::int64_t id) const noexcept {
+  if (!sheet_->index) return std::nullopt;
+  const std::uint32_t p = sheet_->ids.find(id);
+  if (p == detail::IdMap::kNone) return std::nullopt;
+  return p;
+}
+
+std::vector<std::int64_t> Sheet::ids() const {
+  std::vector<std::int64_t> out;
+  if (!sheet_->index) return out;
+  out.reserve(sheet_->ids.size());
+  sheet_->ids.forEach([&](std::int64_t id, std::uint32_t) { out.push_back(id); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Table::Table(std::unique_ptr<detail::TableData> data) noexcept : data_(std::move(data)) {}
+
+Table::~Table() = default;
+
+const std::string& Table::origin() const noexcept { return data_->origin; }
+
+std::optional<Sheet> Table::sheet(std::string_view name) const noexcept {
+  const detail::SheetData* s = data_->find(name);
+  if (s == nullptr) return std::nullopt;
+  return Sheet(data_.get(), s);
+}
+
+std::vector<Sheet> Table::sheets() const {
+  std::vector<Sheet> out;
+  out.reserve(data_->sheets.size());
+  for (const detail::SheetData& s : data_->sheets) out.push_back(Sheet(data_.get(), &s));
+  return out;
+}
+
+std::optional<Row> Table::rowById(std::string_view sheet, std::int64_t id) const noexcept {
+  const detail::SheetData* s = data_->find(sheet);
+  if (s == nullptr || s->index) return std::nullopt;
+  const detail::IdMap& ids = s->indexSheet != nullptr ? s->indexSheet->ids : s->ids;
+  const std::uint32_t p = ids.find(id);
+  if (p >= s->rows.size()) return std::nullopt;  // also kNone
+  return Row(Value(&data_->tape, s->rows[p]), p);
+}
+
+std::optional<Row> Table::rowById(std::string_view sheet, double id) const noexcept {
+  std::int64_t whole;
+  if (!detail::wholeDouble(id, whole)) return std::nullopt;
+  return rowById(sheet, whole);
+}
+
+std::optional<Row> Table::findRow(std::string_view sheet, std::string_view field,
+                                  std::int64_t value) const noexcept {
+  auto s = this->sheet(sheet);
+  if (!s) return std::nullopt;
+  for (Row row : s->rows()) {
+    if (row.whole(field) == value) return row;
+  }
+  return std::nullopt;
+}
+
+std::optional<Row> Table::findRow(std::string_view sheet, std::string_view field,
+                                  std::string_view value) const noexcept {
+  auto s = this->sheet(sheet);
+  if (!s) return std::nullopt;
+  for (Row row : s->rows()) {
+    if (row.text(field) == value) return row;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorin::tables

@@ -1,0 +1,331 @@
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <quorin/error.hpp>
+
+#include "quorin/tables/table.hpp"
+#include "table_data.hpp"
+#include "tape.hpp"
+
+namespace quorin::tables {
+
+namespace {
+
+using detail::after;
+using detail::SheetData;
+using detail::Tape;
+using detail::textAt;
+using detail::typeAt;
+
+constexpr std::string_view kIndexSuffix = "_index";
+
+// Runs a second, slower parser over rejected text only to find where it breaks.
+struct SyntaxErrorFinder final : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    found = true;
+    byte = position == 0 ? 0 : position - 1;
+    return false;
+  }
+  bool found = false;
+  std::size_t byte = 0;
+};
+
+[[noreturn]] void throwSyntaxError(const char* data, std::size_t size, const std::string& origin,
+                                   simdjson::error_code code) {
+  SyntaxErrorFinder finder;
+  nlohmann::json::sax_parse(data, data + size, &finder);
+  std::string message = origin + ": malformed JSON";
+  if (finder.found) message += " at byte " + std::to_string(finder.byte);
+  message += ": ";
+  message += simdjson::error_message(code);
+  throw Error(message);
+}
+
+/// Parses "id_<digits>" (no sign, no leading zero, within 64 bits).
+bool parseIdKey(std::string_view key, std::int64_t& id) {
+  if (key.size() < 4 || key.substr(0, 3) != "id_") return false;
+  const std::string_view digits = key.substr(3);
+  if (digits.size() > 1 && digits[0] == '0') return false;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  return ec == std::errc() && end == digits.data() + digits.size();
+}
+
+std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+class Builder {
+ public:
+  explicit Builder(detail::TableData& table) : t_(table), tape_(table.tape) {}
+
+  void build() {
+    if (typeAt(tape_, 1) != '{') fail("a table is a JSON object of sheets");
+    const std::size_t end = after(tape_, 1) - 1;
+    for (std::size_t k = 2; k < end; k = after(tape_, k + 1)) {
+      SheetData sheet;
+      sheet.name = textAt(tape_, k);
+      sheet.word = k + 1;
+      sheet.index = sheet.name.size() >= kIndexSuffix.size() &&
+                    sheet.name.substr(sheet.name.size() - kIndexSuffix.size()) == kIndexSuffix;
+      t_.sheets.push_back(std::move(sheet));
+    }
+    std::sort(t_.sheets.begin(), t_.sheets.end(),
+              [](const SheetData& a, const SheetData& b) { return a.name < b.name; });
+    for (std::size_t i = 1; i < t_.sheets.size(); ++i) {
+      if (t_.sheets[i].name == t_.sheets[i - 1].name) {
+        fail("sheet " + inQuotes(t_.sheets[i].name) + " is given twice");
+      }
+    }
+    rowIds_.resize(t_.sheets.size());
+    for (std::size_t i = 0; i < t_.sheets.size(); ++i) {
+      SheetData& s = t_.sheets[i];
+      if (s.index) {
+        readIndex(s);
+      } else {
+        readRows(s, rowIds_[i]);
+      }
+    }
+    for (std::size_t i = 0; i < t_.sheets.size(); ++i) {
+      SheetData& s = t_.sheets[i];
+      if (!s.index) link(s, rowIds_[i]);
+    }
+  }
+
+ private:
+  static constexpr std::uint8_t kNoId = 0, kWholeId = 1, kOtherId = 2;
+  struct RowIds {
+    std::vector<std::int64_t> id;
+    std::vector<std::uint8_t> has;
+  };
+
+  [[noreturn]] void fail(const std::string& what) const { throw Error(t_.origin + ": " + what); }
+
+  void readIndex(SheetData& s) {
+    const std::string where = "sheet " + inQuotes(s.name);  // once per sheet
+    if (typeAt(tape_, s.word) == '[' && after(tape_, s.word) == s.word + 2) return;  // []: no keys
+    if (typeAt(tape_, s.word) != '{') {
+      fail(where + ": an index sheet is an object from \"id_<n>\" keys to positions");
+    }
+    const std::size_t end = after(tape_, s.word) - 1;
+    std::size_t n = 0;
+    for (std::size_t k = s.word + 1; k < end; k = after(tape_, k + 1)) ++n;
+    s.ids.reserve(n);
+    for (std::size_t k = s.word + 1; k < end; k = after(tape_, k + 1)) {
+      const std::string_view key = textAt(tape_, k);
+      std::int64_t id;
+      if (!parseIdKey(key, id)) {
+        fail(where + ": key " + inQuotes(key) + " is not \"id_\" followed by an id");
+      }
+      std::int64_t position;
+      if (!detail::wholeAt(tape_, k + 1, position) || position < 0 ||
+          position >= static_cast<std::int64_t>(detail::IdMap::kNone)) {
+        fail(where + ": key " + inQuotes(key) +
+             ": the position is not a whole number of 0 or more");
+      }
+      if (!s.ids.insert(id, static_cast<std::uint32_t>(position))) {
+        fail(where + ": key " + inQuotes(key) + " is given twice");
+      }
+    }
+  }
+
+  void readRows(SheetData& s, RowIds& ids) {
+    auto where = [&] { return "sheet " + inQuotes(s.name); };
+    const char type = typeAt(tape_, s.word);
+    if (type == '{' && after(tape_, s.word) == s.word + 2) return;  // {}: no rows
+    if (type != '[') fail(where() + ": a row sheet is a list of rows");
+    const std::size_t end = after(tape_, s.word) - 1;
+    const std::uint32_t count = detail::scopeCount(tape_, s.word);
+    if (count < detail::kCountSaturated) {
+      s.rows.reserve(count);
+      ids.id.reserve(count);
+      ids.has.reserve(count);
+    }
+    for (std::size_t r = s.word + 1; r < end; r = after(tape_, r)) {
+      const std::size_t position = s.rows.size();
+      auto row = [&] { return where() + ": row " + std::to_string(position); };
+      if (typeAt(tape_, r) != '{') fail(row() + " is not a record");
+      bool hasPosition = false;
+      std::int64_t id = 0;
+      std::uint8_t idForm = kNoId;
+      const std::size_t rowEnd = after(tape_, r) - 1;
+      for (std::size_t k = r + 1; k < rowEnd; k = after(tape_, k + 1)) {
+        const std::string_view name = textAt(tape_, k);
+        if (name.size() > 3 || name.empty()) continue;
+        if (name == "_id" && !hasPosition) {
+          std::int64_t value;
+          if (!detail::wholeAt(tape_, k + 1, value)) fail(row() + ": _id is not a whole number");
+          if (value < 0 || static_cast<std::uint64_t>(value) != position) {
+            fail(row() + ": _id is " + std::to_string(value) + ", not the row's position");
+          }
+          hasPosition = true;
+        } else if (name == "id" && idForm == kNoId) {
+          idForm = detail::wholeAt(tape_, k + 1, id) ? kWholeId : kOtherId;
+        }
+        if (hasPosition && idForm != kNoId) break;
+      }
+      if (!hasPosition) fail(row() + " has no _id");
+      if (position >= detail::IdMap::kNone) fail(where() + ": too many rows");
+      s.rows.push_back(static_cast<std::uint32_t>(r));
+      ids.id.push_back(id);
+      ids.has.push_back(idForm);
+    }
+  }
+
+  void link(SheetData& s, const RowIds& ids) {
+    std::string indexName(s.name);
+    indexName += kIndexSuffix;
+    const SheetData* index = t_.find(indexName);
+    if (index == nullptr) {
+      s.ids.reserve(s.rows.size());
+      for (std::size_t p = 0; p < s.rows.size(); ++p) {
+        if (ids.has[p] == kWholeId) s.ids.insert(ids.id[p], static_cast<std::uint32_t>(p));
+      }
+      return;
+    }
+    s.indexSheet = index;
+    std::vector<std::uint8_t> taken(s.rows.size());
+    std::string failure;
+    index->ids.forEach([&](std::int64_t id, std::uint32_t p) {
+      if (!failure.empty()) return;
+      auto key = [&] {
+        return "sheet " + inQuotes(indexName) + ": key 'id_" + std::to_string(id) + "'";
+      };
+      if (p >= s.rows.size()) {
+        failure = key() + " gives position " + std::to_string(p) + ", outside sheet " +
+                  inQuotes(s.name) + " of " + std::to_string(s.rows.size()) + " rows";
+      } else if (ids.has[p] == kOtherId) {
+        failure = key() + " gives row " + std::to_string(p) + ", whose id is not a whole number";
+      } else if (ids.has[p] == kWholeId && ids.id[p] != id) {
+        failure = key() + " gives row " + std::to_string(p) + ", whose id is " +
+                  std::to_string(ids.id[p]);
+      } else if (taken[p]) {
+        failure = key() + " gives row " + std::to_string(p) + ", as another key does";
+      } else {
+        taken[p] = true;
+      }
+    });
+    if (!failure.empty()) fail(failure);
+  }
+
+  detail::TableData& t_;
+  const Tape& tape_;
+  std::vector<RowIds> rowIds_;
+};
+
+/// Names the sheet and row that hold tape word w.
+std::string locate(const Tape& tape, std::size_t w) {
+  if (typeAt(tape, 1) != '{') return "the top level";
+  const std::size_t end = after(tape, 1) - 1;
+  for (std::size_t k = 2; k < end; k = after(tape, k + 1)) {
+    if (w < k + 1 || w >= after(tape, k + 1)) continue;
+    std::string where = "sheet " + inQuotes(textAt(tape, k));
+    if (typeAt(tape, k + 1) == '[') {
+      std::size_t position = 0;
+      for (std::size_t r = k + 2; r < after(tape, k + 1) - 1; r = after(tape, r), ++position) {
+        if (w >= r && w < after(tape, r)) return where + ": row " + std::to_string(position);
+      }
+    }
+    return where;
+  }
+  return "the top level";
+}
+
+}  // namespace
+
+struct TableLoader::Impl {
+  simdjson::dom::parser parser;
+  simdjson::dom::document scratch;
+
+  std::shared_ptr<const Table> parse(const char* data, std::size_t size, bool padded,
+                                     std::string origin);
+};
+
+std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::size_t size,
+                                                      bool padded, std::string origin) {
+  auto root = parser.parse_into_document(scratch, data, size, !padded);
+  if (root.error()) throwSyntaxError(data, size, origin, root.error());
+
+  // Copy the used part of the tape and the text bytes into buffers of their
+  // own size, so the table owns exactly what it needs. The same pass finds
+  // the end of the text bytes and any true, false or null.
+  const std::uint64_t* src = scratch.tape.get();
+  const std::size_t n = static_cast<std::size_t>(src[0] & detail::kPayloadMask) + 1;
+  if (n >= UINT32_MAX) throw Error(origin + ": the table is too large");
+  auto words = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  std::uint64_t* dst = words.get();
+  dst[0] = src[0];
+  dst[n - 1] = src[n - 1];
+  std::size_t lastText = SIZE_MAX;
+  std::size_t badWord = 0;
+  for (std::size_t i = 1; i + 1 < n;) {
+    const std::uint64_t w = src[i];
+    dst[i] = w;
+    const auto type = static_cast<char>(w >> 56);
+    if (type == 'l' || type == 'd' || type == 'u') {
+      dst[i + 1] = src[i + 1];
+      i += 2;
+      continue;
+    }
+    if (type == '"') {
+      lastText = static_cast<std::size_t>(w & detail::kPayloadMask);
+    } else if ((type == 't' || type == 'f' || type == 'n') && badWord == 0) {
+      badWord = i;
+    }
+    ++i;
+  }
+  std::size_t textBytes = 0;
+  if (lastText != SIZE_MAX) {
+    std::uint32_t length;
+    std::memcpy(&length, scratch.string_buf.get() + lastText, sizeof length);
+    textBytes = lastText + sizeof length + length + 1;
+  }
+
+  auto table = std::make_unique<detail::TableData>();
+  table->origin = std::move(origin);
+  table->words = std::move(words);
+  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + 1);
+  std::memcpy(table->strings.get(), scratch.string_buf.get(), textBytes);
+  table->tape = Tape{table->words.get(), table->strings.get()};
+
+  if (badWord != 0) {
+    throw Error(table->origin + ": " + locate(table->tape, badWord) +
+                ": true, false and null are no value of a table");
+  }
+  Builder(*table).build();
+  return std::shared_ptr<const Table>(new Table(std::move(table)));
+}
+
+TableLoader::TableLoader() : impl_(std::make_unique<Impl>()) {}
+
+TableLoader::~TableLoader() = default;
+
+std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::string origin) {
+  return impl_->parse(json.data(), json.size(), false, std::move(origin));
+}
+
+std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
+  auto text = simdjson::padded_string::load(file.string());
+  if (text.error()) {
+    throw Error(file.string() + ": cannot be read: " + simdjson::error_message(text.error()));
+  }
+  const simdjson::padded_string& bytes = text.value_unsafe();
+  return impl_->parse(bytes.data(), bytes.size(), true, file.string());
+}
+
+}  // namespace quorin::tables

@@ -1,0 +1,75 @@
+#include "quorin/tables/table_store.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace quorin::tables {
+
+namespace {
+
+bool plainName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+bool setName(std::string_view set) {
+  while (true) {
+    const std::size_t slash = set.find('/');
+    if (!plainName(set.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    set.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace
+
+TableStore::TableStore(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::shared_ptr<const Table> TableStore::load(std::string_view set, std::string_view table) const {
+  if (!setName(set) || !plainName(table)) return nullptr;
+  std::string key(set);
+  key += ':';
+  key += table;
+  std::lock_guard lock(mutex_);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  std::filesystem::path file = root_ / std::string(set) / (std::string(table) + ".json");
+  std::error_code ec;
+  std::shared_ptr<const Table> loaded;
+  if (std::filesystem::is_regular_file(file, ec)) loaded = loader_.loadFile(file);
+  cache_.emplace(std::move(key), loaded);
+  return loaded;
+}
+
+std::shared_ptr<const Table> TableStore::resolve(std::string_view set,
+                                                 std::string_view table) const {
+  for (std::string_view s : fallbackChain(set)) {
+    if (auto t = load(s, table)) return t;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TableStore::tableNames(std::string_view set) const {
+  std::vector<std::string> names;
+  if (!setName(set)) return names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(root_ / std::string(set), ec);
+  if (ec) return names;
+  for (const auto& entry : it) {
+    const std::filesystem::path& p = entry.path();
+    if (p.extension() != ".json" || !entry.is_regular_file(ec)) continue;
+    std::string stem = p.stem().string();
+    if (plainName(stem)) names.push_back(std::move(stem));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string_view> TableStore::fallbackChain(std::string_view set) {
+  if (set == "check/auto") return {"check/auto", "auto"};
+  if (set == "auto2") return {"auto2", "auto"};
+  if (set == "check/auto2") return {"check/auto2", "check/auto", "auto"};
+  return {set};
+}
+
+}  // namespace quorin::tables

@@ -1,0 +1,105 @@
+// Table sets on disk: finding, sharing and falling back.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <quorin/error.hpp>
+#include <quorin/tables/table_store.hpp>
+
+#include "skin_dir.hpp"
+
+namespace quorin::tables {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempSkin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("quorin_tables_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void write(const std::string& relative, const std::string& text) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(TempSkin, LoadsOnceAndShares) {
+  write("auto/t.json", R"({"s":[{"_id":0,"id":1}]})");
+  TableStore store(root_);
+  auto first = store.load("auto", "t");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(store.load("auto", "t"), first);
+  EXPECT_EQ(first->origin(), (root_ / "auto" / "t.json").string());
+}
+
+TEST_F(TempSkin, AbsentOrOddNamesYieldNothing) {
+  write("auto/t.json", "{}");
+  write("secret.json", "{}");
+  write("auto/sub/u.json", "{}");
+  TableStore store(root_);
+  for (auto [set, name] :
+       std::initializer_list<std::pair<std::string_view, std::string_view>>{{"auto", "missing"},
+                                                                            {"nowhere", "t"},
+                                                                            {"auto", "../secret"},
+                                                                            {"..", "secret"},
+                                                                            {"auto/..", "secret"},
+                                                                            {"", "t"},
+                                                                            {"auto", ""},
+                                                                            {"auto", "sub/u"},
+                                                                            {"/auto", "t"},
+                                                                            {"auto", "t.json"},
+                                                                            {"auto", "sub"}}) {
+    EXPECT_EQ(store.load(set, name), nullptr) << set << " " << name;
+  }
+  EXPECT_TRUE(store.load("auto/sub", "u"));
+  EXPECT_THAT(store.tableNames("auto"), ::testing::ElementsAre("t"));
+  EXPECT_TRUE(store.tableNames("nowhere").empty());
+  EXPECT_TRUE(store.tableNames("../auto").empty());
+}
+
+TEST_F(TempSkin, BadFileFailsEveryTimeAndNamesIt) {
+  write("auto/bad.json", R"({"s":[{"_id":1}]})");
+  TableStore store(root_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      store.load("auto", "bad");
+      FAIL() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("bad.json: sheet 's': row 0"));
+    }
+  }
+}
+
+TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {
+  write("auto/a.json", R"({"from":[{"_id":0,"id":1,"set":"auto"}]})");
+  write("auto/b.json", R"({"from":[{"_id":0,"id":1,"set":"auto"}]})");
+  write("check/auto/b.json", R"({"from":[{"_id":0,"id":1,"set":"check/auto"}]})");
+  write("auto2/c.json", R"({"from":[{"_id":0,"id":1,"set":"auto2"}]})");
+  TableStore store(root_);
+  auto from = [&](std::string_view set, std::string_view table) -> std::string {
+    auto t = store.resolve(set, table);
+    return t ? std::string(*t->rowById("from", 1)->text("set")) : "none";
+  };
+  EXPECT_EQ(from("check/auto2", "b"), "check/auto");
+  EXPECT_EQ(from("check/auto2", "a"), "auto");
+  EXPECT_EQ(from("check/auto", "a"), "auto");
+  EXPECT_EQ(from("auto2", "b"), "auto");
+  EXPECT_EQ(from("auto2", "c"), "auto2");
+  EXPECT_EQ(from("auto", "c"), "none");
+  EXPECT_EQ(from("check/auto", "c"), "none");
+  // load() itself never falls back.
+  EXPECT_EQ(store.load("check/auto2", "a"), nullptr);
+  EXPECT_THAT(TableStore::fallbackChain("check/auto2"),
+              ::testing::ElementsAre("check/auto2", "check/auto", "auto"));
+  EXPECT_THAT(TableStore::fallbackChain("other"), ::testing::ElementsAre("other"));
+}
+
+}  // namespace
+}  // namespace quorin::tables
