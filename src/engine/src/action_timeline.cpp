@@ -1,0 +1,82 @@
+#include <quorin/engine/action_timeline.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin::engine {
+
+std::string_view timelineKindName(TimelineKind kind) {
+  switch (kind) {
+    case TimelineKind::Position:
+      return "PositionTimeline";
+    case TimelineKind::Scale:
+      return "ScaleTimeline";
+    case TimelineKind::RotationSkew:
+      return "RotationSkewTimeline";
+  }
+  return "PositionTimeline";
+}
+
+void Timeline::addFrame(const Frame& f) {
+  auto at = std::upper_bound(frames_.begin(), frames_.end(), f.index,
+                             [](int index, const Frame& g) { return index < g.index; });
+  frames_.insert(at, f);
+}
+
+void Timeline::apply(double frame) const {
+  Node::Ptr node = target_.lock();
+  if (!node || frames_.empty()) return;
+  auto next = std::upper_bound(frames_.begin(), frames_.end(), frame,
+                               [](double t, const Frame& g) { return t < g.index; });
+  const Frame& from = next == frames_.begin() ? *next : *(next - 1);
+  double x = from.x, y = from.y;
+  if (next != frames_.begin() && next != frames_.end() && from.tween) {
+    const double u = (frame - from.index) / (next->index - from.index);
+    x += (next->x - from.x) * u;
+    y += (next->y - from.y) * u;
+  }
+  switch (kind_) {
+    case TimelineKind::Position:
+      node->setPosition({x, y});
+      break;
+    case TimelineKind::Scale:
+      node->setScale(x, y);
+      break;
+    case TimelineKind::RotationSkew:
+      node->setRotationSkew(x, y);
+      break;
+  }
+}
+
+void ActionTimeline::applyAll() const {
+  for (const Timeline::Ptr& t : timelines_) t->apply(current_);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int frame, bool loop) {
+  current_ = frame;
+  loop_ = loop;
+  playing_ = true;
+  applyAll();
+}
+
+void ActionTimeline::gotoFrameAndPause(int frame) {
+  current_ = frame;
+  playing_ = false;
+  applyAll();
+}
+
+void ActionTimeline::step(double seconds) {
+  if (!playing_) return;
+  current_ += seconds * 60.0 * speed_;
+  if (current_ >= duration_) {
+    if (loop_ && duration_ > 0) {
+      current_ = std::fmod(current_, duration_);
+    } else {
+      current_ = duration_;
+      playing_ = false;
+    }
+  }
+  applyAll();
+}
+
+}  // namespace quorin::engine

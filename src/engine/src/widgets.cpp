@@ -1,0 +1,143 @@
+// The widget kinds: construction defaults and their small behaviours.
+
+#include <algorithm>
+
+#include <quorin/engine/bitmap_text.hpp>
+#include <quorin/engine/button.hpp>
+#include <quorin/engine/image_view.hpp>
+#include <quorin/engine/list_view.hpp>
+#include <quorin/engine/panel.hpp>
+#include <quorin/engine/scroll_view.hpp>
+#include <quorin/engine/slider.hpp>
+#include <quorin/engine/text_field.hpp>
+#include <quorin/engine/widget.hpp>
+
+#include "utf8.hpp"
+
+namespace quorin::engine {
+
+namespace {
+constexpr Vec2 kCentre{0.5, 0.5};
+constexpr Vec2 kLowerLeft{0, 0};
+}  // namespace
+
+Widget::Widget(NodeKind kind, Vec2 anchor, bool touch) : Node(kind), touch_(touch) {
+  setAnchorPoint(anchor);
+}
+
+void Widget::setLayoutComponentEnabled(bool on) {
+  layoutEnabled_ = on;
+  if (on) ensureLayoutComponent();
+}
+
+void Widget::click() {
+  if (click_) click_(*this);
+}
+
+ImageView::ImageView() : Widget(NodeKind::ImageView, kCentre, false) {}
+ImageView::Ptr ImageView::create() { return makeNode<ImageView>(); }
+
+Button::Button() : Widget(NodeKind::Button, kCentre, true) {}
+Button::Ptr Button::create() { return makeNode<Button>(); }
+
+void Button::loadTextures(std::string normal, std::string pressed, std::string disabled) {
+  normal_ = std::move(normal);
+  pressed_ = std::move(pressed);
+  disabled_ = std::move(disabled);
+}
+
+const std::string& Button::displayedTexture() const {
+  if (!isEnabled()) return disabled_;
+  return highlighted_ ? pressed_ : normal_;
+}
+
+BitmapText::BitmapText() : Widget(NodeKind::BitmapText, kCentre, false) {}
+BitmapText::Ptr BitmapText::create() { return makeNode<BitmapText>(); }
+
+void BitmapText::setString(std::string s) {
+  string_ = std::move(s);
+  const auto n = static_cast<double>(utf8::decode(string_).size());
+  setContentSize({cell_.width * n, n > 0 ? cell_.height : 0});
+}
+
+void BitmapText::applyLayoutSize(Size s) {
+  const auto n = static_cast<double>(utf8::decode(string_).size());
+  if (n > 0) cell_ = {s.width / n, s.height};
+  setContentSize(s);
+}
+
+Panel::Panel() : Panel(NodeKind::Panel, false) {}
+Panel::Panel(NodeKind kind, bool touch) : Widget(kind, kLowerLeft, touch) {}
+Panel::Ptr Panel::create() { return makeNode<Panel>(); }
+
+ScrollView::ScrollView() : ScrollView(NodeKind::ScrollView) {}
+ScrollView::ScrollView(NodeKind kind) : Panel(kind, true) { setClippingEnabled(true); }
+ScrollView::Ptr ScrollView::create() { return makeNode<ScrollView>(); }
+
+Size ScrollView::innerContainerSize() const {
+  const Size own = contentSize();
+  return {std::max(inner_.width, own.width), std::max(inner_.height, own.height)};
+}
+
+ListView::ListView() : ScrollView(NodeKind::ListView) {}
+ListView::Ptr ListView::create() { return makeNode<ListView>(); }
+
+void ListView::pushBackCustomItem(const Node::Ptr& item) {
+  addChild(item);
+  doLayout();
+}
+
+void ListView::doLayout() {
+  const Size own = contentSize();
+  const bool horizontal = direction() == ScrollDirection::Horizontal;
+  double along = horizontal ? 0 : own.height;
+  for (const Node::Ptr& item : children()) {
+    const Size s{item->contentSize().width * item->scaleX(),
+                 item->contentSize().height * item->scaleY()};
+    const Vec2 a = item->anchorPoint();
+    Vec2 p;
+    if (horizontal) {
+      p.x = along + a.x * s.width;
+      along += s.width + margin_;
+      switch (gravity_) {
+        case ListGravity::Top:
+          p.y = own.height - (1 - a.y) * s.height;
+          break;
+        case ListGravity::Bottom:
+          p.y = a.y * s.height;
+          break;
+        default:
+          p.y = (own.height - s.height) / 2 + a.y * s.height;
+          break;
+      }
+    } else {
+      p.y = along - (1 - a.y) * s.height;
+      along -= s.height + margin_;
+      switch (gravity_) {
+        case ListGravity::Left:
+          p.x = a.x * s.width;
+          break;
+        case ListGravity::Right:
+          p.x = own.width - (1 - a.x) * s.width;
+          break;
+        default:
+          p.x = (own.width - s.width) / 2 + a.x * s.width;
+          break;
+      }
+    }
+    item->setPosition(p);
+  }
+}
+
+TextField::TextField() : Widget(NodeKind::TextField, kCentre, true) {}
+TextField::Ptr TextField::create() { return makeNode<TextField>(); }
+
+void TextField::setString(std::string s) {
+  if (maxLengthEnabled_) s = utf8::prefix(s, static_cast<std::size_t>(std::max(maxLength_, 0)));
+  string_ = std::move(s);
+}
+
+Slider::Slider() : Widget(NodeKind::Slider, kCentre, true) {}
+Slider::Ptr Slider::create() { return makeNode<Slider>(); }
+
+}  // namespace quorin::engine

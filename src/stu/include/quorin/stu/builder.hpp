@@ -1,0 +1,34 @@
+#pragma once
+// The one generic builder: turns a layout description into a fresh tree.
+
+#include <functional>
+#include <string_view>
+
+#include <quorin/engine/widget.hpp>
+#include <quorin/stu/description.hpp>
+#include <quorin/stu/layout_result.hpp>
+
+namespace quorin::stu {
+
+/// Given the layout's file name, the node being set up (named, textured and
+/// placed, but without parent, layout size or children) and its callback
+/// name; returns the node's click handler. An empty handler registers nothing.
+using CallbackProvider = std::function<engine::ClickHandler(
+    std::string_view file, engine::Node& node, std::string_view callbackName)>;
+
+/// Builds a fresh tree and result from `desc`:
+/// 1. a result with the named-node lookup attached;
+/// 2. the top node (name only, cascades off, no layout component);
+/// 3. every further node depth first in document order, each set up in turn:
+///    make it of its kind; its kind's properties; layout-component switch,
+///    name, tag, cascades on; the common properties; the provider's handler;
+///    the layout component; armature loading or blend function; added to the
+///    node that encloses it;
+/// 4. the action timeline (duration, speed);
+/// 5. each timeline with its frames, added to it and bound to its labelled node;
+/// 6. root.
+/// A keyed result stores each node under its name when it is made, and each
+/// timeline under its kind's key.
+LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider = {});
+
+}  // namespace quorin::stu

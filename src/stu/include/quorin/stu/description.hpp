@@ -1,0 +1,66 @@
+#pragma once
+// Layout descriptions: the parsed, validated form of a layout file.
+//
+// A description is read once and is immutable; every create() builds a new
+// tree from it. The file format is documented in stu/README.md.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <quorin/engine/action_timeline.hpp>
+#include <quorin/engine/node.hpp>
+#include <quorin/stu/layout_result.hpp>
+
+namespace quorin::stu {
+
+struct PropertyDef;
+
+/// A property value in one form for every property type.
+struct PropValue {
+  bool flag = false;
+  double number = 0;
+  std::string text;
+  double v[4] = {0, 0, 0, 0};  ///< pairs, colours, rectangles, margins (l, r, t, b)
+  friend bool operator==(const PropValue&, const PropValue&) = default;
+};
+
+struct NodeDesc {
+  engine::NodeKind kind = engine::NodeKind::Node;
+  std::string name;
+  std::optional<int> tag;
+  std::string label;  ///< set only on timeline targets
+  std::string path;   ///< "Node/UI[2]/top[0]" for messages
+  /// Properties in set-up order.
+  std::vector<std::pair<const PropertyDef*, PropValue>> props;
+  std::vector<NodeDesc> children;
+
+  /// The value of a property, or null when the description does not set it.
+  const PropValue* find(std::string_view key) const;
+};
+
+struct TimelineDesc {
+  engine::TimelineKind kind;
+  std::string target;  ///< the label of the node it drives
+  std::vector<engine::Frame> frames;
+};
+
+struct LayoutDesc {
+  std::string module;  ///< "stu/chat/library"
+  LayoutStyle style = LayoutStyle::Plain;
+  std::string file;  ///< the file name passed to the callback provider
+  NodeDesc root;
+  int duration = 0;
+  double speed = 1.0;
+  std::vector<TimelineDesc> timelines;
+};
+
+/// Parses and validates a layout file. Throws quorin::Error naming `source`
+/// and the node path on malformed JSON, an unknown key or property, a value
+/// of the wrong type or range, a missing required value, a property that the
+/// node's kind does not have, a duplicate label, or a timeline whose target
+/// label no node carries.
+LayoutDesc parseLayout(std::string_view json, std::string_view source);
+
+}  // namespace quorin::stu

@@ -1,0 +1,72 @@
+#pragma once
+// The layout result: what create() returns.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <quorin/engine/action_timeline.hpp>
+#include <quorin/engine/node.hpp>
+
+namespace quorin::stu {
+
+class LayoutResult;
+
+/// Answers member reads of names that a result does not hold.
+using NamedNodeLookup =
+    std::function<engine::Node::Ptr(const LayoutResult& result, std::string_view name)>;
+
+/// The default lookup: the first node of that name in pre-order of the
+/// result's tree (root included), or null when the tree has none. In a plain
+/// layout, where a name repeats, this is the first node made with it.
+engine::Node::Ptr firstInPreOrder(const LayoutResult& result, std::string_view name);
+
+/// Plain results hold root and animation only; keyed results also hold every
+/// node under its name (the last node made with it) and the last timeline of
+/// each kind.
+enum class LayoutStyle { Plain, Keyed };
+
+class LayoutResult {
+ public:
+  /// The top node; attached to no parent when create() returns.
+  const engine::Node::Ptr& root() const { return root_; }
+  const engine::ActionTimeline::Ptr& animation() const { return animation_; }
+  LayoutStyle style() const { return style_; }
+
+  /// True when the result itself holds the member: "root", "animation", a
+  /// timeline key or a node key. Plain results hold only the first two.
+  bool holds(std::string_view name) const;
+  /// Member read of a node by name: "root", else the node key, else the
+  /// attached lookup (null when there is none or it finds nothing).
+  engine::Node::Ptr node(std::string_view name) const;
+  engine::Node::Ptr operator[](std::string_view name) const { return node(name); }
+  /// The timeline key of a kind (keyed results), or null.
+  engine::Timeline::Ptr timeline(engine::TimelineKind kind) const;
+  /// Node keys in the order they were first stored.
+  const std::vector<std::string>& nodeKeys() const { return keyOrder_; }
+  const NamedNodeLookup& lookup() const { return lookup_; }
+
+  // --- used while building ------------------------------------------------
+  explicit LayoutResult(LayoutStyle style) : style_(style) {}
+  void attachLookup(NamedNodeLookup lookup) { lookup_ = std::move(lookup); }
+  /// Keyed results: stores the node under the name, replacing an earlier one.
+  void storeNode(const std::string& name, engine::Node::Ptr node);
+  /// Keyed results: stores the timeline under its kind's key.
+  void storeTimeline(engine::Timeline::Ptr timeline);
+  void setAnimation(engine::ActionTimeline::Ptr a) { animation_ = std::move(a); }
+  void setRoot(engine::Node::Ptr root) { root_ = std::move(root); }
+
+ private:
+  LayoutStyle style_;
+  engine::Node::Ptr root_;
+  engine::ActionTimeline::Ptr animation_;
+  std::map<std::string, engine::Node::Ptr, std::less<>> nodes_;
+  std::vector<std::string> keyOrder_;
+  std::map<engine::TimelineKind, engine::Timeline::Ptr> timelines_;
+  NamedNodeLookup lookup_;
+};
+
+}  // namespace quorin::stu

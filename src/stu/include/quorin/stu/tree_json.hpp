@@ -1,0 +1,27 @@
+#pragma once
+// JSON views of built trees and results, in the layout files' terms.
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include <quorin/engine/node.hpp>
+#include <quorin/stu/layout_result.hpp>
+
+namespace quorin::stu {
+
+/// Callback names by node, as seen by a recording provider.
+using CallbackNames = std::map<const engine::Node*, std::string>;
+
+/// The subtree as {kind, name, tag, props, children}: props are read back from
+/// the nodes, each one written when it differs from the kind's default or the
+/// kind always writes it; "callback" comes from `callbacks`.
+nlohmann::ordered_json treeToJson(const engine::Node& root, const CallbackNames& callbacks = {});
+/// Every property that a node of the kind has, as a fresh node of it reads.
+nlohmann::ordered_json kindDefaults(engine::NodeKind kind);
+/// The members of a result: root, animation, and in keyed results every node
+/// key (kind and pre-order path) and timeline key (kind and bound node).
+nlohmann::ordered_json membersToJson(const LayoutResult& result);
+
+}  // namespace quorin::stu

@@ -1,0 +1,386 @@
+#include "properties.hpp"
+
+#include <array>
+
+#include <quorin/engine/armature.hpp>
+#include <quorin/engine/bitmap_text.hpp>
+#include <quorin/engine/button.hpp>
+#include <quorin/engine/image_view.hpp>
+#include <quorin/engine/list_view.hpp>
+#include <quorin/engine/panel.hpp>
+#include <quorin/engine/particle_system.hpp>
+#include <quorin/engine/scroll_view.hpp>
+#include <quorin/engine/slider.hpp>
+#include <quorin/engine/sprite.hpp>
+#include <quorin/engine/text.hpp>
+#include <quorin/engine/text_field.hpp>
+
+namespace quorin::stu {
+
+using namespace engine;
+
+namespace {
+
+constexpr std::uint32_t bit(NodeKind k) { return kindBit(k); }
+constexpr std::uint32_t kAll = (1u << 13) - 1;
+constexpr std::uint32_t kWidgets =
+    bit(NodeKind::ImageView) | bit(NodeKind::Button) | bit(NodeKind::Text) |
+    bit(NodeKind::BitmapText) | bit(NodeKind::Panel) | bit(NodeKind::ListView) |
+    bit(NodeKind::ScrollView) | bit(NodeKind::TextField) | bit(NodeKind::Slider);
+constexpr std::uint32_t kSized =
+    kAll & ~(bit(NodeKind::Node) | bit(NodeKind::Armature) | bit(NodeKind::ParticleSystem));
+constexpr std::uint32_t kPanels =
+    bit(NodeKind::Panel) | bit(NodeKind::ListView) | bit(NodeKind::ScrollView);
+constexpr std::uint32_t kScrolls = bit(NodeKind::ListView) | bit(NodeKind::ScrollView);
+constexpr std::uint32_t kImage = bit(NodeKind::ImageView);
+constexpr std::uint32_t kSprite = bit(NodeKind::Sprite);
+constexpr std::uint32_t kButton = bit(NodeKind::Button);
+constexpr std::uint32_t kText = bit(NodeKind::Text);
+constexpr std::uint32_t kBitmap = bit(NodeKind::BitmapText);
+constexpr std::uint32_t kField = bit(NodeKind::TextField);
+constexpr std::uint32_t kSlider = bit(NodeKind::Slider);
+constexpr std::uint32_t kArmature = bit(NodeKind::Armature);
+constexpr std::uint32_t kParticle = bit(NodeKind::ParticleSystem);
+
+template <class T>
+T& as(Node& n) {
+  return static_cast<T&>(n);
+}
+template <class T>
+const T& as(const Node& n) {
+  return static_cast<const T&>(n);
+}
+
+PropValue flag(bool b) {
+  PropValue v;
+  v.flag = b;
+  return v;
+}
+PropValue num(double d) {
+  PropValue v;
+  v.number = d;
+  return v;
+}
+PropValue str(std::string s) {
+  PropValue v;
+  v.text = std::move(s);
+  return v;
+}
+PropValue vec(double a, double b, double c = 0, double d = 0) {
+  PropValue v;
+  v.v[0] = a;
+  v.v[1] = b;
+  v.v[2] = c;
+  v.v[3] = d;
+  return v;
+}
+Vec2 v2(const PropValue& v) { return {v.v[0], v.v[1]}; }
+Size sz(const PropValue& v) { return {v.v[0], v.v[1]}; }
+Color3 c3(const PropValue& v) {
+  return {static_cast<std::uint8_t>(v.v[0]), static_cast<std::uint8_t>(v.v[1]),
+          static_cast<std::uint8_t>(v.v[2])};
+}
+Rect rect(const PropValue& v) { return {{v.v[0], v.v[1]}, {v.v[2], v.v[3]}}; }
+PropValue ofColor(Color3 c) { return vec(c.r, c.g, c.b); }
+PropValue ofSize(Size s) { return vec(s.width, s.height); }
+PropValue ofRect(Rect r) { return vec(r.origin.x, r.origin.y, r.size.width, r.size.height); }
+int whole(const PropValue& v) { return static_cast<int>(v.number); }
+
+using Apply = void (*)(Node&, const PropValue&);
+using Read = std::optional<PropValue> (*)(const Node&);
+
+// Most properties belong to one class; these build the pair of functions.
+#define QUORIN_PROP(T, SET, GET)                     \
+  [](Node& n, const PropValue& v) { as<T>(n).SET; }, \
+      [](const Node& n) -> std::optional<PropValue> { return GET; }
+
+const std::array kTable = {
+    // --- step 2: the kind's own properties -------------------------------
+    PropertyDef{"image", ValueType::String, kImage | kSprite, kImage | kSprite, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::ImageView) as<ImageView>(n).loadTexture(v.text);
+                },  // a sprite is made from its file
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(n.kind() == NodeKind::Sprite ? as<Sprite>(n).texture()
+                                                          : as<ImageView>(n).texture());
+                }},
+    PropertyDef{"normal", ValueType::String, kButton, 0, 2, 0, 0,
+                QUORIN_PROP(Button, loadTextureNormal(v.text), str(as<Button>(n).normalTexture()))},
+    PropertyDef{
+        "pressed", ValueType::String, kButton, 0, 2, 0, 0,
+        QUORIN_PROP(Button, loadTexturePressed(v.text), str(as<Button>(n).pressedTexture()))},
+    PropertyDef{
+        "disabled", ValueType::String, kButton, 0, 2, 0, 0,
+        QUORIN_PROP(Button, loadTextureDisabled(v.text), str(as<Button>(n).disabledTexture()))},
+    PropertyDef{"barImage", ValueType::String, kSlider, 0, 2, 0, 0,
+                QUORIN_PROP(Slider, loadProgressBarTexture(v.text),
+                            str(as<Slider>(n).progressBarTexture()))},
+    PropertyDef{"ballNormal", ValueType::String, kSlider, 0, 2, 0, 0,
+                QUORIN_PROP(Slider, loadSlidBallTextureNormal(v.text),
+                            str(as<Slider>(n).ballNormalTexture()))},
+    PropertyDef{"ballPressed", ValueType::String, kSlider, 0, 2, 0, 0,
+                QUORIN_PROP(Slider, loadSlidBallTexturePressed(v.text),
+                            str(as<Slider>(n).ballPressedTexture()))},
+    PropertyDef{"bitmapFont", ValueType::String, kBitmap, kBitmap, 2, 0, 0,
+                QUORIN_PROP(BitmapText, setFntFile(v.text), str(as<BitmapText>(n).fntFile()))},
+    PropertyDef{"flipX", ValueType::Bool, kImage, 0, 2, 0, 0,
+                QUORIN_PROP(ImageView, setFlippedX(v.flag), flag(as<ImageView>(n).isFlippedX()))},
+    PropertyDef{
+        "clipping", ValueType::Bool, kPanels, bit(NodeKind::Panel), 2, 0, 0,
+        QUORIN_PROP(Panel, setClippingEnabled(v.flag), flag(as<Panel>(n).isClippingEnabled()))},
+    PropertyDef{
+        "bgColorType", ValueType::Int, kPanels, 0, 2, 0, 1,
+        QUORIN_PROP(Panel, setBackgroundColorType(static_cast<BackgroundColorType>(whole(v))),
+                    num(static_cast<int>(as<Panel>(n).backgroundColorType())))},
+    PropertyDef{
+        "bgColor", ValueType::Color3, kPanels, 0, 2, 0, 0,
+        QUORIN_PROP(Panel, setBackgroundColor(c3(v)), ofColor(as<Panel>(n).backgroundColor()))},
+    PropertyDef{"bgOpacity", ValueType::Int, kPanels, bit(NodeKind::Panel), 2, 0, 255,
+                QUORIN_PROP(Panel, setBackgroundColorOpacity(static_cast<std::uint8_t>(whole(v))),
+                            num(as<Panel>(n).backgroundColorOpacity()))},
+    PropertyDef{"direction", ValueType::Int, kScrolls, 0, 2, 0, 3,
+                QUORIN_PROP(ScrollView, setDirection(static_cast<ScrollDirection>(whole(v))),
+                            num(static_cast<int>(as<ScrollView>(n).direction())))},
+    PropertyDef{"gravity", ValueType::Int, bit(NodeKind::ListView), 0, 2, 0, 5,
+                QUORIN_PROP(ListView, setGravity(static_cast<ListGravity>(whole(v))),
+                            num(static_cast<int>(as<ListView>(n).gravity())))},
+    PropertyDef{"innerSize", ValueType::Pair, kScrolls, 0, 2, 0, 0,
+                QUORIN_PROP(ScrollView, setInnerContainerSize(sz(v)),
+                            ofSize(as<ScrollView>(n).innerContainerSizeSetting()))},
+    PropertyDef{"percent", ValueType::Int, kSlider, 0, 2, 0, 100,
+                QUORIN_PROP(Slider, setPercent(whole(v)), num(as<Slider>(n).percent()))},
+    PropertyDef{"textArea", ValueType::Pair, kText, 0, 2, 0, 0,
+                [](Node& n, const PropValue& v) { as<Text>(n).setTextAreaSize(sz(v)); },
+                [](const Node& n) -> std::optional<PropValue> {
+                  auto a = as<Text>(n).textAreaSize();
+                  return a ? std::optional(ofSize(*a)) : std::nullopt;
+                }},
+    PropertyDef{"font", ValueType::String, kText | kField, kText, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::Text)
+                    as<Text>(n).setFontName(v.text);
+                  else
+                    as<TextField>(n).setFontName(v.text);
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(n.kind() == NodeKind::Text ? as<Text>(n).fontName()
+                                                        : as<TextField>(n).fontName());
+                }},
+    PropertyDef{"fontSize", ValueType::Number, kText | kField, kText, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::Text)
+                    as<Text>(n).setFontSize(v.number);
+                  else
+                    as<TextField>(n).setFontSize(v.number);
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return num(n.kind() == NodeKind::Text ? as<Text>(n).fontSize()
+                                                        : as<TextField>(n).fontSize());
+                }},
+    PropertyDef{"string", ValueType::String, kText | kBitmap, kText | kBitmap, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::Text)
+                    as<Text>(n).setString(v.text);
+                  else
+                    as<BitmapText>(n).setString(v.text);
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(n.kind() == NodeKind::Text ? as<Text>(n).string()
+                                                        : as<BitmapText>(n).string());
+                }},
+    PropertyDef{"outline", ValueType::Outline, kText, 0, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  as<Text>(n).enableOutline(
+                      {{static_cast<std::uint8_t>(v.v[0]), static_cast<std::uint8_t>(v.v[1]),
+                        static_cast<std::uint8_t>(v.v[2]), static_cast<std::uint8_t>(v.v[3])},
+                       v.number});
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  const auto& o = as<Text>(n).outline();
+                  if (!o) return std::nullopt;
+                  PropValue v = vec(o->color.r, o->color.g, o->color.b, o->color.a);
+                  v.number = o->width;
+                  return v;
+                }},
+    PropertyDef{"hAlign", ValueType::Int, kText, 0, 2, 0, 2,
+                QUORIN_PROP(Text, setTextHorizontalAlignment(static_cast<HAlign>(whole(v))),
+                            num(static_cast<int>(as<Text>(n).hAlign())))},
+    PropertyDef{"vAlign", ValueType::Int, kText, 0, 2, 0, 2,
+                QUORIN_PROP(Text, setTextVerticalAlignment(static_cast<VAlign>(whole(v))),
+                            num(static_cast<int>(as<Text>(n).vAlign())))},
+    PropertyDef{
+        "placeholder", ValueType::String, kField, 0, 2, 0, 0,
+        QUORIN_PROP(TextField, setPlaceholder(v.text), str(as<TextField>(n).placeholder()))},
+    PropertyDef{"maxLengthEnabled", ValueType::Bool, kField, 0, 2, 0, 0,
+                QUORIN_PROP(TextField, setMaxLengthEnabled(v.flag),
+                            flag(as<TextField>(n).isMaxLengthEnabled()))},
+    PropertyDef{"maxLength", ValueType::Int, kField, 0, 2, 0, 1 << 20,
+                QUORIN_PROP(TextField, setMaxLength(whole(v)), num(as<TextField>(n).maxLength()))},
+    PropertyDef{"text", ValueType::String, kField, 0, 2, 0, 0,
+                QUORIN_PROP(TextField, setString(v.text), str(as<TextField>(n).string()))},
+    PropertyDef{"wrapAnywhere", ValueType::Bool, kField, 0, 2, 0, 0,
+                QUORIN_PROP(TextField, setLineBreakWithoutSpace(v.flag),
+                            flag(as<TextField>(n).isLineBreakWithoutSpace()))},
+    PropertyDef{"titleFont", ValueType::String, kButton, 0, 2, 0, 0,
+                QUORIN_PROP(Button, setTitleFontName(v.text), str(as<Button>(n).titleFontName()))},
+    PropertyDef{
+        "titleSize", ValueType::Number, kButton, kButton, 2, 0, 0,
+        QUORIN_PROP(Button, setTitleFontSize(v.number), num(as<Button>(n).titleFontSize()))},
+    PropertyDef{"titleColor", ValueType::Color3, kButton, 0, 2, 0, 0,
+                QUORIN_PROP(Button, setTitleColor(c3(v)), ofColor(as<Button>(n).titleColor()))},
+    PropertyDef{"titleText", ValueType::String, kButton, 0, 2, 0, 0,
+                QUORIN_PROP(Button, setTitleText(v.text), str(as<Button>(n).titleText()))},
+    PropertyDef{"scale9", ValueType::Bool, kImage | kButton, 0, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::Button)
+                    as<Button>(n).setScale9Enabled(v.flag);
+                  else
+                    as<ImageView>(n).setScale9Enabled(v.flag);
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return flag(n.kind() == NodeKind::Button ? as<Button>(n).isScale9Enabled()
+                                                           : as<ImageView>(n).isScale9Enabled());
+                }},
+    PropertyDef{"capInsets", ValueType::Rect, kImage | kButton, 0, 2, 0, 0,
+                [](Node& n, const PropValue& v) {
+                  if (n.kind() == NodeKind::Button)
+                    as<Button>(n).setCapInsets(rect(v));
+                  else
+                    as<ImageView>(n).setCapInsets(rect(v));
+                },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return ofRect(n.kind() == NodeKind::Button ? as<Button>(n).capInsets()
+                                                             : as<ImageView>(n).capInsets());
+                }},
+    PropertyDef{"touch", ValueType::Bool, kWidgets, 0, 2, 0, 0,
+                QUORIN_PROP(Widget, setTouchEnabled(v.flag), flag(as<Widget>(n).isTouchEnabled()))},
+    // --- step 4: what differs from the common defaults -------------------
+    PropertyDef{"visible", ValueType::Bool, kAll, 0, 4, 0, 0,
+                [](Node& n, const PropValue& v) { n.setVisible(v.flag); },
+                [](const Node& n) -> std::optional<PropValue> { return flag(n.isVisible()); }},
+    PropertyDef{"anchor", ValueType::Pair, kAll, 0, 4, 0, 0,
+                [](Node& n, const PropValue& v) { n.setAnchorPoint(v2(v)); },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return vec(n.anchorPoint().x, n.anchorPoint().y);
+                }},
+    PropertyDef{"position", ValueType::Pair, kAll, 0, 4, 0, 0,
+                [](Node& n, const PropValue& v) { n.setPosition(v2(v)); },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return vec(n.position().x, n.position().y);
+                }},
+    PropertyDef{"color", ValueType::Color3, kAll, 0, 4, 0, 0,
+                [](Node& n, const PropValue& v) { n.setColor(c3(v)); },
+                [](const Node& n) -> std::optional<PropValue> { return ofColor(n.color()); }},
+    PropertyDef{
+        "scale", ValueType::Pair, kAll, 0, 4, 0, 0,
+        [](Node& n, const PropValue& v) { n.setScale(v.v[0], v.v[1]); },
+        [](const Node& n) -> std::optional<PropValue> { return vec(n.scaleX(), n.scaleY()); }},
+    PropertyDef{"rotationSkew", ValueType::Pair, kAll, 0, 4, 0, 0,
+                [](Node& n, const PropValue& v) { n.setRotationSkew(v.v[0], v.v[1]); },
+                [](const Node& n) -> std::optional<PropValue> {
+                  return vec(n.rotationSkew().x, n.rotationSkew().y);
+                }},
+    PropertyDef{
+        "opacity", ValueType::Int, kAll, 0, 4, 0, 255,
+        [](Node& n, const PropValue& v) { n.setOpacity(static_cast<std::uint8_t>(whole(v))); },
+        [](const Node& n) -> std::optional<PropValue> { return num(n.opacity()); }},
+    PropertyDef{"textColor", ValueType::Color3, kText, 0, 4, 0, 0,
+                QUORIN_PROP(Text, setTextColor(c3(v)), ofColor(as<Text>(n).textColor()))},
+    // --- step 5: the callback (the builder asks the provider) ------------
+    PropertyDef{"callback", ValueType::String, kWidgets, 0, 5, 0, 0, nullptr, nullptr},
+    // --- step 6: the layout component (applied by the builder) -----------
+    PropertyDef{"positionPercentEnabled", ValueType::BoolPair, kAll, 0, 6, 0, 0, nullptr,
+                [](const Node& n) -> std::optional<PropValue> {
+                  const LayoutComponent* l = n.layoutComponent();
+                  if (!l || (!l->isPositionPercentXEnabled() && !l->isPositionPercentYEnabled()))
+                    return std::nullopt;
+                  return vec(l->isPositionPercentXEnabled(), l->isPositionPercentYEnabled());
+                }},
+    PropertyDef{"percentPosition", ValueType::Pair, kAll, 0, 6, 0, 0, nullptr, nullptr},
+    PropertyDef{"percentSize", ValueType::Pair, kAll, 0, 6, 0, 0, nullptr, nullptr},
+    PropertyDef{"size", ValueType::Pair, kSized, 0, 6, 0, 0, nullptr,
+                [](const Node& n) -> std::optional<PropValue> { return ofSize(n.contentSize()); }},
+    PropertyDef{"margins", ValueType::Margins, kAll, 0, 6, 0, 0, nullptr, nullptr},
+    // --- step 7: armatures, blend functions ------------------------------
+    PropertyDef{
+        "armatureFile", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+        [](const Node& n) -> std::optional<PropValue> { return str(as<Armature>(n).dataFile()); }},
+    PropertyDef{"armatureName", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(as<Armature>(n).armatureName());
+                }},
+    PropertyDef{"movement", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(as<Armature>(n).animation().currentMovementID());
+                }},
+    PropertyDef{"particleFile", ValueType::String, kParticle, kParticle, 1, 0, 0, nullptr,
+                [](const Node& n) -> std::optional<PropValue> {
+                  return str(as<ParticleSystem>(n).file());
+                }},
+    PropertyDef{
+        "blend", ValueType::Pair, kSprite | kParticle, kSprite | kParticle, 7, 0, 0,
+        [](Node& n, const PropValue& v) {
+          const BlendFunc b{static_cast<std::uint32_t>(v.v[0]), static_cast<std::uint32_t>(v.v[1])};
+          if (n.kind() == NodeKind::Sprite)
+            as<Sprite>(n).setBlendFunc(b);
+          else
+            as<ParticleSystem>(n).setBlendFunc(b);
+        },
+        [](const Node& n) -> std::optional<PropValue> {
+          const BlendFunc b = n.kind() == NodeKind::Sprite ? as<Sprite>(n).blendFunc()
+                                                           : as<ParticleSystem>(n).blendFunc();
+          return vec(b.src, b.dst);
+        }},
+};
+
+#undef QUORIN_PROP
+
+}  // namespace
+
+std::span<const PropertyDef> propertyTable() { return kTable; }
+
+const PropertyDef* findProperty(std::string_view key) {
+  for (const PropertyDef& d : kTable)
+    if (d.key == key) return &d;
+  return nullptr;
+}
+
+std::optional<NodeKind> kindFromName(std::string_view name) {
+  for (int k = 0; k <= static_cast<int>(NodeKind::ParticleSystem); ++k)
+    if (kindName(static_cast<NodeKind>(k)) == name) return static_cast<NodeKind>(k);
+  return std::nullopt;
+}
+
+Node::Ptr makeNodeOfKind(NodeKind kind, const std::string& file) {
+  switch (kind) {
+    case NodeKind::Node:
+      return Node::create();
+    case NodeKind::ImageView:
+      return ImageView::create();
+    case NodeKind::Sprite:
+      return Sprite::create(file);
+    case NodeKind::Button:
+      return Button::create();
+    case NodeKind::Text:
+      return Text::create();
+    case NodeKind::BitmapText:
+      return BitmapText::create();
+    case NodeKind::Panel:
+      return Panel::create();
+    case NodeKind::ListView:
+      return ListView::create();
+    case NodeKind::ScrollView:
+      return ScrollView::create();
+    case NodeKind::TextField:
+      return TextField::create();
+    case NodeKind::Slider:
+      return Slider::create();
+    case NodeKind::Armature:
+      return Armature::create();
+    case NodeKind::ParticleSystem:
+      return ParticleSystem::create(file);
+  }
+  return Node::create();
+}
+
+}  // namespace quorin::stu

@@ -1,0 +1,51 @@
+#pragma once
+// The property table: every property a layout file may set, with its value
+// type, the kinds that have it, its set-up step, and how it is applied to
+// and read back from a node (private to the layout runtime).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <quorin/engine/node.hpp>
+#include <quorin/stu/description.hpp>
+
+namespace quorin::stu {
+
+enum class ValueType : std::uint8_t {
+  Bool,
+  Int,  ///< whole number within [lo, hi]
+  Number,
+  String,
+  Pair,    ///< [a, b]
+  Color3,  ///< [r, g, b], each 0..255
+  Color4,  ///< [r, g, b, a]
+  Rect,    ///< [x, y, w, h]
+  BoolPair,
+  Outline,  ///< {"color": Color4, "width": Number}
+  Margins,  ///< {"left", "right", "top", "bottom"}
+};
+
+constexpr std::uint32_t kindBit(engine::NodeKind k) { return 1u << static_cast<unsigned>(k); }
+
+struct PropertyDef {
+  std::string_view key;
+  ValueType type;
+  std::uint32_t kinds;     ///< kinds that have the property
+  std::uint32_t required;  ///< kinds on which every node sets it
+  int step;                ///< set-up step; applied by the builder when apply is null
+  int lo, hi;              ///< range of Int values
+  void (*apply)(engine::Node&, const PropValue&);
+  std::optional<PropValue> (*read)(const engine::Node&);
+};
+
+/// The table, in set-up order within each step.
+std::span<const PropertyDef> propertyTable();
+const PropertyDef* findProperty(std::string_view key);
+/// The kind of a kind name ("imageView"), or nullopt.
+std::optional<engine::NodeKind> kindFromName(std::string_view name);
+/// A fresh node of a kind with every default (a sprite or particle system of no file).
+engine::Node::Ptr makeNodeOfKind(engine::NodeKind kind, const std::string& file = {});
+
+}  // namespace quorin::stu

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <quorin/engine/action_timeline.hpp>
+#include <quorin/engine/armature.hpp>
+#include <quorin/engine/armature_store.hpp>
+#include <quorin/engine/particle_system.hpp>
+#include <quorin/engine/sprite.hpp>
+
+namespace quorin::engine {
+namespace {
+
+TEST(Armature, RegisteredFileNamedArmatureAndLoopingMovement) {
+  ArmatureStore& store = ArmatureStore::shared();
+  const std::string file = "assetsRes/effect/test_only.ExportJson";
+  EXPECT_FALSE(store.isRegistered(file));
+  store.addArmatureFileInfo(file);
+  store.addArmatureFileInfo(file);
+  EXPECT_TRUE(store.isRegistered(file));
+  EXPECT_EQ(store.registrations(file), 2);
+
+  auto a = Armature::create("test_only", file);
+  EXPECT_EQ(a->armatureName(), "test_only");
+  EXPECT_EQ(a->dataFile(), file);
+  EXPECT_FALSE(a->animation().isPlaying());
+  a->animation().play("idle", -1, 1);
+  EXPECT_TRUE(a->animation().isPlaying());
+  EXPECT_TRUE(a->animation().isLooping());
+  EXPECT_EQ(a->animation().currentMovementID(), "idle");
+  EXPECT_EQ(a->animation().durationTo(), -1);
+  a->animation().play("once", -1, 0);
+  EXPECT_FALSE(a->animation().isLooping());
+  EXPECT_EQ(a->contentSize(), (Size{0, 0}));
+}
+
+TEST(BlendFunc, SpritesAndParticlesCarryTheirOwn) {
+  auto s = Sprite::create("a.png");
+  EXPECT_EQ(s->texture(), "a.png");
+  EXPECT_EQ(s->blendFunc(), kBlendPremultiplied);
+  auto p = ParticleSystem::create("fx.plist");
+  EXPECT_TRUE(p->isActive());  // emitting from creation
+  p->setBlendFunc({BlendFunc::kDstColor, BlendFunc::kOne});
+  EXPECT_EQ(p->blendFunc(), (BlendFunc{774, 1}));
+  EXPECT_EQ(s->blendFunc(), kBlendPremultiplied);
+}
+
+TEST(Timeline, OneFrameTimelineSetsOnlyItsOwnPropertyGroup) {
+  auto n = Node::create();
+  n->setPosition({1, 2});
+  n->setScale(3, 4);
+  n->setRotationSkew(5, 6);
+  n->setOpacity(100);
+  auto position = Timeline::create(TimelineKind::Position);
+  position->addFrame({0, true, 0, 41, 33});
+  position->bind(n);
+  auto action = ActionTimeline::create();
+  action->addTimeline(position);
+  action->gotoFrameAndPlay(0);
+  EXPECT_EQ(n->position(), (Vec2{41, 33}));
+  EXPECT_EQ(n->scaleX(), 3);
+  EXPECT_EQ(n->rotationSkew(), (Vec2{5, 6}));
+  EXPECT_EQ(n->opacity(), 100);
+  action->step(1.0);  // duration 0: stops at once
+  EXPECT_FALSE(action->isPlaying());
+}
+
+TEST(Timeline, TweensBetweenFramesOrHolds) {
+  auto n = Node::create();
+  auto scale = Timeline::create(TimelineKind::Scale);
+  scale->addFrame({10, true, 0, 2, 2});
+  scale->addFrame({0, true, 0, 1, 0});  // kept in index order
+  scale->bind(n);
+  scale->apply(5);
+  EXPECT_DOUBLE_EQ(n->scaleX(), 1.5);
+  EXPECT_DOUBLE_EQ(n->scaleY(), 1);
+  scale->apply(20);
+  EXPECT_DOUBLE_EQ(n->scaleX(), 2);
+
+  auto turn = Timeline::create(TimelineKind::RotationSkew);
+  turn->addFrame({0, false, 0, 0, 0});
+  turn->addFrame({10, false, 0, 90, 90});
+  turn->bind(n);
+  turn->apply(9);
+  EXPECT_EQ(n->rotationSkew(), (Vec2{0, 0}));
+  turn->apply(10);
+  EXPECT_EQ(n->rotationSkew(), (Vec2{90, 90}));
+}
+
+TEST(Timeline, DoesNotKeepItsNodeAlive) {
+  auto t = Timeline::create(TimelineKind::Position);
+  t->addFrame({0, true, 0, 1, 1});
+  {
+    auto n = Node::create();
+    t->bind(n);
+    EXPECT_EQ(t->target(), n);
+  }
+  EXPECT_EQ(t->target(), nullptr);
+  t->apply(0);  // no target: nothing happens
+}
+
+TEST(ActionTimeline, StepsAtSixtyFramesTimesSpeed) {
+  auto n = Node::create();
+  auto t = Timeline::create(TimelineKind::Position);
+  t->addFrame({0, true, 0, 0, 0});
+  t->addFrame({60, true, 0, 60, 0});
+  t->bind(n);
+  auto action = ActionTimeline::create();
+  action->setDuration(60);
+  action->setTimeSpeed(2.0);
+  action->addTimeline(t);
+  action->gotoFrameAndPlay(0);
+  action->step(0.25);
+  EXPECT_DOUBLE_EQ(n->position().x, 30);
+  EXPECT_TRUE(action->isPlaying());
+  action->step(1);
+  EXPECT_DOUBLE_EQ(n->position().x, 60);
+  EXPECT_FALSE(action->isPlaying());
+}
+
+}  // namespace
+}  // namespace quorin::engine

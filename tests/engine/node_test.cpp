@@ -1,0 +1,245 @@
+#include <quorin/engine/node.hpp>
+
+#include <gtest/gtest.h>
+
+#include <quorin/engine/image_view.hpp>
+#include <quorin/engine/panel.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+namespace {
+
+Node::Ptr named(const std::string& name) {
+  auto n = Node::create();
+  n->setName(name);
+  return n;
+}
+
+TEST(NodeTree, AddsAsLastChildAndFindsByName) {
+  auto root = named("root");
+  auto a = named("a"), b = named("b"), a2 = named("a"), deep = named("deep");
+  root->addChild(a);
+  root->addChild(b);
+  b->addChild(deep);
+  b->addChild(a2);
+  ASSERT_EQ(root->children().size(), 2u);
+  EXPECT_EQ(root->children()[1], b);
+  EXPECT_EQ(a->parent(), root.get());
+  EXPECT_EQ(root->getChildByName("a"), a);
+  EXPECT_EQ(root->getChildByName("deep"), nullptr);  // direct children only
+  EXPECT_EQ(root->findByName("deep"), deep);
+  EXPECT_EQ(root->findByName("a"), a);  // pre-order: the first one
+  EXPECT_EQ(b->findByName("a"), a2);
+  EXPECT_EQ(root->findByName("root"), root);
+  EXPECT_EQ(root->findByName("none"), nullptr);
+  EXPECT_EQ(root->subtreeSize(), 5u);
+
+  std::vector<std::pair<std::string, int>> order;
+  root->visitPreOrder([&](Node& n, int depth) { order.emplace_back(n.name(), depth); });
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"root", 0}, {"a", 1}, {"b", 1}, {"deep", 2}, {"a", 2}};
+  EXPECT_EQ(order, expected);
+}
+
+TEST(NodeTree, RejectsSecondParentCyclesAndNull) {
+  auto root = named("root"), child = named("child"), other = named("other");
+  root->addChild(child);
+  EXPECT_THROW(other->addChild(child), Error);
+  EXPECT_THROW(child->addChild(root), Error);
+  EXPECT_THROW(root->addChild(root), Error);
+  EXPECT_THROW(root->addChild(nullptr), Error);
+  EXPECT_EQ(root->children().size(), 1u);
+}
+
+TEST(NodeOwnership, ParentOwnsChildrenAndDetachedNodesLiveWhileHeld) {
+  std::weak_ptr<Node> weakChild;
+  Node::Ptr held;
+  {
+    auto root = named("root");
+    auto child = named("child"), grandchild = named("grandchild");
+    root->addChild(child);
+    child->addChild(grandchild);
+    weakChild = child;
+    held = grandchild;
+    child.reset();
+    EXPECT_FALSE(weakChild.expired());  // the parent holds it
+    weakChild.lock()->removeFromParent();
+    EXPECT_TRUE(weakChild.expired());  // nobody holds it any more
+  }
+  // The grandchild outlived its parent and is detached.
+  EXPECT_EQ(held->parent(), nullptr);
+  EXPECT_EQ(held->name(), "grandchild");
+  held->removeFromParent();  // no-op without a parent
+}
+
+TEST(NodeTree, CloneIsDeepAndIndependent) {
+  auto root = named("root");
+  auto child = named("child");
+  child->setValue("real_col", 3);
+  root->addChild(child);
+  auto copy = root->clone();
+  EXPECT_EQ(copy->parent(), nullptr);
+  ASSERT_EQ(copy->children().size(), 1u);
+  auto copiedChild = copy->children()[0];
+  EXPECT_NE(copiedChild, child);
+  EXPECT_EQ(copiedChild->parent(), copy.get());
+  EXPECT_EQ(std::any_cast<int>(*copiedChild->value("real_col")), 3);
+  copiedChild->setName("changed");
+  EXPECT_EQ(child->name(), "child");
+}
+
+TEST(NodeValues, SetReadAndErase) {
+  auto n = Node::create();
+  EXPECT_FALSE(n->hasValue("_isVisible"));
+  n->setValue("_isVisible", true);
+  n->setValue("actor", named("actor"));
+  EXPECT_TRUE(std::any_cast<bool>(*n->value("_isVisible")));
+  EXPECT_EQ(std::any_cast<Node::Ptr>(*n->value("actor"))->name(), "actor");
+  n->eraseValue("_isVisible");
+  EXPECT_EQ(n->value("_isVisible"), nullptr);
+}
+
+TEST(NodeGeometry, AnchorDecidesWhichPointSitsAtThePosition) {
+  auto panel = Panel::create();
+  auto image = ImageView::create();
+  for (Node* n : {static_cast<Node*>(panel.get()), static_cast<Node*>(image.get())}) {
+    n->setContentSize({100, 40});
+    n->setPosition({20, 30});
+  }
+  EXPECT_EQ(panel->boundingBox(), (Rect{{20, 30}, {100, 40}}));   // lower-left corner
+  EXPECT_EQ(image->boundingBox(), (Rect{{-30, 10}, {100, 40}}));  // centre
+}
+
+TEST(NodeGeometry, ScaleMirrorAndRotationAboutTheAnchor) {
+  auto n = ImageView::create();
+  n->setContentSize({100, 40});
+  n->setPosition({200, 100});
+  n->setScale(-1, 1);  // mirrored about its anchor: the box stays in place
+  EXPECT_EQ(n->boundingBox(), (Rect{{150, 80}, {100, 40}}));
+  const Vec2 right = n->nodeToParentTransform().apply(Vec2{100, 20});
+  EXPECT_DOUBLE_EQ(right.x, 150);  // the right edge lands on the left
+
+  n->setScale(1, 1);
+  n->setRotationSkew(90, 90);                                      // clockwise by 90 degrees
+  const Vec2 p = n->nodeToParentTransform().apply(Vec2{100, 20});  // middle of the right edge
+  EXPECT_NEAR(p.x, 200, 1e-9);
+  EXPECT_NEAR(p.y, 50, 1e-9);  // now below the centre
+  const Rect box = n->boundingBox();
+  EXPECT_NEAR(box.size.width, 40, 1e-9);
+  EXPECT_NEAR(box.size.height, 100, 1e-9);
+}
+
+TEST(NodeGeometry, WorldBoxComposesParents) {
+  auto root = Node::create();
+  auto group = Node::create();
+  group->setPosition({100, 50});
+  group->setScale(2);
+  auto panel = Panel::create();
+  panel->setContentSize({10, 20});
+  panel->setPosition({5, 5});
+  root->addChild(group);
+  group->addChild(panel);
+  EXPECT_EQ(panel->boundingBox(), (Rect{{5, 5}, {10, 20}}));
+  EXPECT_EQ(panel->worldBoundingBox(), (Rect{{110, 60}, {20, 40}}));
+  const Vec2 local = panel->convertToNodeSpace({120, 80});
+  EXPECT_DOUBLE_EQ(local.x, 5);
+  EXPECT_DOUBLE_EQ(local.y, 10);
+}
+
+TEST(NodeAppearance, CascadesPassColourAndOpacityOnlyWhenOn) {
+  auto top = Node::create();  // cascades off
+  auto group = Node::create();
+  auto leaf = Node::create();
+  top->addChild(group);
+  group->addChild(leaf);
+  top->setColor({100, 100, 100});
+  top->setOpacity(0);
+  EXPECT_EQ(group->displayedColor(), kWhite);
+  EXPECT_EQ(group->displayedOpacity(), 255);
+
+  group->setCascadeColorEnabled(true);
+  group->setCascadeOpacityEnabled(true);
+  group->setColor({255, 0, 128});
+  group->setOpacity(102);
+  leaf->setColor({128, 255, 255});
+  leaf->setOpacity(128);
+  EXPECT_EQ(leaf->displayedColor(), (Color3{128, 0, 128}));
+  EXPECT_EQ(leaf->displayedOpacity(), 51);
+  group->setCascadeOpacityEnabled(false);
+  EXPECT_EQ(leaf->displayedOpacity(), 128);
+}
+
+TEST(NodeAppearance, HidingANodeHidesItsSubtree) {
+  auto top = Node::create(), group = Node::create(), leaf = Node::create();
+  top->addChild(group);
+  group->addChild(leaf);
+  EXPECT_TRUE(leaf->isVisibleInTree());
+  group->setVisible(false);
+  EXPECT_TRUE(leaf->isVisible());
+  EXPECT_FALSE(leaf->isVisibleInTree());
+  EXPECT_TRUE(top->isVisibleInTree());
+}
+
+TEST(LayoutRule, DerivesMarginsAndPercentagesFromPositionAnchorAndSize) {
+  // An image view of 100 x 40 centred at (60, 50) in a 200 x 100 parent.
+  Placement p = derivePlacement({60, 50}, {0.5, 0.5}, {100, 40}, {200, 100});
+  EXPECT_EQ(p.margins, (Margins{10, 90, 30, 30}));
+  EXPECT_DOUBLE_EQ(p.percentPosition.x, 0.3);
+  EXPECT_DOUBLE_EQ(p.percentPosition.y, 0.5);
+  EXPECT_DOUBLE_EQ(p.percentSize.width, 0.5);
+  EXPECT_DOUBLE_EQ(p.percentSize.height, 0.4);
+  // Under a node without size: margins only, no percentages.
+  p = derivePlacement({60, 50}, {0, 0}, {100, 40}, {0, 0});
+  EXPECT_EQ(p.margins, (Margins{60, -160, -90, 50}));
+  EXPECT_EQ(p.percentPosition, (Vec2{0, 0}));
+  EXPECT_EQ(p.percentSize, (Size{0, 0}));
+}
+
+TEST(LayoutComponent, SwitchedAxesFollowTheParentsSize) {
+  auto track = ImageView::create();
+  track->setContentSize({400, 20});
+  auto knob = ImageView::create();
+  knob->setContentSize({10, 10});
+  knob->setPosition({200, 10});
+  LayoutComponent& l = knob->ensureLayoutComponent();
+  l.setPositionPercentXEnabled(true);
+  l.setPercentPosition({0.5, 0.5});
+  track->addChild(knob);
+  EXPECT_EQ(knob->position(), (Vec2{200, 10}));
+
+  track->setContentSize({600, 40});
+  EXPECT_EQ(knob->position(), (Vec2{300, 10}));  // x follows, y does not
+  EXPECT_DOUBLE_EQ(l.margins().left, 295);
+
+  l.setPositionPercentYEnabled(true);
+  track->setContentSize({100, 100});
+  EXPECT_EQ(knob->position(), (Vec2{50, 50}));
+
+  // An unswitched sibling keeps its position.
+  auto fixed = ImageView::create();
+  fixed->ensureLayoutComponent();
+  fixed->setPosition({7, 8});
+  track->addChild(fixed);
+  track->setContentSize({1000, 1000});
+  EXPECT_EQ(fixed->position(), (Vec2{7, 8}));
+}
+
+TEST(LayoutComponent, NodeAddedToAnotherParentTakesItsPercentagePlace) {
+  auto knob = ImageView::create();
+  LayoutComponent& l = knob->ensureLayoutComponent();
+  l.setPositionPercentXEnabled(true);
+  l.setPositionPercentYEnabled(true);
+  l.setPercentPosition({0.25, 0.5});
+  knob->setPosition({1, 1});
+  auto plain = Node::create();  // no size: nothing to follow
+  plain->addChild(knob);
+  EXPECT_EQ(knob->position(), (Vec2{1, 1}));
+  knob->removeFromParent();
+  auto track = ImageView::create();
+  track->setContentSize({80, 30});
+  track->addChild(knob);
+  EXPECT_EQ(knob->position(), (Vec2{20, 15}));
+}
+
+}  // namespace
+}  // namespace quorin::engine

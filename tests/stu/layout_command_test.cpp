@@ -1,0 +1,72 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.hpp"
+
+namespace quorin::tools {
+namespace {
+
+struct Outcome {
+  int rc;
+  std::string out, err;
+};
+
+Outcome layout(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int rc = runLayout(args, out, err);
+  return {rc, out.str(), err.str()};
+}
+
+std::size_t countNodes(const nlohmann::json& n) {
+  std::size_t count = 1;
+  for (const auto& c : n.value("children", nlohmann::json::array())) count += countNodes(c);
+  return count;
+}
+
+TEST(LayoutCommand, PrintsTheTreeOfAFreshCreate) {
+  const Outcome r = layout({"stu/chat/library"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto tree = nlohmann::json::parse(r.out);
+  EXPECT_EQ(tree["kind"], "node");
+  EXPECT_EQ(tree["name"], "Node");
+  EXPECT_FALSE(tree.contains("props"));
+  EXPECT_EQ(tree["children"].size(), 24u);
+  EXPECT_EQ(countNodes(tree), 226u);
+  const auto& btnTip = tree["children"][11];
+  EXPECT_EQ(btnTip["name"], "btnTip");
+  EXPECT_EQ(btnTip["props"]["callback"], "rewardEvent");
+  EXPECT_EQ(btnTip["props"]["normal"], "assetsRes/res/talk/talk8.png");
+  EXPECT_EQ(countNodes(nlohmann::json::parse(layout({"activity.newAnniversary.newMainView"}).out)),
+            169u);
+}
+
+TEST(LayoutCommand, PrintsTheMembers) {
+  const auto keyed = nlohmann::json::parse(layout({"chat/library", "--members"}).out);
+  EXPECT_EQ(keyed["style"], "keyed");
+  EXPECT_EQ(keyed["nodes"].size(), 167u);
+  EXPECT_EQ(keyed["nodes"]["btnClose"]["path"], "Node/UI[2]/top[2]/btnClose[3]");
+  EXPECT_EQ(keyed["timelines"]["ScaleTimeline"]["target"],
+            "Node/items[1]/box_0[0]/rankImg[2]/img2[2]");
+  const auto plain =
+      nlohmann::json::parse(layout({"activity/newAnniversary/newMainView", "--members"}).out);
+  EXPECT_EQ(plain["style"], "plain");
+  EXPECT_FALSE(plain.contains("nodes"));
+  EXPECT_EQ(plain["animation"]["timelines"], 0);
+}
+
+TEST(LayoutCommand, ReportsBadArguments) {
+  EXPECT_EQ(layout({}).rc, 2);
+  EXPECT_EQ(layout({"chat/library", "extra"}).rc, 2);
+  EXPECT_EQ(layout({"--bogus"}).rc, 2);
+  const Outcome missing = layout({"chat/nothing"});
+  EXPECT_EQ(missing.rc, 1);
+  EXPECT_NE(missing.err.find("stu/chat/library"), std::string::npos);  // lists what exists
+}
+
+}  // namespace
+}  // namespace quorin::tools

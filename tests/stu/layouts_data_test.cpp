@@ -1,0 +1,99 @@
+// Loads every registered layout file through the one builder and checks that
+// the built tree carries exactly what its file says.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <quorin/error.hpp>
+#include <quorin/stu/registry.hpp>
+#include <quorin/stu/tree_json.hpp>
+
+namespace quorin::stu {
+namespace {
+
+using json = nlohmann::json;
+
+TEST(LayoutFiles, BothScreenLayoutsAreRegisteredUnderEveryNamingForm) {
+  for (const char* name :
+       {"stu/chat/library", "chat/library", "chat.library", "stu.chat.library",
+        "activity/newAnniversary/newMainView", "activity.newAnniversary.newMainView"}) {
+    EXPECT_TRUE(exists(name)) << name;
+  }
+  for (const char* name : {"chat/librar", "library", "chat/library.json", "", "stu"})
+    EXPECT_FALSE(exists(name)) << name;
+  EXPECT_EQ(modulePath("chat.library"), "stu/chat/library");
+  EXPECT_THROW(create("chat/nothing"), Error);
+}
+
+std::optional<engine::NodeKind> kindOf(const json& name) {
+  for (int k = 0; k <= static_cast<int>(engine::NodeKind::ParticleSystem); ++k)
+    if (engine::kindName(static_cast<engine::NodeKind>(k)) == name.get<std::string>())
+      return static_cast<engine::NodeKind>(k);
+  return std::nullopt;
+}
+
+// The built tree read back, compared with the file node by node. A self-sizing
+// text keeps its own measure, so its recorded size is not compared.
+void compareTree(const json& file, const json& built, const std::string& path) {
+  SCOPED_TRACE(path);
+  EXPECT_EQ(built["kind"], file["kind"]);
+  EXPECT_EQ(built["name"], file["name"]);
+  EXPECT_EQ(built.value("tag", json()), file.value("tag", json()));
+  json want = file.value("props", json::object());
+  json got = built.value("props", json::object());
+  const bool selfSizing =
+      (file["kind"] == "text" && !want.contains("textArea")) || file["kind"] == "bitmapText";
+  if (selfSizing) {
+    want.erase("size");
+    got.erase("size");
+  }
+  // A file may write a value that equals the kind's default; the tree then
+  // reads as unset.
+  const json defaults = json::parse(kindDefaults(kindOf(file["kind"]).value()).dump());
+  for (auto it = want.begin(); it != want.end();) {
+    if (!got.contains(it.key()) && defaults.contains(it.key()) && defaults[it.key()] == *it)
+      it = want.erase(it);
+    else
+      ++it;
+  }
+  EXPECT_EQ(got, want);
+  const json wantKids = file.value("children", json::array());
+  const json gotKids = built.value("children", json::array());
+  ASSERT_EQ(gotKids.size(), wantKids.size());
+  for (std::size_t i = 0; i < wantKids.size(); ++i)
+    compareTree(
+        wantKids[i], gotKids[i],
+        path + "/" + wantKids[i]["name"].get<std::string>() + "[" + std::to_string(i) + "]");
+}
+
+TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
+  const auto all = modules();
+  ASSERT_GE(all.size(), 2u);
+  for (const std::string& module : all) {
+    SCOPED_TRACE(module);
+    const LayoutDesc* desc = nullptr;
+    ASSERT_NO_THROW(desc = &description(module));
+    EXPECT_EQ(desc->module, module);
+    EXPECT_EQ(std::string(sourceFile(module)), module + ".json");
+    EXPECT_EQ(desc->file, module.substr(module.rfind('/') + 1) + ".json");
+
+    CallbackNames callbacks;
+    const LayoutResult r =
+        create(module, [&](std::string_view, engine::Node& n, std::string_view c) {
+          callbacks[&n] = std::string(c);
+          return engine::ClickHandler{};
+        });
+    // Compare through the same number formatting on both sides.
+    const json file = json::parse(sourceText(module));
+    const json built = json::parse(treeToJson(*r.root(), callbacks).dump());
+    const json fileRoot = json::parse(file["root"].dump());
+    compareTree(fileRoot, built, "Node");
+    EXPECT_EQ(r.animation()->duration(), file["animation"]["duration"].get<int>());
+    EXPECT_EQ(r.animation()->timeSpeed(), file["animation"]["speed"].get<double>());
+    EXPECT_EQ(r.animation()->timelines().size(), file.value("timelines", json::array()).size());
+  }
+}
+
+}  // namespace
+}  // namespace quorin::stu
