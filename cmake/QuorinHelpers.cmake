@@ -77,3 +77,17 @@ ${table}  };
   target_sources(${target} PRIVATE ${gen})
   set_source_files_properties(${gen} PROPERTIES OBJECT_DEPENDS "${deps}")
 endfunction()
+
+# quorin_add_component_dirs()
+# Adds each sub-folder of the current folder that is named after a built
+# component (or "tools"), as tests/ and bench/ mirror src/.
+function(quorin_add_component_dirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
+       AND (TARGET quorin_${child} OR child STREQUAL "tools"))
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
