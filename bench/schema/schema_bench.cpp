@@ -1,12 +1,14 @@
 // Building the state and request trees, against a deep copy of a built tree
-// and against the same tree built as an nlohmann::json value. Each benchmark
-// reports the bytes and allocations one tree takes.
+// and against the same tree built as an nlohmann::json value; and the memory
+// one tree takes, counted as the bytes allocated while a fresh thread (whose
+// block pool is empty) builds it.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "quorin/schema/internal/schema.hpp"
 
@@ -18,9 +20,9 @@
 
 namespace {
 
-// Allocation counting for the whole program.
-std::size_t gBytes = 0;
-std::size_t gAllocs = 0;
+// Allocation counting, per thread.
+thread_local std::size_t gBytes = 0;
+thread_local std::size_t gAllocs = 0;
 
 }  // namespace
 
@@ -77,12 +79,6 @@ nlohmann::json buildJson(const Schema& s, const TypeDesc& t, bool lite) {
   return obj;
 }
 
-void report(benchmark::State& state, std::size_t bytes0, std::size_t allocs0) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bytes_per_tree"] = static_cast<double>(gBytes - bytes0) / n;
-  state.counters["allocs_per_tree"] = static_cast<double>(gAllocs - allocs0) / n;
-}
-
 // `root` is "SC", "CS" or a single type's constructor name.
 quorin::zero::RecordRef build(const Schema& s, const std::string& what) {
   if (what == "SC") return s.module().sc.new_();
@@ -93,17 +89,13 @@ quorin::zero::RecordRef build(const Schema& s, const std::string& what) {
 void BM_New(benchmark::State& state, std::string what) {
   const Schema& s = quorin::schema::loadedSchema();
   build(s, what);  // resolve references once
-  std::size_t b0 = gBytes, a0 = gAllocs;
   for (auto _ : state) benchmark::DoNotOptimize(build(s, what));
-  report(state, b0, a0);
 }
 
 void BM_DeepCopy(benchmark::State& state, std::string what) {
   const Schema& s = quorin::schema::loadedSchema();
   quorin::zero::RecordRef tree = build(s, what);
-  std::size_t b0 = gBytes, a0 = gAllocs;
   for (auto _ : state) benchmark::DoNotOptimize(tree->clone());
-  report(state, b0, a0);
 }
 
 void BM_Nlohmann(benchmark::State& state, std::string what) {
@@ -111,9 +103,37 @@ void BM_Nlohmann(benchmark::State& state, std::string what) {
   const bool lite = what == "CS" || what.rfind("CST_", 0) == 0;
   std::string type = what == "SC" || what == "CS" ? what : what.substr(4);
   const TypeDesc& t = *s.findType(type);
-  std::size_t b0 = gBytes, a0 = gAllocs;
   for (auto _ : state) benchmark::DoNotOptimize(buildJson(s, t, lite));
-  report(state, b0, a0);
+}
+
+// Bytes and allocations of one tree, built on a fresh thread.
+template <class Build>
+void measure(benchmark::State& state, Build build) {
+  std::size_t bytes = 0, allocs = 0;
+  for (auto _ : state) {
+    std::thread([&] {
+      const std::size_t b0 = gBytes, a0 = gAllocs;
+      auto tree = build();
+      bytes = gBytes - b0;
+      allocs = gAllocs - a0;
+      benchmark::DoNotOptimize(tree);
+    }).join();
+  }
+  state.counters["bytes_per_tree"] = static_cast<double>(bytes);
+  state.counters["allocs_per_tree"] = static_cast<double>(allocs);
+}
+
+void BM_MemoryNew(benchmark::State& state, std::string what) {
+  const Schema& s = quorin::schema::loadedSchema();
+  build(s, what);
+  measure(state, [&] { return build(s, what); });
+}
+
+void BM_MemoryNlohmann(benchmark::State& state, std::string what) {
+  const Schema& s = quorin::schema::loadedSchema();
+  const bool lite = what == "CS";
+  const TypeDesc& t = *s.findType(what);
+  measure(state, [&] { return buildJson(s, t, lite); });
 }
 
 BENCHMARK_CAPTURE(BM_New, sc, std::string("SC"));
@@ -122,6 +142,10 @@ BENCHMARK_CAPTURE(BM_Nlohmann, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_New, cs, std::string("CS"));
 BENCHMARK_CAPTURE(BM_DeepCopy, cs, std::string("CS"));
 BENCHMARK_CAPTURE(BM_Nlohmann, cs, std::string("CS"));
+BENCHMARK_CAPTURE(BM_MemoryNew, sc, std::string("SC"))->Iterations(3);
+BENCHMARK_CAPTURE(BM_MemoryNlohmann, sc, std::string("SC"))->Iterations(3);
+BENCHMARK_CAPTURE(BM_MemoryNew, cs, std::string("CS"))->Iterations(3);
+BENCHMARK_CAPTURE(BM_MemoryNlohmann, cs, std::string("CS"))->Iterations(3);
 BENCHMARK_CAPTURE(BM_New, SCT_SC_Club, std::string("SCT_SC_Club"));
 BENCHMARK_CAPTURE(BM_DeepCopy, SCT_SC_Club, std::string("SCT_SC_Club"));
 BENCHMARK_CAPTURE(BM_Nlohmann, SCT_SC_Club, std::string("SCT_SC_Club"));

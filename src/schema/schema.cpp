@@ -88,8 +88,7 @@ const zero::Enum* Schema::enumObject(std::string_view name) const {
   return it == enumObjects_.end() ? nullptr : it->second.get();
 }
 
-const TypeDesc& Schema::resolveType(const TypeDesc& holder, const BuildStep& s) const {
-  if (auto* p = s.resolved.load(std::memory_order_acquire)) return *static_cast<const TypeDesc*>(p);
+const TypeDesc& Schema::lookUpType(const TypeDesc& holder, const BuildStep& s) const {
   const FieldDesc& f = *s.field;
   const TypeDesc* t = findType(f.value.typeName);
   if (!t)
@@ -115,40 +114,58 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s
   return *e;
 }
 
-Value Schema::buildDefault(const TypeDesc& t, const BuildStep& s, Build b) const {
+// The default of a field that holds a record, an array or an enumeration value.
+template <Build B>
+Value Schema::heldDefault(const TypeDesc& t, const BuildStep& s) const {
   switch (s.kind) {
-    case Default::Kind::Number:
-    case Default::Kind::Text:
-      return s.scalar;
     case Default::Kind::Record:
-      return Value(construct(resolveType(t, s), b));
+      return Value(constructIn<B>(resolveType(t, s)));
     case Default::Kind::Enum:
       return Value(resolveEnum(t, s).at(s.field->value.enumIndex));
-    case Default::Kind::Array:
+    case Default::Kind::Array: {
       // An element template is always a data-build record, or a scalar.
-      if (b == Build::Data)
-        return runtime_.makeDataArray(
-            s.scalarTemplate ? s.scalar : Value(construct(resolveType(t, s), Build::Data)),
-            s.field->value.key);
-      return runtime_.makeLiteArray(
-          s.scalarTemplate ? s.scalar : Value(construct(resolveType(t, s), Build::Data)));
+      Value tmpl = s.scalarTemplate ? s.scalar : Value(constructIn<Build::Data>(resolveType(t, s)));
+      if constexpr (B == Build::Data)
+        return runtime_.makeDataArray(std::move(tmpl), s.field->value.key);
+      else
+        return runtime_.makeLiteArray(std::move(tmpl));
+    }
+    default:
+      return s.scalar;
   }
-  return Value();
+}
+
+// One constructor body serves both builds; the build is a template argument.
+template <Build B>
+RecordRef Schema::constructIn(const TypeDesc& t) const {
+  RecordRef r = zero::Record::make(*t.shape);
+  if constexpr (B == Build::Data)
+    runtime_.makeDataTable(*r);
+  else
+    runtime_.makeLiteTable(*r);
+  const zero::RecordType& shape = *t.shape;
+  const std::size_t n = t.steps.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const BuildStep& s = t.steps[i];
+    const std::string_view name = shape.fieldName(i);
+    const bool scalar = s.kind == Default::Kind::Number || s.kind == Default::Kind::Text;
+    if constexpr (B == Build::Data) {
+      if (scalar)
+        runtime_.initSet(*r, name, s.scalar);
+      else
+        runtime_.initSet(*r, name, heldDefault<B>(t, s));
+    } else {
+      if (scalar)
+        runtime_.initLiteSet(*r, name, s.scalar);
+      else
+        runtime_.initLiteSet(*r, name, heldDefault<B>(t, s));
+    }
+  }
+  return r;
 }
 
 RecordRef Schema::construct(const TypeDesc& t, Build b) const {
-  RecordRef r = zero::Record::make(*t.shape);
-  const std::size_t n = t.steps.size();
-  if (b == Build::Data) {
-    runtime_.makeDataTable(*r);
-    for (std::size_t i = 0; i < n; ++i)
-      runtime_.initSet(*r, t.shape->fieldName(i), buildDefault(t, t.steps[i], b));
-  } else {
-    runtime_.makeLiteTable(*r);
-    for (std::size_t i = 0; i < n; ++i)
-      runtime_.initLiteSet(*r, t.shape->fieldName(i), buildDefault(t, t.steps[i], b));
-  }
-  return r;
+  return b == Build::Data ? constructIn<Build::Data>(t) : constructIn<Build::Lite>(t);
 }
 
 RecordRef Schema::run(std::string_view makerName) const {

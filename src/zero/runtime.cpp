@@ -26,24 +26,11 @@ std::string_view opName(Call::Op op) {
   return "?";
 }
 
-void Runtime::makeDataTable(Record& r) const {
-  r.mark(Build::Data);
-  if (observed()) {
-    Call c;
-    c.op = Call::Op::MakeDataTable;
-    c.record = &r;
-    notify(c);
-  }
-}
-
-void Runtime::makeLiteTable(Record& r) const {
-  r.mark(Build::Lite);
-  if (observed()) {
-    Call c;
-    c.op = Call::Op::MakeLiteTable;
-    c.record = &r;
-    notify(c);
-  }
+void Runtime::notifyMark(Call::Op op, const Record& r) const {
+  Call c;
+  c.op = op;
+  c.record = &r;
+  notify(c);
 }
 
 void Runtime::notifyInit(Call::Op op, const Record& r, std::string_view field,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_pool.hpp"
 #include "quorin/error.hpp"
 
 namespace quorin::zero {
@@ -232,18 +233,19 @@ Record::~Record() {
 }
 
 RecordRef Record::make(const RecordType& type) {
-  void* mem = ::operator new(sizeof(Record) + type.fieldCount() * sizeof(Value));
+  void* mem = detail::allocateBlock(sizeof(Record) + type.fieldCount() * sizeof(Value));
   return RecordRef(new (mem) Record(&type, type.fieldCount()));
 }
 
 RecordRef Record::makeUntyped() {
-  void* mem = ::operator new(sizeof(Record));
+  void* mem = detail::allocateBlock(sizeof(Record));
   return RecordRef(new (mem) Record(nullptr, 0));
 }
 
 void Record::destroy(Record* r) {
+  const std::size_t bytes = sizeof(Record) + r->capacity_ * sizeof(Value);
   r->~Record();
-  ::operator delete(r);
+  detail::freeBlock(r, bytes);
 }
 
 std::string_view Record::typeName() const { return type_ ? std::string_view(type_->name()) : ""; }
@@ -324,13 +326,12 @@ void Record::setExtra(std::string_view name, Value v) {
   extras_->emplace_back(std::string(name), std::move(v));
 }
 
-void Record::mark(Build b) {
+void Record::markFailed() const {
   if (!type_) throw Error("an untyped record cannot be marked");
   if (build_ != Build::Unmarked)
     throw Error("record `" + type_->name() + "` is already marked as a " +
                 std::string(buildName(build_)) + "-build record");
-  if (count_ != 0) throw Error("record `" + type_->name() + "` already has fields");
-  build_ = b;
+  throw Error("record `" + type_->name() + "` already has fields");
 }
 
 void Record::declareFailed(std::string_view field, bool lite) const {
@@ -372,7 +373,8 @@ RecordRef Record::clone() const {
 // ---- Array -----------------------------------------------------------------
 
 ArrayRef Array::make(Value elementTemplate, std::optional<std::string> key) {
-  return ArrayRef(new Array(std::move(elementTemplate), std::move(key)));
+  return ArrayRef(new (detail::allocateBlock(sizeof(Array)))
+                      Array(std::move(elementTemplate), std::move(key)));
 }
 
 Value& Array::append() {
@@ -403,10 +405,15 @@ const Value* Array::findByKey(const Value& key) const {
 }
 
 ArrayRef Array::clone() const {
-  ArrayRef copy(new Array(template_.clone(), key_));
+  ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_.clone(), key_));
   copy->elements_.reserve(elements_.size());
   for (const Value& e : elements_) copy->elements_.push_back(e.clone());
   return copy;
+}
+
+void Array::destroy(Array* a) {
+  a->~Array();
+  detail::freeBlock(a, sizeof(Array));
 }
 
 // ---- Enum ------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "quorin/error.hpp"
 #include "quorin/zero/runtime.hpp"
 #include "quorin/zero/value.hpp"
@@ -164,6 +166,35 @@ TEST_F(ValueTest, DetachedRecordLivesWhileHeld) {
   b = nullptr;
   EXPECT_EQ(best.asRecord()->get("kind"), Value(1));
   EXPECT_EQ(best.asRecord()->refCount(), 1u);
+}
+
+}  // namespace
+}  // namespace quorin::zero
+
+namespace quorin::zero {
+namespace {
+
+// Records are pooled per thread; one made on a thread that has ended, or freed
+// on another thread, must stay sound.
+TEST(RecordMemory, RecordsOutliveTheThreadThatMadeThem) {
+  RecordType t("T", {"a", "b"});
+  std::vector<RecordRef> kept;
+  std::thread([&] {
+    Runtime rt;
+    for (int i = 0; i < 100; ++i) {
+      RecordRef r = Record::make(t);
+      rt.makeDataTable(*r);
+      rt.initSet(*r, "a", i);
+      rt.initSet(*r, "b", Value(Array::make(Value(0), std::nullopt)));
+      if (i % 2) kept.push_back(r);  // the others go back to this thread's pool
+    }
+  }).join();
+  ASSERT_EQ(kept.size(), 50u);
+  EXPECT_EQ(kept[49]->get("a"), Value(99));
+  kept.clear();  // freed on the main thread
+  RecordRef fresh = Record::make(t);
+  EXPECT_EQ(fresh->size(), 0u);
+  EXPECT_EQ(fresh->build(), Build::Unmarked);
 }
 
 }  // namespace

@@ -53,8 +53,14 @@ class Runtime {
 
   /// Marks a fresh record without fields as a data-build / lite-build record.
   /// Throws quorin::Error if it is already marked or has fields.
-  void makeDataTable(Record& r) const;
-  void makeLiteTable(Record& r) const;
+  void makeDataTable(Record& r) const {
+    r.mark(Build::Data);
+    if (observer_) notifyMark(Call::Op::MakeDataTable, r);
+  }
+  void makeLiteTable(Record& r) const {
+    r.mark(Build::Lite);
+    if (observer_) notifyMark(Call::Op::MakeLiteTable, r);
+  }
   /// Declares the next field of a record of the matching build, in the
   /// type's declaration order, with its default. Throws quorin::Error naming
   /// the type and field when the name is not the next declared field, the
@@ -80,6 +86,7 @@ class Runtime {
   bool observed() const { return static_cast<bool>(observer_); }
 
  private:
+  void notifyMark(Call::Op op, const Record& r) const;
   void notifyInit(Call::Op op, const Record& r, std::string_view field, const Value& v) const;
   void notify(const Call& c) const {
     if (observer_) observer_(c);

@@ -205,10 +205,17 @@ class Record final : public RefCounted {
   static void destroy(Record* r);
 
  private:
-  friend class Runtime;
   Record(const RecordType* type, std::size_t capacity);
 
  public:
+  /// Runtime use: marks a fresh typed record as a data or lite record.
+  void mark(Build b) {
+    if (type_ && build_ == Build::Unmarked && count_ == 0) {
+      build_ = b;
+      return;
+    }
+    markFailed();
+  }
   /// Runtime use: the field-declaring step behind initSet / initLiteSet.
   void declare(std::string_view field, Value&& v, bool lite) {
     if (type_ && build_ == (lite ? Build::Lite : Build::Data) && count_ < capacity_ && !v.isNil()) {
@@ -225,7 +232,7 @@ class Record final : public RefCounted {
  private:
   ~Record();
 
-  void mark(Build b);
+  [[noreturn]] void markFailed() const;
   [[noreturn]] void declareFailed(std::string_view field, bool lite) const;
 
   const RecordType* type_;
@@ -258,7 +265,7 @@ class Array final : public RefCounted {
   const Value* findByKey(const Value& key) const;
 
   ArrayRef clone() const;
-  static void destroy(Array* a) { delete a; }
+  static void destroy(Array* a);
 
  private:
   Array(Value t, std::optional<std::string> k) : template_(std::move(t)), key_(std::move(k)) {}

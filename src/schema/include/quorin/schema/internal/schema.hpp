@@ -126,9 +126,17 @@ class Schema {
   std::vector<std::string> unresolvedNames() const;
 
  private:
-  const TypeDesc& resolveType(const TypeDesc& holder, const BuildStep& s) const;
+  const TypeDesc& resolveType(const TypeDesc& holder, const BuildStep& s) const {
+    if (auto* p = s.resolved.load(std::memory_order_acquire))
+      return *static_cast<const TypeDesc*>(p);
+    return lookUpType(holder, s);
+  }
+  const TypeDesc& lookUpType(const TypeDesc& holder, const BuildStep& s) const;
   const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
-  zero::Value buildDefault(const TypeDesc& t, const BuildStep& s, zero::Build b) const;
+  template <zero::Build B>
+  zero::RecordRef constructIn(const TypeDesc& t) const;
+  template <zero::Build B>
+  zero::Value heldDefault(const TypeDesc& t, const BuildStep& s) const;
 
   Description desc_;
   zero::Runtime runtime_;
