@@ -169,6 +169,9 @@ TEST(TableData, AchievementTiersFollowTheirCounts) {
     EXPECT_EQ(t->rowById("achieveName", 13)->position(), 12u);
     EXPECT_TRUE(t->rowById("achieveName", 13)->text("title2"));
     EXPECT_EQ(t->rowById("achieveName", 12)->field("title2"), std::nullopt);
+    for (Row r : t->sheet("achieveName")->rows()) {  // category 13 alone has a second name
+      EXPECT_EQ(r.field("title2").has_value(), r.whole("id") == 13) << *r.whole("id");
+    }
     EXPECT_EQ(t->findRow("achieveName", "title2", "x"), std::nullopt);
   }
   EXPECT_EQ(a->rowById("achieveName", 10)->text("title"), "VIP\xE7\xAD\x89\xE7\xBA\xA7");
@@ -210,6 +213,7 @@ TEST(TableData, HeroRanksAndSkills) {
     EXPECT_EQ(h->sheet("nobility")->size(), 8u);
     EXPECT_THAT(wholes(*h->rowById("nobility", 7)->field("need")),
                 ::testing::ElementsAre(605, 606, 607));
+    EXPECT_EQ(h->rowById("nobility", 7)->whole("zzexp"), 1400);
     EXPECT_EQ(h->rowById("nobility", 8)->whole("zzexp"), 1600);
     EXPECT_EQ(h->rowById("nobility", 8)->field("need"), std::nullopt);
     EXPECT_EQ(h->sheet("epSkill")->size(), 289u);
