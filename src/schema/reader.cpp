@@ -221,10 +221,6 @@ Description readDescription(std::string_view text, std::string_view file) {
                   "` declares " + std::to_string(expected) + " fields but " +
                   std::to_string(open->fields.size()) + " follow (up to line " +
                   std::to_string(atLine) + ")");
-    std::vector<std::string> fieldNames;
-    fieldNames.reserve(open->fields.size());
-    for (auto& f : open->fields) fieldNames.push_back(f.name);
-    open->shape = std::make_unique<zero::RecordType>(open->name, std::move(fieldNames));
     open = nullptr;
   };
 

@@ -21,11 +21,10 @@ Schema::Schema(Description d, zero::Runtime runtime)
               zero::Runtime::TYPE} {
   for (auto& e : desc_.entries) {
     if (auto* t = std::get_if<TypeDesc>(&e)) {
-      if (!t->shape) {
-        std::vector<std::string> names;
-        for (auto& f : t->fields) names.push_back(f.name);
-        t->shape = std::make_unique<zero::RecordType>(t->name, std::move(names));
-      }
+      std::vector<std::string> names;
+      names.reserve(t->fields.size());
+      for (auto& f : t->fields) names.push_back(f.name);
+      t->shape = std::make_unique<zero::RecordType>(t->name, std::move(names));
       t->steps.resize(t->fields.size());
       for (std::size_t i = 0; i < t->fields.size(); ++i) {
         const Default& d = t->fields[i].value;
@@ -184,9 +183,7 @@ std::vector<std::string> Schema::unresolvedNames() const {
     if (!t) continue;
     for (auto& f : t->fields) {
       const Default& d = f.value;
-      bool isRef =
-          d.kind == Default::Kind::Record || (d.kind == Default::Kind::Array && !d.scalarTemplate);
-      bool missing = (isRef && !findType(d.typeName)) ||
+      bool missing = (d.holdsRecord() && !findType(d.typeName)) ||
                      (d.kind == Default::Kind::Enum && !findEnum(d.typeName));
       if (missing && seen.emplace(d.typeName, true).second) out.push_back(d.typeName);
     }
@@ -220,8 +217,7 @@ std::optional<std::unordered_map<const TypeDesc*, Tree>> Schema::treeMarks() con
         r.data = true;
       for (auto& f : t->fields) {
         const Default& d = f.value;
-        if (d.kind == Default::Kind::Record ||
-            (d.kind == Default::Kind::Array && !d.scalarTemplate)) {
+        if (d.holdsRecord()) {
           const TypeDesc* held = findType(d.typeName);
           if (!held) {
             complete = false;

@@ -113,9 +113,8 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
   o.isSecret = [&s](std::string_view type, std::string_view field) {
     const schema::TypeDesc* t = s.findType(type);
     if (!t) return false;
-    for (auto& f : t->fields)
-      if (f.name == field) return f.secret;
-    return false;
+    auto i = t->shape->indexOf(field);
+    return i && t->fields[*i].secret;
   };
   zero::writeJson(out, zero::Value(r), o);
   out << "\n";

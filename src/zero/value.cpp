@@ -225,11 +225,10 @@ static_assert(sizeof(Record) % alignof(Value) == 0);
 Record::Record(const RecordType* type, std::size_t capacity)
     : type_(type),
       build_(type ? Build::Unmarked : Build::Untyped),
-      capacity_(static_cast<std::uint32_t>(capacity)),
-      values_(reinterpret_cast<Value*>(this + 1)) {}
+      capacity_(static_cast<std::uint32_t>(capacity)) {}
 
 Record::~Record() {
-  for (std::uint32_t i = 0; i < count_; ++i) values_[i].~Value();
+  for (std::uint32_t i = 0; i < count_; ++i) values()[i].~Value();
 }
 
 RecordRef Record::make(const RecordType& type) {
@@ -255,11 +254,11 @@ std::string_view Record::nameAt(std::size_t i) const {
   return (*extras_)[i].first;
 }
 const Value& Record::valueAt(std::size_t i) const {
-  if (type_) return values_[i];
+  if (type_) return values()[i];
   return (*extras_)[i].second;
 }
 Value& Record::valueAt(std::size_t i) {
-  if (type_) return values_[i];
+  if (type_) return values()[i];
   return (*extras_)[i].second;
 }
 
@@ -273,7 +272,7 @@ const Value* Record::find(std::string_view field) const {
   if (!type_) return extra(field);
   auto i = type_->indexOf(field);
   if (!i || *i >= count_) return nullptr;
-  return &values_[*i];
+  return &values()[*i];
 }
 
 const Value& Record::get(std::string_view field) const {
@@ -289,7 +288,7 @@ void Record::set(std::string_view field, Value v) {
   auto i = type_->indexOf(field);
   if (!i || *i >= count_)
     throw Error("record `" + type_->name() + "` declares no field `" + std::string(field) + "`");
-  Value& cur = values_[*i];
+  Value& cur = values()[*i];
   if (cur.form() != v.form())
     throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
                 "`: cannot write a " + std::string(formName(v.form())) + " to a " +
@@ -356,7 +355,7 @@ RecordRef Record::clone() const {
     copy = make(*type_);
     copy->build_ = build_;
     for (std::uint32_t i = 0; i < count_; ++i) {
-      new (&copy->values_[i]) Value(values_[i].clone());
+      new (&copy->values()[i]) Value(values()[i].clone());
       ++copy->count_;
     }
   } else {

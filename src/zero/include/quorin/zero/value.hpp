@@ -221,7 +221,7 @@ class Record final : public RefCounted {
     if (type_ && build_ == (lite ? Build::Lite : Build::Data) && count_ < capacity_ && !v.isNil()) {
       const std::string_view want = type_->fieldName(count_);
       if ((want.data() == field.data() && want.size() == field.size()) || want == field) {
-        new (&values_[count_]) Value(std::move(v));
+        new (&values()[count_]) Value(std::move(v));
         ++count_;
         return;
       }
@@ -240,7 +240,8 @@ class Record final : public RefCounted {
   std::uint32_t count_ = 0;
   std::uint32_t capacity_;
   std::unique_ptr<std::vector<std::pair<std::string, Value>>> extras_;  // also untyped entries
-  Value* values_;  // inline storage of a typed record, after the object
+  // A typed record's values live right after the object, in the same block.
+  Value* values() const { return reinterpret_cast<Value*>(const_cast<Record*>(this) + 1); }
 };
 
 /// An array: an element template (a data-build record or a scalar), an

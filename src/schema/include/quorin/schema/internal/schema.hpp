@@ -36,6 +36,11 @@ struct Default {
   bool textTemplate = false;       ///< Array with a scalar template: "" rather than 0
   std::optional<std::string> key;  ///< Array: the key the data build declares
   int enumIndex = 0;               ///< Enum: position from 1
+
+  /// A nested record or an array of records: typeName names a record type.
+  bool holdsRecord() const {
+    return kind == Kind::Record || (kind == Kind::Array && !scalarTemplate);
+  }
 };
 
 struct FieldDesc {
@@ -66,6 +71,7 @@ struct TypeDesc {
   std::optional<Tree> listed;  ///< the mark the listing gives, if any
   std::vector<FieldDesc> fields;
   int line = 0;
+  // Set when the Schema loads the description:
   std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
   std::vector<BuildStep> steps;             ///< one per field, in order
 };
