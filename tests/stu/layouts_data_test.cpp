@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <quorin/engine/layout_component.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/registry.hpp>
 #include <quorin/stu/tree_json.hpp>
@@ -34,9 +35,13 @@ std::optional<engine::NodeKind> kindOf(const json& name) {
 }
 
 // The built tree read back, compared with the file node by node. A self-sizing
-// text keeps its own measure, so its recorded size is not compared.
-void compareTree(const json& file, const json& built, const std::string& path) {
+// text keeps its own measure, so its recorded size is not compared. Margins
+// are not read back; where a file writes them, the node's layout component
+// must hold them.
+void compareTree(const json& file, const json& built, const engine::Node& node,
+                 const std::string& path) {
   SCOPED_TRACE(path);
+  ASSERT_EQ(node.name(), file["name"]);
   EXPECT_EQ(built["kind"], file["kind"]);
   EXPECT_EQ(built["name"], file["name"]);
   EXPECT_EQ(built.value("tag", json()), file.value("tag", json()));
@@ -47,6 +52,16 @@ void compareTree(const json& file, const json& built, const std::string& path) {
   if (selfSizing) {
     want.erase("size");
     got.erase("size");
+  }
+  if (want.contains("margins")) {
+    const json& m = want["margins"];
+    ASSERT_NE(node.layoutComponent(), nullptr);
+    const engine::Margins& held = node.layoutComponent()->margins();
+    EXPECT_NEAR(held.left, m["left"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.right, m["right"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.top, m["top"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.bottom, m["bottom"].get<double>(), 1e-9);
+    want.erase("margins");
   }
   // A file may write a value that equals the kind's default; the tree then
   // reads as unset.
@@ -61,9 +76,10 @@ void compareTree(const json& file, const json& built, const std::string& path) {
   const json wantKids = file.value("children", json::array());
   const json gotKids = built.value("children", json::array());
   ASSERT_EQ(gotKids.size(), wantKids.size());
+  ASSERT_EQ(node.children().size(), wantKids.size());
   for (std::size_t i = 0; i < wantKids.size(); ++i)
     compareTree(
-        wantKids[i], gotKids[i],
+        wantKids[i], gotKids[i], *node.children()[i],
         path + "/" + wantKids[i]["name"].get<std::string>() + "[" + std::to_string(i) + "]");
 }
 
@@ -88,7 +104,7 @@ TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
     const json file = json::parse(sourceText(module));
     const json built = json::parse(treeToJson(*r.root(), callbacks).dump());
     const json fileRoot = json::parse(file["root"].dump());
-    compareTree(fileRoot, built, "Node");
+    compareTree(fileRoot, built, *r.root(), "Node");
     EXPECT_EQ(r.animation()->duration(), file["animation"]["duration"].get<int>());
     EXPECT_EQ(r.animation()->timeSpeed(), file["animation"]["speed"].get<double>());
     EXPECT_EQ(r.animation()->timelines().size(), file.value("timelines", json::array()).size());
