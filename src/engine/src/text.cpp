@@ -83,11 +83,14 @@ void Text::setTextAreaSize(Size area) {
 }
 
 void Text::applyLayoutSize(Size s) {
-  if (area_) setTextAreaSize(s);
+  if (area_)
+    setTextAreaSize(s);
+  else if (!isContentAdaptEnabled())
+    setContentSize(s);
 }
 
 void Text::remeasure() {
-  if (!area_) setContentSize(measureText(string_, fontSize_));
+  if (isAutoSized()) setContentSize(measureText(string_, fontSize_));
 }
 
 std::vector<std::string> Text::lines() const {

@@ -21,8 +21,17 @@ constexpr Vec2 kCentre{0.5, 0.5};
 constexpr Vec2 kLowerLeft{0, 0};
 }  // namespace
 
-Widget::Widget(NodeKind kind, Vec2 anchor, bool touch) : Node(kind), touch_(touch) {
+Widget::Widget(NodeKind kind, Vec2 anchor, bool touch)
+    : Node(kind),
+      contentAdapt_(kind == NodeKind::Text || kind == NodeKind::BitmapText),
+      touch_(touch) {
   setAnchorPoint(anchor);
+}
+
+void Widget::setContentAdaptEnabled(bool on) {
+  if (on == contentAdapt_) return;
+  contentAdapt_ = on;
+  contentAdaptChanged();
 }
 
 void Widget::setLayoutComponentEnabled(bool on) {
@@ -56,6 +65,7 @@ BitmapText::Ptr BitmapText::create() { return makeNode<BitmapText>(); }
 
 void BitmapText::setString(std::string s) {
   string_ = std::move(s);
+  if (!isContentAdaptEnabled()) return;
   const auto n = static_cast<double>(utf8::decode(string_).size());
   setContentSize({cell_.width * n, n > 0 ? cell_.height : 0});
 }

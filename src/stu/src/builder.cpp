@@ -19,6 +19,7 @@ struct Builder {
   const CallbackProvider& provider;
   LayoutResult& result;
   std::map<std::string_view, Node::Ptr> labelled;
+  const Node* top = nullptr;
 
   void applyStep(Node& node, const NodeDesc& d, int step) {
     for (const auto& [def, value] : d.props)
@@ -26,12 +27,12 @@ struct Builder {
   }
 
   // Step 6: the layout component. Values the file leaves out follow the rule.
-  void applyLayout(Node& node, const NodeDesc& d, const Node& parent) {
+  void applyLayout(Node& node, const NodeDesc& d, engine::Size parentSize) {
     engine::LayoutComponent& layout = node.ensureLayoutComponent();
     const PropValue* size = d.find("size");
     const engine::Size own = size ? engine::Size{size->v[0], size->v[1]} : node.contentSize();
     const engine::Placement rule =
-        engine::derivePlacement(node.position(), node.anchorPoint(), own, parent.contentSize());
+        engine::derivePlacement(node.position(), node.anchorPoint(), own, parentSize);
     if (const PropValue* on = d.find("positionPercentEnabled")) {
       layout.setPositionPercentXEnabled(on->v[0] != 0);
       layout.setPositionPercentYEnabled(on->v[1] != 0);
@@ -43,6 +44,13 @@ struct Builder {
     if (size) layout.setSize(own);
     const PropValue* m = d.find("margins");
     layout.setMargins(m ? engine::Margins{m->v[0], m->v[1], m->v[2], m->v[3]} : rule.margins);
+  }
+
+  // The top node has no size; its children are placed against the design
+  // size when the description gives one.
+  engine::Size sizeOf(const Node& parent) const {
+    if (&parent == top && desc.designSize) return *desc.designSize;
+    return parent.contentSize();
   }
 
   Node::Ptr make(const NodeDesc& d, Node& parent) {
@@ -72,7 +80,8 @@ struct Builder {
         if (engine::ClickHandler handler = provider(desc.file, *node, callback->text))
           static_cast<engine::Widget&>(*node).addClickEventListener(std::move(handler));
     // 6. The layout component.
-    applyLayout(*node, d, parent);
+    const engine::Size parentSize = sizeOf(parent);
+    applyLayout(*node, d, parentSize);
     // 7. Armature loading; blend functions.
     if (d.kind == NodeKind::Armature) {
       const std::string& data = d.find("armatureFile")->text;
@@ -83,7 +92,11 @@ struct Builder {
     }
     applyStep(*node, d, 7);
     // 8. Added to the node that encloses it.
+    // Adding re-places percentage positions against the parent's own size;
+    // the top node has none, so its children keep their design-size margins.
+    const engine::Margins placed = node->layoutComponent()->margins();
     parent.addChild(node);
+    if (&parent == top && desc.designSize) node->layoutComponent()->setMargins(placed);
     return node;
   }
 
@@ -100,9 +113,10 @@ struct Builder {
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
   LayoutResult result(desc.style);
   result.attachLookup(firstInPreOrder);
-  Builder b{desc, provider, result, {}};
+  Builder b{desc, provider, result, {}, nullptr};
 
   Node::Ptr top = Node::create();
+  b.top = top.get();
   top->setName(desc.root.name);
   if (desc.style == LayoutStyle::Keyed) result.storeNode(desc.root.name, top);
   if (!desc.root.label.empty()) b.labelled.emplace(desc.root.label, top);

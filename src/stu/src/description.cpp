@@ -197,8 +197,8 @@ LayoutDesc parseLayout(std::string_view text, std::string_view source) {
   }
   if (!top.is_object()) r.fail("top level", "must be an object");
   for (const auto& [key, _] : top.items())
-    if (key != "module" && key != "style" && key != "file" && key != "root" && key != "animation" &&
-        key != "timelines")
+    if (key != "module" && key != "style" && key != "file" && key != "designSize" &&
+        key != "root" && key != "animation" && key != "timelines")
       r.fail("top level", "unknown key '" + key + "'");
 
   LayoutDesc d;
@@ -216,6 +216,15 @@ LayoutDesc parseLayout(std::string_view text, std::string_view source) {
   if (!file.is_string() || file.get<std::string>().empty())
     r.fail("top level", "'file' must be a non-empty string");
   d.file = file.get<std::string>();
+
+  if (top.contains("designSize")) {
+    const json& ds = top["designSize"];
+    if (!ds.is_array() || ds.size() != 2 || !ds[0].is_number() || !ds[1].is_number() ||
+        !(ds[0].get<double>() > 0) || !(ds[1].get<double>() > 0) ||
+        !std::isfinite(ds[0].get<double>()) || !std::isfinite(ds[1].get<double>()))
+      r.fail("top level", "'designSize' must be an array of two positive numbers");
+    d.designSize = engine::Size{ds[0].get<double>(), ds[1].get<double>()};
+  }
 
   const json& anim = need(r, top, "animation");
   if (!anim.is_object()) r.fail("animation", "must be an object");

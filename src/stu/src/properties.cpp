@@ -96,6 +96,9 @@ using Read = std::optional<PropValue> (*)(const Node&);
 
 const std::array kTable = {
     // --- step 2: the kind's own properties -------------------------------
+    PropertyDef{"contentAdapt", ValueType::Bool, kWidgets, 0, 2, 0, 0,
+                QUORIN_PROP(Widget, setContentAdaptEnabled(v.flag),
+                            flag(as<Widget>(n).isContentAdaptEnabled()))},
     PropertyDef{"image", ValueType::String, kImage | kSprite, kImage | kSprite, 2, 0, 0,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::ImageView) as<ImageView>(n).loadTexture(v.text);
@@ -155,7 +158,7 @@ const std::array kTable = {
                   auto a = as<Text>(n).textAreaSize();
                   return a ? std::optional(ofSize(*a)) : std::nullopt;
                 }},
-    PropertyDef{"font", ValueType::String, kText | kField, kText, 2, 0, 0,
+    PropertyDef{"font", ValueType::String, kText | kField, 0, 2, 0, 0,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::Text)
                     as<Text>(n).setFontName(v.text);

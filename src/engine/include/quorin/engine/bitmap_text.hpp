@@ -20,7 +20,8 @@ class BitmapText : public Widget {
   const std::string& fntFile() const { return fnt_; }
   void setFntFile(std::string f) { fnt_ = std::move(f); }
   const std::string& string() const { return string_; }
-  /// Sets the string; the width becomes one cell per code point.
+  /// Sets the string; with content adaptation on, the width becomes one cell
+  /// per code point.
   void setString(std::string s);
   Size glyphCell() const { return cell_; }
 

@@ -54,8 +54,9 @@ class Text : public Widget {
   VAlign vAlign() const { return vAlign_; }
   void setTextVerticalAlignment(VAlign a) { vAlign_ = a; }
 
-  /// True while the text sizes itself to its string.
-  bool isAutoSized() const { return !area_; }
+  /// True while the text sizes itself to its string: content adaptation on
+  /// and no text area.
+  bool isAutoSized() const { return !area_ && isContentAdaptEnabled(); }
   /// Fixes the text area: the text keeps this size and wraps inside it.
   void setTextAreaSize(Size area);
   std::optional<Size> textAreaSize() const { return area_; }
@@ -63,12 +64,14 @@ class Text : public Widget {
   /// between characters so no line is wider than the area.
   std::vector<std::string> lines() const;
 
-  /// An auto-sized text keeps its measure; a text area takes the size.
+  /// An auto-sized text keeps its measure; a text area or a text without
+  /// content adaptation takes the size.
   void applyLayoutSize(Size s) override;
 
  protected:
   Text();
   Text(const Text&) = default;
+  void contentAdaptChanged() override { remeasure(); }
   Node::Ptr cloneSelf() const override { return makeNode<Text>(*this); }
 
  private:

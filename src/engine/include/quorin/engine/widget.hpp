@@ -21,6 +21,14 @@ class Widget : public Node {
   /// Switching on makes the layout component if the widget has none.
   void setLayoutComponentEnabled(bool on);
 
+  /// Content-size adaptation. Off: the widget keeps the size its layout
+  /// gives it and draws its content at that size. On: it takes its content's
+  /// size (a text or bitmap text its string's measure). On by default for
+  /// texts and bitmap texts, off for the other kinds. The engine knows no
+  /// image pixel sizes, so an image kind keeps its layout size either way.
+  bool isContentAdaptEnabled() const { return contentAdapt_; }
+  void setContentAdaptEnabled(bool on);
+
   /// Whether the widget takes touches; the default depends on the kind.
   bool isTouchEnabled() const { return touch_; }
   void setTouchEnabled(bool on) { touch_ = on; }
@@ -37,9 +45,12 @@ class Widget : public Node {
  protected:
   Widget(NodeKind kind, Vec2 anchor, bool touch);
   Widget(const Widget&) = default;
+  /// Called when the content-adaptation switch changes.
+  virtual void contentAdaptChanged() {}
 
  private:
   bool layoutEnabled_ = false;
+  bool contentAdapt_;
   bool touch_ = false;
   bool enabled_ = true;
   ClickHandler click_;

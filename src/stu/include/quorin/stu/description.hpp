@@ -50,6 +50,9 @@ struct LayoutDesc {
   std::string module;  ///< "stu/chat/library"
   LayoutStyle style = LayoutStyle::Plain;
   std::string file;  ///< the file name passed to the callback provider
+  /// The size against which the top node's children are placed (margins and
+  /// percentages); the top node itself keeps no size.
+  std::optional<engine::Size> designSize;
   NodeDesc root;
   int duration = 0;
   double speed = 1.0;
