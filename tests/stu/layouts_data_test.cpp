@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <quorin/engine/node.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/registry.hpp>
 #include <quorin/stu/tree_json.hpp>
@@ -33,15 +34,44 @@ std::optional<engine::NodeKind> kindOf(const json& name) {
   return std::nullopt;
 }
 
+// Layout-component values a file stores where they depart from the rule are
+// not part of the dump; they are compared with the node's component instead.
+void compareStoredLayout(json& want, const engine::Node& node) {
+  if (!want.contains("margins") && !want.contains("percentPosition") &&
+      !want.contains("percentSize"))
+    return;
+  const engine::LayoutComponent* layout = node.layoutComponent();
+  ASSERT_NE(layout, nullptr);
+  if (want.contains("margins")) {
+    const json& m = want["margins"];
+    EXPECT_EQ(layout->margins(),
+              (engine::Margins{m["left"].get<double>(), m["right"].get<double>(),
+                               m["top"].get<double>(), m["bottom"].get<double>()}));
+    want.erase("margins");
+  }
+  if (want.contains("percentPosition")) {
+    EXPECT_DOUBLE_EQ(layout->percentPosition().x, want["percentPosition"][0].get<double>());
+    EXPECT_DOUBLE_EQ(layout->percentPosition().y, want["percentPosition"][1].get<double>());
+    want.erase("percentPosition");
+  }
+  if (want.contains("percentSize")) {
+    EXPECT_DOUBLE_EQ(layout->percentSize().width, want["percentSize"][0].get<double>());
+    EXPECT_DOUBLE_EQ(layout->percentSize().height, want["percentSize"][1].get<double>());
+    want.erase("percentSize");
+  }
+}
+
 // The built tree read back, compared with the file node by node. A self-sizing
 // text keeps its own measure, so its recorded size is not compared.
-void compareTree(const json& file, const json& built, const std::string& path) {
+void compareTree(const json& file, const json& built, const engine::Node& node,
+                 const std::string& path) {
   SCOPED_TRACE(path);
   EXPECT_EQ(built["kind"], file["kind"]);
   EXPECT_EQ(built["name"], file["name"]);
   EXPECT_EQ(built.value("tag", json()), file.value("tag", json()));
   json want = file.value("props", json::object());
   json got = built.value("props", json::object());
+  compareStoredLayout(want, node);
   const bool selfSizing =
       (file["kind"] == "text" && !want.contains("textArea")) || file["kind"] == "bitmapText";
   if (selfSizing) {
@@ -61,9 +91,10 @@ void compareTree(const json& file, const json& built, const std::string& path) {
   const json wantKids = file.value("children", json::array());
   const json gotKids = built.value("children", json::array());
   ASSERT_EQ(gotKids.size(), wantKids.size());
+  ASSERT_EQ(node.children().size(), wantKids.size());
   for (std::size_t i = 0; i < wantKids.size(); ++i)
     compareTree(
-        wantKids[i], gotKids[i],
+        wantKids[i], gotKids[i], *node.children()[i],
         path + "/" + wantKids[i]["name"].get<std::string>() + "[" + std::to_string(i) + "]");
 }
 
@@ -88,7 +119,7 @@ TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
     const json file = json::parse(sourceText(module));
     const json built = json::parse(treeToJson(*r.root(), callbacks).dump());
     const json fileRoot = json::parse(file["root"].dump());
-    compareTree(fileRoot, built, "Node");
+    compareTree(fileRoot, built, *r.root(), fileRoot["name"].get<std::string>());
     EXPECT_EQ(r.animation()->duration(), file["animation"]["duration"].get<int>());
     EXPECT_EQ(r.animation()->timeSpeed(), file["animation"]["speed"].get<double>());
     EXPECT_EQ(r.animation()->timelines().size(), file.value("timelines", json::array()).size());
