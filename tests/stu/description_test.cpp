@@ -31,7 +31,7 @@ TEST(Description, ParsesKindsPropertiesAndTimelines) {
   ASSERT_EQ(d.root.children.size(), 1u);
   const NodeDesc& pic = d.root.children[0].children[0];
   EXPECT_EQ(pic.kind, engine::NodeKind::ImageView);
-  EXPECT_EQ(pic.path, "Node/group[0]/pic[0]");
+  EXPECT_EQ(nodePath(d, pic), "Node/group[0]/pic[0]");
   ASSERT_NE(pic.find("position"), nullptr);
   EXPECT_EQ(pic.find("position")->v[0], 1.5);
   EXPECT_EQ(pic.find("callback")->text, "go");
@@ -104,6 +104,150 @@ TEST(Description, RejectsBadFilesNamingFileAndNodePath) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+std::string errorOf(const std::string& json) {
+  try {
+    parseLayout(json, "one.json");
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("not a quorin::Error: ") + e.what();
+  }
+  return "accepted";
+}
+
+// `levels` nodes, each the only child of the one before, below the top node.
+std::string nested(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += R"({"kind": "node", "name": "n", "children": [)";
+    close += "]}";
+  }
+  return R"({"module": "m", "style": "plain", "file": "f", "animation": {"duration": 0, "speed": 1},
+    "root": {"kind": "node", "name": "Node", "children": [)" +
+         open + close + "]}}";
+}
+
+TEST(Description, NestingIsBoundedWithAClearError) {
+  const LayoutDesc deepest = parseLayout(nested(128), "one.json");
+  EXPECT_EQ(deepest.root.children.size(), 1u);
+  const std::string e = errorOf(nested(129));
+  EXPECT_NE(e.find("one.json: Node/n[0]/n[0]/"), std::string::npos) << e;
+  EXPECT_NE(e.find(": nodes nested deeper than 128 levels below the top"), std::string::npos) << e;
+  // Far deeper files stop while the JSON is read.
+  const std::string far = errorOf(nested(20000));
+  EXPECT_TRUE(far.starts_with("one.json: /root/children/0/children/0/")) << far;
+  EXPECT_TRUE(far.ends_with(": JSON nested deeper than 4096 levels"))
+      << far.substr(far.size() - 80);
+}
+
+TEST(Description, RejectsRepeatedKeysAndSenselessValuesNamingThePlace) {
+  struct Case {
+    const char* what;
+    std::string json;
+    std::string message;  // a part of the error
+  };
+  const std::string pic = R"("kind": "imageView", "name": "pic")";
+  const std::string at = "one.json: Node/group[0]/pic[0]: ";
+  const auto withProps = [&](const std::string& props) {
+    return layoutWith("{" + pic + R"(, "props": {"image": "a.png", )" + props + "}}");
+  };
+  const auto sprite = [&](const std::string& blend) {
+    return layoutWith(R"({"kind": "sprite", "name": "s", "props": {"image": "s.png", "blend": )" +
+                      blend + "}}");
+  };
+  const auto withFrames = [&](const std::string& frames) {
+    return layoutWith(R"({"kind": "node", "name": "a", "label": "L"})",
+                      R"([{"kind": "ScaleTimeline", "target": "L", "frames": [)" + frames + "]}]");
+  };
+  const std::string frame0 = R"({"index": 0, "tween": true, "tweenType": 0, "x": 1, "y": 1})";
+  const std::string top = R"("style": "plain", "file": "f", "root": {"kind": "node", "name": "N"})";
+  const Case cases[] = {
+      // Keys given twice: the last would win silently.
+      {"kind twice", layoutWith(R"({"kind": "node", "kind": "imageView", "name": "pic"})"),
+       at + "key 'kind' given twice"},
+      {"property twice", withProps(R"("size": [1, 1], "size": [2, 2])"),
+       at + "key 'size' given twice in 'props'"},
+      {"margin twice",
+       withProps(R"("margins": {"left": 1, "left": 2, "right": 0, "top": 0, "bottom": 0})"),
+       at + "key 'left' given twice in 'margins'"},
+      {"top-level key twice",
+       R"({"module": "m", "module": "n", )" + top +
+           R"(, "animation": {"duration": 0, "speed": 1}})",
+       "one.json: top level: key 'module' given twice"},
+      {"animation key twice",
+       R"({"module": "m", )" + top + R"(, "animation": {"duration": 0, "speed": 1, "speed": 2}})",
+       "one.json: animation: key 'speed' given twice"},
+      {"frame key twice",
+       withFrames(R"({"index": 0, "index": 3, "tween": true, "tweenType": 0, "x": 1, "y": 1})"),
+       "one.json: timelines[0].frames[0]: key 'index' given twice"},
+      // Blend factors: whole numbers that OpenGL knows.
+      {"negative blend factor", sprite("[-1, 771]"), "'blend' must be a whole number from 0 to"},
+      {"huge blend factor", sprite("[1e20, 771]"), "'blend' must be a whole number from 0 to"},
+      {"fractional blend factor", sprite("[1.5, 771]"), "'blend' must be a whole number"},
+      {"unknown blend factor", sprite("[1, 777]"), "'blend': 777 is no OpenGL blend factor"},
+      {"blend factor in a gap", sprite("[2, 771]"), "'blend': 2 is no OpenGL blend factor"},
+      // Errors of the JSON library come out as quorin::Error naming the file.
+      {"number beyond double", withProps(R"("position": [0, 1e400])"),
+       "one.json: invalid JSON at /root/children/0/children/0/props/position/1: number overflow"},
+      // Missing keys are named where they are missing.
+      {"missing speed", R"({"module": "m", )" + top + R"(, "animation": {"duration": 0}})",
+       "one.json: animation: missing 'speed'"},
+      {"missing frames",
+       layoutWith(R"({"kind": "node", "name": "a", "label": "L"})",
+                  R"([{"kind": "ScaleTimeline", "target": "L"}])"),
+       "one.json: timelines[0]: missing 'frames'"},
+      {"missing frame value", withFrames(R"({"index": 0, "tween": true, "tweenType": 0, "x": 1})"),
+       "one.json: timelines[0].frames[0]: missing 'y'"},
+      {"missing outline width",
+       layoutWith(
+           R"({"kind": "text", "name": "t", "props": {"fontSize": 9, "string": "", "outline": {"color": [0, 0, 0, 255]}}})"),
+       "one.json: Node/group[0]/t[0]: missing 'width'"},
+      // Values no layout can mean.
+      {"negative size", withProps(R"("size": [-1, 10])"), at + "'size' must be from 0 to 1000000"},
+      {"negative font size",
+       layoutWith(R"({"kind": "text", "name": "t", "props": {"fontSize": -3, "string": ""}})"),
+       "'fontSize' must be from 1 to 1000"},
+      {"zero title size",
+       layoutWith(R"({"kind": "button", "name": "b", "props": {"titleSize": 0}})"),
+       "'titleSize' must be from 1 to 1000"},
+      {"absurd cap insets", withProps(R"("capInsets": [0, 0, 1e300, 1])"),
+       at + "'capInsets' must be from 0 to 16384"},
+      {"negative cap inset", withProps(R"("capInsets": [-1, 0, 1, 1])"),
+       at + "'capInsets' must be from 0 to 16384"},
+      {"far position", withProps(R"("position": [1e300, 0])"),
+       at + "'position' must be from -1000000 to 1000000"},
+      {"empty image", layoutWith("{" + pic + R"(, "props": {"image": ""}})"),
+       at + "'image' must not be empty"},
+      {"negative outline width",
+       layoutWith(
+           R"({"kind": "text", "name": "t", "props": {"fontSize": 9, "string": "", "outline": {"color": [0, 0, 0, 255], "width": -1}}})"),
+       "'outline.width' must be from 0 to 1000"},
+      {"two frames at one index", withFrames(frame0 + ", " + frame0),
+       "one.json: timelines[0].frames[1]: frame index 0 does not follow 0"},
+      {"frames out of order",
+       withFrames(R"({"index": 5, "tween": true, "tweenType": 0, "x": 1, "y": 1}, )" + frame0),
+       "timelines[0].frames[1]: frame index 0 does not follow 5"},
+      {"zero speed", R"({"module": "m", )" + top + R"(, "animation": {"duration": 0, "speed": 0}})",
+       "one.json: animation: 'speed' must be above 0"},
+      {"flat design size",
+       R"({"module": "m", "designSize": [960, 0], )" + top +
+           R"(, "animation": {"duration": 0, "speed": 1}})",
+       "one.json: top level: 'designSize' must be two positive numbers"},
+      {"fractional tag", layoutWith(R"({"kind": "node", "name": "n", "tag": 1.5})"),
+       "Node/group[0]/n[0]: 'tag' must be a whole number"},
+      {"top level not an object", "[]", "one.json: top level: must be an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string e = errorOf(c.json);
+    EXPECT_NE(e.find(c.message), std::string::npos) << e;
+  }
+  // The bounds themselves are accepted.
+  EXPECT_NO_THROW(parseLayout(sprite("[0, 32772]"), "one.json"));
+  EXPECT_NO_THROW(
+      parseLayout(withProps(R"("size": [0, 1000000], "capInsets": [0, 0, 16384, 0])"), "one.json"));
 }
 
 }  // namespace

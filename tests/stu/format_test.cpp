@@ -127,7 +127,6 @@ TEST(Format, ContentAdaptDecidesWhetherTheLayoutSizeOrTheContentSizeHolds) {
   digits.setString("12345");
   EXPECT_EQ(digits.contentSize(), (engine::Size{40, 20}));
   EXPECT_EQ(r.node("plain")->contentSize(), (engine::Size{112, 30}));
-
 }
 
 TEST(Format, BlendFactorsByName) {

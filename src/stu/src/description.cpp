@@ -1,10 +1,12 @@
 #include <quorin/stu/description.hpp>
 
 #include <cmath>
+#include <initializer_list>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include <quorin/engine/blend_func.hpp>
 #include <quorin/error.hpp>
 
 #include "properties.hpp"
@@ -22,35 +24,178 @@ const PropValue* NodeDesc::find(std::string_view key) const {
 
 namespace {
 
+// Deepest nesting of nodes below the top node, and of JSON values in a file.
+constexpr int kMaxNodeDepth = 128;
+constexpr int kMaxJsonDepth = 4096;
+constexpr double kMaxSpeed = 1e6;
+constexpr double kCoord = 1e6;  // frame values, design sizes
+
+// The key the parser adds to an object in which a key repeats; its value is
+// the first repeated key. No layout reads a key of this form.
+const std::string kRepeatedKey = std::string(1, '\0') + "repeated";
+
+// An open JSON container while parsing: the keys seen so far (objects) or the
+// number of elements begun (arrays).
+struct OpenValue {
+  bool array = false;
+  std::size_t count = 0;
+  std::string key;
+  std::set<std::string> keys;
+  std::string repeated;  // the first key given twice
+};
+
+// The JSON pointer of the value being read ("/root/children/0/props").
+std::string pointerOf(const std::vector<OpenValue>& open) {
+  // Very deep pointers keep their first and last levels.
+  constexpr std::size_t kHead = 12, kTail = 6;
+  std::string out;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (open.size() > kHead + kTail && i == kHead) {
+      out += "/...";
+      i = open.size() - kTail;
+    }
+    out += '/';
+    if (open[i].array) {
+      // Inner containers were counted when they began; the value being read was not.
+      const std::size_t n = open[i].count;
+      out += std::to_string(i + 1 == open.size() || n == 0 ? n : n - 1);
+    } else {
+      for (char c : open[i].key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    }
+  }
+  return out.empty() ? "/" : out;
+}
+
+// Parses JSON, marking objects with repeated keys and refusing deep nesting.
+json parseJson(std::string_view text, std::string_view source) {
+  std::vector<OpenValue> open;
+  const json::parser_callback_t mark = [&](int depth, json::parse_event_t event, json& parsed) {
+    using E = json::parse_event_t;
+    if (depth > kMaxJsonDepth)
+      throw Error(std::string(source) + ": " + pointerOf(open) + ": JSON nested deeper than " +
+                  std::to_string(kMaxJsonDepth) + " levels");
+    if ((event == E::object_start || event == E::array_start || event == E::value) &&
+        !open.empty() && open.back().array)
+      ++open.back().count;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        open.emplace_back().array = event == E::array_start;
+        break;
+      case E::key: {
+        OpenValue& o = open.back();
+        o.key = parsed.get<std::string>();
+        if (!o.keys.insert(o.key).second && o.repeated.empty()) o.repeated = o.key;
+        break;
+      }
+      case E::object_end:
+        if (!open.back().repeated.empty()) parsed[kRepeatedKey] = open.back().repeated;
+        open.pop_back();
+        break;
+      case E::array_end:
+        open.pop_back();
+        break;
+      case E::value:
+        break;
+    }
+    return true;
+  };
+  try {
+    return json::parse(text, mark);
+  } catch (const json::exception& e) {
+    std::string what = e.what();
+    if (what.starts_with("[json.exception.")) what.erase(0, what.find("] ") + 2);
+    throw Error(std::string(source) + ": invalid JSON at " + pointerOf(open) + ": " + what);
+  }
+}
+
+// Where a node lies: its parent's place, its index there and, once read, its
+// name. Paths ("Node/UI[2]/top[0]") are built only for messages.
+struct Place {
+  const Place* parent = nullptr;
+  std::size_t index = 0;
+  const std::string* name = nullptr;
+};
+
+std::string pathOf(const Place& place) {
+  std::string part;
+  if (place.name) part = *place.name;
+  if (!place.parent) return place.name ? part : "root";
+  part += "[" + std::to_string(place.index) + "]";
+  const std::string up = pathOf(*place.parent);
+  return place.name ? up + "/" + part : up + part;
+}
+
+// The place named in a message: a node, or a fixed place ("animation").
+struct Where {
+  const Place* node = nullptr;
+  std::string text;
+  std::string str() const { return node ? pathOf(*node) : text; }
+};
+
+Where at(std::string text) { return Where{nullptr, std::move(text)}; }
+Where at(const Place& node) { return Where{&node, {}}; }
+
+std::string fmt(double d) {
+  std::string s = std::to_string(d);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.ends_with('.')) s.pop_back();
+  return s;
+}
+
 struct Reader {
   std::string_view source;
 
-  [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw Error(std::string(source) + ": " + where + ": " + what);
+  [[noreturn]] void fail(const Where& where, const std::string& what) const {
+    throw Error(std::string(source) + ": " + where.str() + ": " + what);
   }
 
-  double number(const json& j, const std::string& where, const std::string& key) const {
+  // Rejects a repeated key and every key not in `allowed`.
+  void keys(const json& obj, const Where& where, std::initializer_list<std::string_view> allowed,
+            const std::string& inside = {}) const {
+    const std::string in = inside.empty() ? "" : " in '" + inside + "'";
+    if (const auto it = obj.find(kRepeatedKey); it != obj.end() && it->is_string())
+      fail(where, "key '" + it->get<std::string>() + "' given twice" + in);
+    if (allowed.size() == 0) return;
+    for (const auto& [key, _] : obj.items()) {
+      bool known = false;
+      for (std::string_view a : allowed) known = known || key == a;
+      if (!known) fail(where, "unknown key '" + key + "'" + in);
+    }
+  }
+
+  const json& need(const json& obj, const char* key, const Where& where) const {
+    const auto it = obj.find(key);
+    if (it == obj.end()) fail(where, std::string("missing '") + key + "'");
+    return *it;
+  }
+
+  double number(const json& j, const Where& where, const std::string& key, double lo,
+                double hi) const {
     if (!j.is_number()) fail(where, "'" + key + "' must be a number");
-    return j.get<double>();
+    const double d = j.get<double>();
+    if (!(d >= lo && d <= hi))
+      fail(where, "'" + key + "' must be from " + fmt(lo) + " to " + fmt(hi));
+    return d;
   }
 
-  int whole(const json& j, const std::string& where, const std::string& key, int lo, int hi) const {
-    const double d = number(j, where, key);
-    if (d != std::floor(d) || d < lo || d > hi)
-      fail(where, "'" + key + "' must be a whole number from " + std::to_string(lo) + " to " +
-                      std::to_string(hi));
+  int whole(const json& j, const Where& where, const std::string& key, double lo, double hi) const {
+    if (!j.is_number()) fail(where, "'" + key + "' must be a number");
+    const double d = j.get<double>();
+    if (d != std::floor(d) || !(d >= lo && d <= hi))
+      fail(where, "'" + key + "' must be a whole number from " + fmt(lo) + " to " + fmt(hi));
     return static_cast<int>(d);
   }
 
-  void numbers(const json& j, std::size_t n, PropValue& out, const std::string& where,
-               const std::string& key, bool bytes) const {
+  void numbers(const json& j, std::size_t n, PropValue& out, const Where& where,
+               const std::string& key, double lo, double hi, bool whole) const {
     if (!j.is_array() || j.size() != n)
       fail(where, "'" + key + "' must be an array of " + std::to_string(n) + " numbers");
     for (std::size_t i = 0; i < n; ++i)
-      out.v[i] = bytes ? whole(j[i], where, key, 0, 255) : number(j[i], where, key);
+      out.v[i] = whole ? this->whole(j[i], where, key, lo, hi) : number(j[i], where, key, lo, hi);
   }
 
-  PropValue value(const PropertyDef& def, const json& j, const std::string& where) const {
+  PropValue value(const PropertyDef& def, const json& j, const Where& where) const {
     const std::string key(def.key);
     PropValue v;
     switch (def.type) {
@@ -62,23 +207,31 @@ struct Reader {
         v.number = whole(j, where, key, def.lo, def.hi);
         break;
       case ValueType::Number:
-        v.number = number(j, where, key);
+        v.number = number(j, where, key, def.lo, def.hi);
         break;
       case ValueType::String:
         if (!j.is_string()) fail(where, "'" + key + "' must be a string");
         v.text = j.get<std::string>();
+        if (static_cast<double>(v.text.size()) < def.lo)
+          fail(where, "'" + key + "' must not be empty");
         break;
       case ValueType::Pair:
-        numbers(j, 2, v, where, key, false);
+        numbers(j, 2, v, where, key, def.lo, def.hi, false);
         break;
       case ValueType::Color3:
-        numbers(j, 3, v, where, key, true);
+        numbers(j, 3, v, where, key, 0, 255, true);
         break;
       case ValueType::Color4:
-        numbers(j, 4, v, where, key, true);
+        numbers(j, 4, v, where, key, 0, 255, true);
         break;
       case ValueType::Rect:
-        numbers(j, 4, v, where, key, false);
+        numbers(j, 4, v, where, key, def.lo, def.hi, false);
+        break;
+      case ValueType::Blend:
+        numbers(j, 2, v, where, key, def.lo, def.hi, true);
+        for (int i = 0; i < 2; ++i)
+          if (!engine::BlendFunc::isFactor(static_cast<std::uint32_t>(v.v[i])))
+            fail(where, "'" + key + "': " + fmt(v.v[i]) + " is no OpenGL blend factor");
         break;
       case ValueType::BoolPair:
         if (!j.is_array() || j.size() != 2 || !j[0].is_boolean() || !j[1].is_boolean())
@@ -88,201 +241,212 @@ struct Reader {
         break;
       case ValueType::Outline: {
         if (!j.is_object()) fail(where, "'" + key + "' must be an object");
-        for (const auto& [k, _] : j.items())
-          if (k != "color" && k != "width") fail(where, "unknown key '" + k + "' in '" + key + "'");
-        if (!j.contains("color") || !j.contains("width"))
-          fail(where, "'" + key + "' needs 'color' and 'width'");
-        numbers(j["color"], 4, v, where, key + ".color", true);
-        v.number = number(j["width"], where, key + ".width");
+        keys(j, where, {"color", "width"}, key);
+        numbers(need(j, "color", where), 4, v, where, key + ".color", 0, 255, true);
+        v.number = number(need(j, "width", where), where, key + ".width", def.lo, def.hi);
         break;
       }
       case ValueType::Margins: {
         if (!j.is_object()) fail(where, "'" + key + "' must be an object");
+        keys(j, where, {"left", "right", "top", "bottom"}, key);
         static constexpr const char* kSides[] = {"left", "right", "top", "bottom"};
-        for (const auto& [k, _] : j.items())
-          if (k != "left" && k != "right" && k != "top" && k != "bottom")
-            fail(where, "unknown key '" + k + "' in '" + key + "'");
-        for (int i = 0; i < 4; ++i) {
-          if (!j.contains(kSides[i])) fail(where, "'" + key + "' needs '" + kSides[i] + "'");
-          v.v[i] = number(j[kSides[i]], where, key + "." + kSides[i]);
-        }
+        for (int i = 0; i < 4; ++i)
+          v.v[i] = number(need(j, kSides[i], where), where, key + "." + kSides[i], def.lo, def.hi);
         break;
       }
     }
     return v;
   }
 
-  NodeDesc node(const json& j, const std::string& parentPath, std::size_t index, bool isRoot,
-                std::set<std::string>& labels) const {
-    std::string where =
-        parentPath.empty() ? "root" : parentPath + "[" + std::to_string(index) + "]";
-    if (!j.is_object()) fail(where, "a node must be an object");
-    NodeDesc d;
-    if (!j.contains("name") || !j["name"].is_string()) fail(where, "missing string 'name'");
-    d.name = j["name"].get<std::string>();
-    where = parentPath.empty() ? d.name : parentPath + "/" + d.name;
-    if (!isRoot) where += "[" + std::to_string(index) + "]";
-    d.path = where;
-    if (!j.contains("kind") || !j["kind"].is_string()) fail(where, "missing string 'kind'");
-    auto kind = kindFromName(j["kind"].get<std::string>());
-    if (!kind) fail(where, "unknown kind '" + j["kind"].get<std::string>() + "'");
-    d.kind = *kind;
-    for (const auto& [key, value] : j.items()) {
-      if (key == "kind" || key == "name") continue;
-      if (key == "tag") {
-        d.tag = whole(value, where, "tag", INT32_MIN + 1, INT32_MAX);
-      } else if (key == "label") {
-        if (!value.is_string() || value.get<std::string>().empty())
-          fail(where, "'label' must be a non-empty string");
-        d.label = value.get<std::string>();
-        if (!labels.insert(d.label).second) fail(where, "duplicate label '" + d.label + "'");
-      } else if (key == "props") {
-        if (!value.is_object()) fail(where, "'props' must be an object");
-      } else if (key == "children") {
-        if (!value.is_array()) fail(where, "'children' must be an array");
-      } else {
-        fail(where, "unknown key '" + key + "'");
-      }
-    }
+  void props(const json& props, NodeDesc& d, const Where& where) const {
+    if (!props.is_object()) fail(where, "'props' must be an object");
+    keys(props, where, {}, "props");
+    for (const auto& [key, _] : props.items())
+      if (!findProperty(key)) fail(where, "unknown property '" + key + "'");
     const std::uint32_t mine = kindBit(d.kind);
-    if (isRoot) {
-      if (d.kind != NodeKind::Node) fail(where, "the top node must be of kind 'node'");
-      if (j.contains("props") && !j["props"].empty())
-        fail(where, "the top node carries no properties");
-      if (d.tag) fail(where, "the top node carries no tag");
-    } else if (j.contains("props")) {
-      const json& props = j["props"];
-      for (const PropertyDef& def : propertyTable()) {
-        if (!props.contains(def.key)) {
-          if (def.required & mine)
-            fail(where, "missing required property '" + std::string(def.key) + "'");
-          continue;
-        }
-        if (!(def.kinds & mine))
-          fail(where, "property '" + std::string(def.key) + "' does not apply to kind '" +
-                          std::string(engine::kindName(d.kind)) + "'");
-        d.props.emplace_back(&def, value(def, props[std::string(def.key)], where));
-      }
-      for (const auto& [key, _] : props.items())
-        if (!findProperty(key)) fail(where, "unknown property '" + key + "'");
-    } else {
-      for (const PropertyDef& def : propertyTable())
+    for (const PropertyDef& def : propertyTable()) {
+      const auto it = props.find(def.key);
+      if (it == props.end()) {
         if (def.required & mine)
           fail(where, "missing required property '" + std::string(def.key) + "'");
+        continue;
+      }
+      if (!(def.kinds & mine))
+        fail(where, "property '" + std::string(def.key) + "' does not apply to kind '" +
+                        std::string(engine::kindName(d.kind)) + "'");
+      d.props.emplace_back(&def, value(def, *it, where));
     }
-    if (j.contains("children")) {
-      const json& kids = j["children"];
-      d.children.reserve(kids.size());
-      for (std::size_t i = 0; i < kids.size(); ++i)
-        d.children.push_back(node(kids[i], where, i, false, labels));
+  }
+
+  NodeDesc node(const json& j, Place& place, int depth, std::set<std::string>& labels) const {
+    if (depth > kMaxNodeDepth)
+      fail(at(place),
+           "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels below the top");
+    if (!j.is_object()) fail(at(place), "a node must be an object");
+    const bool isRoot = !place.parent;
+    NodeDesc d;
+    const auto name = j.find("name");
+    if (name == j.end() || !name->is_string()) fail(at(place), "missing string 'name'");
+    d.name = name->get<std::string>();
+    place.name = &d.name;
+    const Where where = at(place);
+    keys(j, where, {"kind", "name", "tag", "label", "props", "children"});
+    const auto kindKey = j.find("kind");
+    if (kindKey == j.end() || !kindKey->is_string()) fail(where, "missing string 'kind'");
+    const auto kind = kindFromName(kindKey->get<std::string>());
+    if (!kind) fail(where, "unknown kind '" + kindKey->get<std::string>() + "'");
+    d.kind = *kind;
+    if (const auto tag = j.find("tag"); tag != j.end())
+      d.tag = whole(*tag, where, "tag", INT32_MIN + 1, INT32_MAX);
+    if (const auto label = j.find("label"); label != j.end()) {
+      if (!label->is_string() || label->get<std::string>().empty())
+        fail(where, "'label' must be a non-empty string");
+      d.label = label->get<std::string>();
+      if (!labels.insert(d.label).second) fail(where, "duplicate label '" + d.label + "'");
+    }
+    const auto props = j.find("props");
+    if (isRoot) {
+      if (d.kind != NodeKind::Node) fail(where, "the top node must be of kind 'node'");
+      if (props != j.end() && !(props->is_object() && props->empty()))
+        fail(where, "the top node carries no properties");
+      if (d.tag) fail(where, "the top node carries no tag");
+    } else {
+      this->props(props != j.end() ? *props : json::object(), d, where);
+    }
+    if (const auto kids = j.find("children"); kids != j.end()) {
+      if (!kids->is_array()) fail(where, "'children' must be an array");
+      d.children.reserve(kids->size());
+      for (std::size_t i = 0; i < kids->size(); ++i) {
+        Place child{&place, i, nullptr};
+        d.children.push_back(node((*kids)[i], child, depth + 1, labels));
+      }
+    }
+    place.name = nullptr;  // `d` moves on return
+    return d;
+  }
+
+  TimelineDesc timeline(const json& t, const std::string& where,
+                        const std::set<std::string>& labels) const {
+    const Where w = at(where);
+    if (!t.is_object()) fail(w, "must be an object");
+    keys(t, w, {"kind", "target", "frames"});
+    TimelineDesc td;
+    const json& kind = need(t, "kind", w);
+    if (!kind.is_string()) fail(w, "'kind' must be a string");
+    if (kind == "PositionTimeline")
+      td.kind = engine::TimelineKind::Position;
+    else if (kind == "ScaleTimeline")
+      td.kind = engine::TimelineKind::Scale;
+    else if (kind == "RotationSkewTimeline")
+      td.kind = engine::TimelineKind::RotationSkew;
+    else
+      fail(w, "unknown timeline kind " + kind.dump());
+    const json& target = need(t, "target", w);
+    if (!target.is_string()) fail(w, "'target' must be a string");
+    if (!labels.count(target.get<std::string>()))
+      fail(w, "target " + target.dump() + " is the label of no node");
+    td.target = target.get<std::string>();
+    const json& frames = need(t, "frames", w);
+    if (!frames.is_array()) fail(w, "'frames' must be an array");
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const Where fw = at(where + ".frames[" + std::to_string(k) + "]");
+      const json& f = frames[k];
+      if (!f.is_object()) fail(fw, "must be an object");
+      keys(f, fw, {"index", "tween", "tweenType", "x", "y"});
+      engine::Frame fr;
+      fr.index = whole(need(f, "index", fw), fw, "index", 0, INT32_MAX);
+      if (!td.frames.empty() && fr.index <= td.frames.back().index)
+        fail(fw, "frame index " + std::to_string(fr.index) + " does not follow " +
+                     std::to_string(td.frames.back().index) +
+                     " (frames go by rising index, one per index)");
+      const json& tween = need(f, "tween", fw);
+      if (!tween.is_boolean()) fail(fw, "'tween' must be true or false");
+      fr.tween = tween.get<bool>();
+      fr.tweenType = whole(need(f, "tweenType", fw), fw, "tweenType", 0, 255);
+      fr.x = number(need(f, "x", fw), fw, "x", -kCoord, kCoord);
+      fr.y = number(need(f, "y", fw), fw, "y", -kCoord, kCoord);
+      td.frames.push_back(fr);
+    }
+    return td;
+  }
+
+  LayoutDesc layout(const json& top) const {
+    const Where w = at("top level");
+    if (!top.is_object()) fail(w, "must be an object");
+    keys(top, w, {"module", "style", "file", "designSize", "root", "animation", "timelines"});
+
+    LayoutDesc d;
+    const json& module = need(top, "module", w);
+    if (!module.is_string() || module.get<std::string>().empty())
+      fail(w, "'module' must be a non-empty string");
+    d.module = module.get<std::string>();
+    const json& style = need(top, "style", w);
+    if (style == "plain")
+      d.style = LayoutStyle::Plain;
+    else if (style == "keyed")
+      d.style = LayoutStyle::Keyed;
+    else
+      fail(w, "'style' must be \"plain\" or \"keyed\"");
+    const json& file = need(top, "file", w);
+    if (!file.is_string() || file.get<std::string>().empty())
+      fail(w, "'file' must be a non-empty string");
+    d.file = file.get<std::string>();
+    if (const auto ds = top.find("designSize"); ds != top.end()) {
+      PropValue v;
+      numbers(*ds, 2, v, w, "designSize", 0, kCoord, false);
+      if (v.v[0] <= 0 || v.v[1] <= 0) fail(w, "'designSize' must be two positive numbers");
+      d.designSize = engine::Size{v.v[0], v.v[1]};
+    }
+
+    const Where aw = at("animation");
+    const json& anim = need(top, "animation", w);
+    if (!anim.is_object()) fail(aw, "must be an object");
+    keys(anim, aw, {"duration", "speed"});
+    d.duration = whole(need(anim, "duration", aw), aw, "duration", 0, INT32_MAX);
+    d.speed = number(need(anim, "speed", aw), aw, "speed", 0, kMaxSpeed);
+    if (d.speed <= 0) fail(aw, "'speed' must be above 0");
+
+    std::set<std::string> labels;
+    Place root;
+    d.root = node(need(top, "root", w), root, 0, labels);
+
+    if (const auto list = top.find("timelines"); list != top.end()) {
+      if (!list->is_array()) fail(at("timelines"), "must be an array");
+      for (std::size_t i = 0; i < list->size(); ++i)
+        d.timelines.push_back(timeline((*list)[i], "timelines[" + std::to_string(i) + "]", labels));
     }
     return d;
   }
 };
 
-const json& need(const Reader& r, const json& top, const char* key) {
-  if (!top.contains(key)) r.fail("top level", std::string("missing '") + key + "'");
-  return top[key];
+const NodeDesc* findPath(const NodeDesc& at, const NodeDesc& node, std::string& path) {
+  if (&at == &node) return &at;
+  for (std::size_t i = 0; i < at.children.size(); ++i) {
+    const std::size_t keep = path.size();
+    path += "/" + at.children[i].name + "[" + std::to_string(i) + "]";
+    if (findPath(at.children[i], node, path)) return &node;
+    path.resize(keep);
+  }
+  return nullptr;
 }
 
 }  // namespace
 
+std::string nodePath(const LayoutDesc& desc, const NodeDesc& node) {
+  std::string path = desc.root.name;
+  return findPath(desc.root, node, path) ? path : std::string();
+}
+
 LayoutDesc parseLayout(std::string_view text, std::string_view source) {
-  Reader r{source};
-  json top;
+  const Reader r{source};
   try {
-    top = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw Error(std::string(source) + ": invalid JSON: " + e.what());
+    return r.layout(parseJson(text, source));
+  } catch (const Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    // A fault of the reader itself; still reported against the file.
+    throw Error(std::string(source) + ": cannot read the layout: " + e.what());
   }
-  if (!top.is_object()) r.fail("top level", "must be an object");
-  for (const auto& [key, _] : top.items())
-    if (key != "module" && key != "style" && key != "file" && key != "designSize" &&
-        key != "root" && key != "animation" && key != "timelines")
-      r.fail("top level", "unknown key '" + key + "'");
-
-  LayoutDesc d;
-  const json& module = need(r, top, "module");
-  if (!module.is_string()) r.fail("top level", "'module' must be a string");
-  d.module = module.get<std::string>();
-  const json& style = need(r, top, "style");
-  if (style == "plain")
-    d.style = LayoutStyle::Plain;
-  else if (style == "keyed")
-    d.style = LayoutStyle::Keyed;
-  else
-    r.fail("top level", "'style' must be \"plain\" or \"keyed\"");
-  const json& file = need(r, top, "file");
-  if (!file.is_string() || file.get<std::string>().empty())
-    r.fail("top level", "'file' must be a non-empty string");
-  d.file = file.get<std::string>();
-
-  if (top.contains("designSize")) {
-    const json& ds = top["designSize"];
-    if (!ds.is_array() || ds.size() != 2 || !ds[0].is_number() || !ds[1].is_number() ||
-        !(ds[0].get<double>() > 0) || !(ds[1].get<double>() > 0) ||
-        !std::isfinite(ds[0].get<double>()) || !std::isfinite(ds[1].get<double>()))
-      r.fail("top level", "'designSize' must be an array of two positive numbers");
-    d.designSize = engine::Size{ds[0].get<double>(), ds[1].get<double>()};
-  }
-
-  const json& anim = need(r, top, "animation");
-  if (!anim.is_object()) r.fail("animation", "must be an object");
-  for (const auto& [key, _] : anim.items())
-    if (key != "duration" && key != "speed") r.fail("animation", "unknown key '" + key + "'");
-  d.duration = r.whole(need(r, anim, "duration"), "animation", "duration", 0, INT32_MAX);
-  d.speed = r.number(need(r, anim, "speed"), "animation", "speed");
-
-  std::set<std::string> labels;
-  d.root = r.node(need(r, top, "root"), "", 0, true, labels);
-
-  if (top.contains("timelines")) {
-    const json& list = top["timelines"];
-    if (!list.is_array()) r.fail("timelines", "must be an array");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string where = "timelines[" + std::to_string(i) + "]";
-      const json& t = list[i];
-      if (!t.is_object()) r.fail(where, "must be an object");
-      for (const auto& [key, _] : t.items())
-        if (key != "kind" && key != "target" && key != "frames")
-          r.fail(where, "unknown key '" + key + "'");
-      TimelineDesc td;
-      const json& kind = need(r, t, "kind");
-      if (kind == "PositionTimeline")
-        td.kind = engine::TimelineKind::Position;
-      else if (kind == "ScaleTimeline")
-        td.kind = engine::TimelineKind::Scale;
-      else if (kind == "RotationSkewTimeline")
-        td.kind = engine::TimelineKind::RotationSkew;
-      else
-        r.fail(where, "unknown timeline kind " + kind.dump());
-      const json& target = need(r, t, "target");
-      if (!target.is_string() || !labels.count(target.get<std::string>()))
-        r.fail(where, "target " + target.dump() + " is the label of no node");
-      td.target = target.get<std::string>();
-      const json& frames = need(r, t, "frames");
-      if (!frames.is_array()) r.fail(where, "'frames' must be an array");
-      for (std::size_t k = 0; k < frames.size(); ++k) {
-        const std::string fw = where + ".frames[" + std::to_string(k) + "]";
-        const json& f = frames[k];
-        if (!f.is_object()) r.fail(fw, "must be an object");
-        for (const auto& [key, _] : f.items())
-          if (key != "index" && key != "tween" && key != "tweenType" && key != "x" && key != "y")
-            r.fail(fw, "unknown key '" + key + "'");
-        engine::Frame fr;
-        fr.index = r.whole(need(r, f, "index"), fw, "index", 0, INT32_MAX);
-        const json& tween = need(r, f, "tween");
-        if (!tween.is_boolean()) r.fail(fw, "'tween' must be true or false");
-        fr.tween = tween.get<bool>();
-        fr.tweenType = r.whole(need(r, f, "tweenType"), fw, "tweenType", 0, 255);
-        fr.x = r.number(need(r, f, "x"), fw, "x");
-        fr.y = r.number(need(r, f, "y"), fw, "y");
-        td.frames.push_back(fr);
-      }
-      d.timelines.push_back(std::move(td));
-    }
-  }
-  return d;
 }
 
 }  // namespace quorin::stu

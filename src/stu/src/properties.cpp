@@ -22,6 +22,12 @@ using namespace engine;
 namespace {
 
 constexpr std::uint32_t bit(NodeKind k) { return kindBit(k); }
+
+// Bounds of what a layout can mean: coordinates, sizes and angles in points
+// or degrees; font sizes in points; cap insets in image pixels.
+constexpr double kCoord = 1e6;
+constexpr double kFontSize = 1000;
+constexpr double kImagePixels = 16384;
 constexpr std::uint32_t kAll = (1u << 13) - 1;
 constexpr std::uint32_t kWidgets =
     bit(NodeKind::ImageView) | bit(NodeKind::Button) | bit(NodeKind::Text) |
@@ -99,7 +105,7 @@ const std::array kTable = {
     PropertyDef{"contentAdapt", ValueType::Bool, kWidgets, 0, 2, 0, 0,
                 QUORIN_PROP(Widget, setContentAdaptEnabled(v.flag),
                             flag(as<Widget>(n).isContentAdaptEnabled()))},
-    PropertyDef{"image", ValueType::String, kImage | kSprite, kImage | kSprite, 2, 0, 0,
+    PropertyDef{"image", ValueType::String, kImage | kSprite, kImage | kSprite, 2, 1, 0,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::ImageView) as<ImageView>(n).loadTexture(v.text);
                 },  // a sprite is made from its file
@@ -107,24 +113,24 @@ const std::array kTable = {
                   return str(n.kind() == NodeKind::Sprite ? as<Sprite>(n).texture()
                                                           : as<ImageView>(n).texture());
                 }},
-    PropertyDef{"normal", ValueType::String, kButton, 0, 2, 0, 0,
+    PropertyDef{"normal", ValueType::String, kButton, 0, 2, 1, 0,
                 QUORIN_PROP(Button, loadTextureNormal(v.text), str(as<Button>(n).normalTexture()))},
     PropertyDef{
-        "pressed", ValueType::String, kButton, 0, 2, 0, 0,
+        "pressed", ValueType::String, kButton, 0, 2, 1, 0,
         QUORIN_PROP(Button, loadTexturePressed(v.text), str(as<Button>(n).pressedTexture()))},
     PropertyDef{
-        "disabled", ValueType::String, kButton, 0, 2, 0, 0,
+        "disabled", ValueType::String, kButton, 0, 2, 1, 0,
         QUORIN_PROP(Button, loadTextureDisabled(v.text), str(as<Button>(n).disabledTexture()))},
-    PropertyDef{"barImage", ValueType::String, kSlider, 0, 2, 0, 0,
+    PropertyDef{"barImage", ValueType::String, kSlider, 0, 2, 1, 0,
                 QUORIN_PROP(Slider, loadProgressBarTexture(v.text),
                             str(as<Slider>(n).progressBarTexture()))},
-    PropertyDef{"ballNormal", ValueType::String, kSlider, 0, 2, 0, 0,
+    PropertyDef{"ballNormal", ValueType::String, kSlider, 0, 2, 1, 0,
                 QUORIN_PROP(Slider, loadSlidBallTextureNormal(v.text),
                             str(as<Slider>(n).ballNormalTexture()))},
-    PropertyDef{"ballPressed", ValueType::String, kSlider, 0, 2, 0, 0,
+    PropertyDef{"ballPressed", ValueType::String, kSlider, 0, 2, 1, 0,
                 QUORIN_PROP(Slider, loadSlidBallTexturePressed(v.text),
                             str(as<Slider>(n).ballPressedTexture()))},
-    PropertyDef{"bitmapFont", ValueType::String, kBitmap, kBitmap, 2, 0, 0,
+    PropertyDef{"bitmapFont", ValueType::String, kBitmap, kBitmap, 2, 1, 0,
                 QUORIN_PROP(BitmapText, setFntFile(v.text), str(as<BitmapText>(n).fntFile()))},
     PropertyDef{"flipX", ValueType::Bool, kImage, 0, 2, 0, 0,
                 QUORIN_PROP(ImageView, setFlippedX(v.flag), flag(as<ImageView>(n).isFlippedX()))},
@@ -147,18 +153,18 @@ const std::array kTable = {
     PropertyDef{"gravity", ValueType::Int, bit(NodeKind::ListView), 0, 2, 0, 5,
                 QUORIN_PROP(ListView, setGravity(static_cast<ListGravity>(whole(v))),
                             num(static_cast<int>(as<ListView>(n).gravity())))},
-    PropertyDef{"innerSize", ValueType::Pair, kScrolls, 0, 2, 0, 0,
+    PropertyDef{"innerSize", ValueType::Pair, kScrolls, 0, 2, 0, kCoord,
                 QUORIN_PROP(ScrollView, setInnerContainerSize(sz(v)),
                             ofSize(as<ScrollView>(n).innerContainerSizeSetting()))},
     PropertyDef{"percent", ValueType::Int, kSlider, 0, 2, 0, 100,
                 QUORIN_PROP(Slider, setPercent(whole(v)), num(as<Slider>(n).percent()))},
-    PropertyDef{"textArea", ValueType::Pair, kText, 0, 2, 0, 0,
+    PropertyDef{"textArea", ValueType::Pair, kText, 0, 2, 0, kCoord,
                 [](Node& n, const PropValue& v) { as<Text>(n).setTextAreaSize(sz(v)); },
                 [](const Node& n) -> std::optional<PropValue> {
                   auto a = as<Text>(n).textAreaSize();
                   return a ? std::optional(ofSize(*a)) : std::nullopt;
                 }},
-    PropertyDef{"font", ValueType::String, kText | kField, 0, 2, 0, 0,
+    PropertyDef{"font", ValueType::String, kText | kField, 0, 2, 1, 0,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::Text)
                     as<Text>(n).setFontName(v.text);
@@ -169,7 +175,7 @@ const std::array kTable = {
                   return str(n.kind() == NodeKind::Text ? as<Text>(n).fontName()
                                                         : as<TextField>(n).fontName());
                 }},
-    PropertyDef{"fontSize", ValueType::Number, kText | kField, kText, 2, 0, 0,
+    PropertyDef{"fontSize", ValueType::Number, kText | kField, kText, 2, 1, kFontSize,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::Text)
                     as<Text>(n).setFontSize(v.number);
@@ -191,7 +197,7 @@ const std::array kTable = {
                   return str(n.kind() == NodeKind::Text ? as<Text>(n).string()
                                                         : as<BitmapText>(n).string());
                 }},
-    PropertyDef{"outline", ValueType::Outline, kText, 0, 2, 0, 0,
+    PropertyDef{"outline", ValueType::Outline, kText, 0, 2, 0, kFontSize,
                 [](Node& n, const PropValue& v) {
                   as<Text>(n).enableOutline(
                       {{static_cast<std::uint8_t>(v.v[0]), static_cast<std::uint8_t>(v.v[1]),
@@ -224,10 +230,10 @@ const std::array kTable = {
     PropertyDef{"wrapAnywhere", ValueType::Bool, kField, 0, 2, 0, 0,
                 QUORIN_PROP(TextField, setLineBreakWithoutSpace(v.flag),
                             flag(as<TextField>(n).isLineBreakWithoutSpace()))},
-    PropertyDef{"titleFont", ValueType::String, kButton, 0, 2, 0, 0,
+    PropertyDef{"titleFont", ValueType::String, kButton, 0, 2, 1, 0,
                 QUORIN_PROP(Button, setTitleFontName(v.text), str(as<Button>(n).titleFontName()))},
     PropertyDef{
-        "titleSize", ValueType::Number, kButton, kButton, 2, 0, 0,
+        "titleSize", ValueType::Number, kButton, kButton, 2, 1, kFontSize,
         QUORIN_PROP(Button, setTitleFontSize(v.number), num(as<Button>(n).titleFontSize()))},
     PropertyDef{"titleColor", ValueType::Color3, kButton, 0, 2, 0, 0,
                 QUORIN_PROP(Button, setTitleColor(c3(v)), ofColor(as<Button>(n).titleColor()))},
@@ -244,7 +250,7 @@ const std::array kTable = {
                   return flag(n.kind() == NodeKind::Button ? as<Button>(n).isScale9Enabled()
                                                            : as<ImageView>(n).isScale9Enabled());
                 }},
-    PropertyDef{"capInsets", ValueType::Rect, kImage | kButton, 0, 2, 0, 0,
+    PropertyDef{"capInsets", ValueType::Rect, kImage | kButton, 0, 2, 0, kImagePixels,
                 [](Node& n, const PropValue& v) {
                   if (n.kind() == NodeKind::Button)
                     as<Button>(n).setCapInsets(rect(v));
@@ -261,12 +267,12 @@ const std::array kTable = {
     PropertyDef{"visible", ValueType::Bool, kAll, 0, 4, 0, 0,
                 [](Node& n, const PropValue& v) { n.setVisible(v.flag); },
                 [](const Node& n) -> std::optional<PropValue> { return flag(n.isVisible()); }},
-    PropertyDef{"anchor", ValueType::Pair, kAll, 0, 4, 0, 0,
+    PropertyDef{"anchor", ValueType::Pair, kAll, 0, 4, -kCoord, kCoord,
                 [](Node& n, const PropValue& v) { n.setAnchorPoint(v2(v)); },
                 [](const Node& n) -> std::optional<PropValue> {
                   return vec(n.anchorPoint().x, n.anchorPoint().y);
                 }},
-    PropertyDef{"position", ValueType::Pair, kAll, 0, 4, 0, 0,
+    PropertyDef{"position", ValueType::Pair, kAll, 0, 4, -kCoord, kCoord,
                 [](Node& n, const PropValue& v) { n.setPosition(v2(v)); },
                 [](const Node& n) -> std::optional<PropValue> {
                   return vec(n.position().x, n.position().y);
@@ -275,10 +281,10 @@ const std::array kTable = {
                 [](Node& n, const PropValue& v) { n.setColor(c3(v)); },
                 [](const Node& n) -> std::optional<PropValue> { return ofColor(n.color()); }},
     PropertyDef{
-        "scale", ValueType::Pair, kAll, 0, 4, 0, 0,
+        "scale", ValueType::Pair, kAll, 0, 4, -kCoord, kCoord,
         [](Node& n, const PropValue& v) { n.setScale(v.v[0], v.v[1]); },
         [](const Node& n) -> std::optional<PropValue> { return vec(n.scaleX(), n.scaleY()); }},
-    PropertyDef{"rotationSkew", ValueType::Pair, kAll, 0, 4, 0, 0,
+    PropertyDef{"rotationSkew", ValueType::Pair, kAll, 0, 4, -kCoord, kCoord,
                 [](Node& n, const PropValue& v) { n.setRotationSkew(v.v[0], v.v[1]); },
                 [](const Node& n) -> std::optional<PropValue> {
                   return vec(n.rotationSkew().x, n.rotationSkew().y);
@@ -290,7 +296,7 @@ const std::array kTable = {
     PropertyDef{"textColor", ValueType::Color3, kText, 0, 4, 0, 0,
                 QUORIN_PROP(Text, setTextColor(c3(v)), ofColor(as<Text>(n).textColor()))},
     // --- step 5: the callback (the builder asks the provider) ------------
-    PropertyDef{"callback", ValueType::String, kWidgets, 0, 5, 0, 0, nullptr, nullptr},
+    PropertyDef{"callback", ValueType::String, kWidgets, 0, 5, 1, 0, nullptr, nullptr},
     // --- step 6: the layout component (applied by the builder) -----------
     PropertyDef{"positionPercentEnabled", ValueType::BoolPair, kAll, 0, 6, 0, 0, nullptr,
                 [](const Node& n) -> std::optional<PropValue> {
@@ -299,29 +305,30 @@ const std::array kTable = {
                     return std::nullopt;
                   return vec(l->isPositionPercentXEnabled(), l->isPositionPercentYEnabled());
                 }},
-    PropertyDef{"percentPosition", ValueType::Pair, kAll, 0, 6, 0, 0, nullptr, nullptr},
-    PropertyDef{"percentSize", ValueType::Pair, kAll, 0, 6, 0, 0, nullptr, nullptr},
-    PropertyDef{"size", ValueType::Pair, kSized, 0, 6, 0, 0, nullptr,
+    PropertyDef{"percentPosition", ValueType::Pair, kAll, 0, 6, -kCoord, kCoord, nullptr, nullptr},
+    PropertyDef{"percentSize", ValueType::Pair, kAll, 0, 6, 0, kCoord, nullptr, nullptr},
+    PropertyDef{"size", ValueType::Pair, kSized, 0, 6, 0, kCoord, nullptr,
                 [](const Node& n) -> std::optional<PropValue> { return ofSize(n.contentSize()); }},
-    PropertyDef{"margins", ValueType::Margins, kAll, 0, 6, 0, 0, nullptr, nullptr},
+    PropertyDef{"margins", ValueType::Margins, kAll, 0, 6, -kCoord, kCoord, nullptr, nullptr},
     // --- step 7: armatures, blend functions ------------------------------
     PropertyDef{
-        "armatureFile", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+        "armatureFile", ValueType::String, kArmature, kArmature, 7, 1, 0, nullptr,
         [](const Node& n) -> std::optional<PropValue> { return str(as<Armature>(n).dataFile()); }},
-    PropertyDef{"armatureName", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+    PropertyDef{"armatureName", ValueType::String, kArmature, kArmature, 7, 1, 0, nullptr,
                 [](const Node& n) -> std::optional<PropValue> {
                   return str(as<Armature>(n).armatureName());
                 }},
-    PropertyDef{"movement", ValueType::String, kArmature, kArmature, 7, 0, 0, nullptr,
+    PropertyDef{"movement", ValueType::String, kArmature, kArmature, 7, 1, 0, nullptr,
                 [](const Node& n) -> std::optional<PropValue> {
                   return str(as<Armature>(n).animation().currentMovementID());
                 }},
-    PropertyDef{"particleFile", ValueType::String, kParticle, kParticle, 1, 0, 0, nullptr,
+    PropertyDef{"particleFile", ValueType::String, kParticle, kParticle, 1, 1, 0, nullptr,
                 [](const Node& n) -> std::optional<PropValue> {
                   return str(as<ParticleSystem>(n).file());
                 }},
     PropertyDef{
-        "blend", ValueType::Pair, kSprite | kParticle, kSprite | kParticle, 7, 0, 0,
+        "blend", ValueType::Blend, kSprite | kParticle, kSprite | kParticle, 7, 0,
+        BlendFunc::kOneMinusConstantAlpha,
         [](Node& n, const PropValue& v) {
           const BlendFunc b{static_cast<std::uint32_t>(v.v[0]), static_cast<std::uint32_t>(v.v[1])};
           if (n.kind() == NodeKind::Sprite)

@@ -25,6 +25,7 @@ enum class ValueType : std::uint8_t {
   BoolPair,
   Outline,  ///< {"color": Color4, "width": Number}
   Margins,  ///< {"left", "right", "top", "bottom"}
+  Blend,    ///< [src, dst] blend factor numbers
 };
 
 constexpr std::uint32_t kindBit(engine::NodeKind k) { return 1u << static_cast<unsigned>(k); }
@@ -35,7 +36,9 @@ struct PropertyDef {
   std::uint32_t kinds;     ///< kinds that have the property
   std::uint32_t required;  ///< kinds on which every node sets it
   int step;                ///< set-up step; applied by the builder when apply is null
-  int lo, hi;              ///< range of Int values
+  /// Range of every number of the value (Outline: of its width); for
+  /// String, lo is the least length.
+  double lo, hi;
   void (*apply)(engine::Node&, const PropValue&);
   std::optional<PropValue> (*read)(const engine::Node&);
 };

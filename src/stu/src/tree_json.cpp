@@ -34,6 +34,7 @@ json toJson(const PropertyDef& def, const PropValue& v) {
     case ValueType::String:
       return v.text;
     case ValueType::Pair:
+    case ValueType::Blend:
       return list(2);
     case ValueType::Color3:
       return list(3);

@@ -31,7 +31,6 @@ struct NodeDesc {
   std::string name;
   std::optional<int> tag;
   std::string label;  ///< set only on timeline targets
-  std::string path;   ///< "Node/UI[2]/top[0]" for messages
   /// Properties in set-up order.
   std::vector<std::pair<const PropertyDef*, PropValue>> props;
   std::vector<NodeDesc> children;
@@ -59,11 +58,19 @@ struct LayoutDesc {
   std::vector<TimelineDesc> timelines;
 };
 
-/// Parses and validates a layout file. Throws quorin::Error naming `source`
-/// and the node path on malformed JSON, an unknown key or property, a value
-/// of the wrong type or range, a missing required value, a property that the
-/// node's kind does not have, a duplicate label, or a timeline whose target
-/// label no node carries.
+/// Parses and validates a layout file. Throws quorin::Error, and nothing
+/// else, naming `source` and the place (node path, "animation",
+/// "timelines[i].frames[k]", ...) on: malformed JSON or nesting deeper than
+/// the reader's bounds; a key given twice in one object; an unknown key or
+/// property; a value of the wrong type or outside what a layout can mean
+/// (see stu/README.md); a missing required value; a property that the node's
+/// kind does not have; a duplicate label; frames not in rising index order;
+/// a timeline whose target label no node carries.
 LayoutDesc parseLayout(std::string_view json, std::string_view source);
+
+/// The path of a node of `desc` as messages name it ("Node/UI[2]/top[0]":
+/// names from the top, each with its index among its siblings), or "" when
+/// the node is not part of `desc`.
+std::string nodePath(const LayoutDesc& desc, const NodeDesc& node);
 
 }  // namespace quorin::stu
