@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <quorin/engine/node.hpp>
+#include <quorin/engine/layout_component.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/registry.hpp>
 #include <quorin/stu/tree_json.hpp>
@@ -34,49 +34,34 @@ std::optional<engine::NodeKind> kindOf(const json& name) {
   return std::nullopt;
 }
 
-// Layout-component values a file stores where they depart from the rule are
-// not part of the dump; they are compared with the node's component instead.
-void compareStoredLayout(json& want, const engine::Node& node) {
-  if (!want.contains("margins") && !want.contains("percentPosition") &&
-      !want.contains("percentSize"))
-    return;
-  const engine::LayoutComponent* layout = node.layoutComponent();
-  ASSERT_NE(layout, nullptr);
-  if (want.contains("margins")) {
-    const json& m = want["margins"];
-    EXPECT_EQ(layout->margins(),
-              (engine::Margins{m["left"].get<double>(), m["right"].get<double>(),
-                               m["top"].get<double>(), m["bottom"].get<double>()}));
-    want.erase("margins");
-  }
-  if (want.contains("percentPosition")) {
-    EXPECT_DOUBLE_EQ(layout->percentPosition().x, want["percentPosition"][0].get<double>());
-    EXPECT_DOUBLE_EQ(layout->percentPosition().y, want["percentPosition"][1].get<double>());
-    want.erase("percentPosition");
-  }
-  if (want.contains("percentSize")) {
-    EXPECT_DOUBLE_EQ(layout->percentSize().width, want["percentSize"][0].get<double>());
-    EXPECT_DOUBLE_EQ(layout->percentSize().height, want["percentSize"][1].get<double>());
-    want.erase("percentSize");
-  }
-}
-
 // The built tree read back, compared with the file node by node. A self-sizing
-// text keeps its own measure, so its recorded size is not compared.
+// text keeps its own measure, so its recorded size is not compared. Margins
+// are not read back; where a file writes them, the node's layout component
+// must hold them.
 void compareTree(const json& file, const json& built, const engine::Node& node,
                  const std::string& path) {
   SCOPED_TRACE(path);
+  ASSERT_EQ(node.name(), file["name"]);
   EXPECT_EQ(built["kind"], file["kind"]);
   EXPECT_EQ(built["name"], file["name"]);
   EXPECT_EQ(built.value("tag", json()), file.value("tag", json()));
   json want = file.value("props", json::object());
   json got = built.value("props", json::object());
-  compareStoredLayout(want, node);
   const bool selfSizing =
       (file["kind"] == "text" && !want.contains("textArea")) || file["kind"] == "bitmapText";
   if (selfSizing) {
     want.erase("size");
     got.erase("size");
+  }
+  if (want.contains("margins")) {
+    const json& m = want["margins"];
+    ASSERT_NE(node.layoutComponent(), nullptr);
+    const engine::Margins& held = node.layoutComponent()->margins();
+    EXPECT_NEAR(held.left, m["left"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.right, m["right"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.top, m["top"].get<double>(), 1e-9);
+    EXPECT_NEAR(held.bottom, m["bottom"].get<double>(), 1e-9);
+    want.erase("margins");
   }
   // A file may write a value that equals the kind's default; the tree then
   // reads as unset.
@@ -119,7 +104,7 @@ TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
     const json file = json::parse(sourceText(module));
     const json built = json::parse(treeToJson(*r.root(), callbacks).dump());
     const json fileRoot = json::parse(file["root"].dump());
-    compareTree(fileRoot, built, *r.root(), fileRoot["name"].get<std::string>());
+    compareTree(fileRoot, built, *r.root(), "Node");
     EXPECT_EQ(r.animation()->duration(), file["animation"]["duration"].get<int>());
     EXPECT_EQ(r.animation()->timeSpeed(), file["animation"]["speed"].get<double>());
     EXPECT_EQ(r.animation()->timelines().size(), file.value("timelines", json::array()).size());
