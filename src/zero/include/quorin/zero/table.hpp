@@ -12,6 +12,9 @@
 //
 // A table is shared by reference: copying a Value holding it shares it; use
 // shallowCopy() or Value::clone() for a copy. Everything runs on one thread.
+// Sharing is counted, so a table that holds itself (directly, or through
+// other tables, records, nodes or functions) is never freed: hold such
+// back-references as weak objects, or break the cycle.
 //
 // A value that is a weak object reads as nil once its object is gone; such an
 // entry stays counted in size() and length() until it is set again, and
