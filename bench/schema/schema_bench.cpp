@@ -153,7 +153,16 @@ void BM_LoadSchema(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// One type of 100,000 fields: the duplicate-field check grows linearly.
+void BM_ReadManyFields(benchmark::State& state) {
+  std::string text = "type A - 100000\n";
+  for (int i = 0; i < 100000; ++i) text += "  f" + std::to_string(i) + " 0\n";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(quorin::schema::readDescription(text, "many.schema"));
+}
+
 BENCHMARK(BM_ReadDescription);
+BENCHMARK(BM_ReadManyFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSchema);
 BENCHMARK_CAPTURE(BM_New, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_DeepCopy, sc, std::string("SC"));
