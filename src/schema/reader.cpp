@@ -331,31 +331,29 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
 // types are counted once) and checks it against the bounds. Checks each
 // enumeration position against its enumeration.
 void checkDescription(Description& d) {
+  // Every name declared: a type by its position in `types`, or an enumeration.
+  struct Declared {
+    std::uint32_t type = 0;
+    const EnumDesc* enumeration = nullptr;
+    int line = 0;
+  };
   std::vector<TypeDesc*> types;
-  std::unordered_map<std::string_view, std::uint32_t> typeIndex;
-  std::unordered_map<std::string_view, const EnumDesc*> enums;
+  std::unordered_map<std::string_view, Declared> declared;
   types.reserve(d.entries.size());
-  typeIndex.reserve(d.entries.size());
+  declared.reserve(d.entries.size());
   for (auto& e : d.entries) {
-    if (auto* t = std::get_if<TypeDesc>(&e)) {
-      typeIndex.emplace(t->name, static_cast<std::uint32_t>(types.size()));
-      types.push_back(t);
-    } else {
-      auto& en = std::get<EnumDesc>(e);
-      enums.emplace(en.name, &en);
-    }
+    auto* t = std::get_if<TypeDesc>(&e);
+    auto* en = std::get_if<EnumDesc>(&e);
+    const std::string& name = t ? t->name : en->name;
+    const int line = t ? t->line : en->line;
+    auto [at, fresh] =
+        declared.emplace(name, Declared{static_cast<std::uint32_t>(types.size()), en, line});
+    if (!fresh)
+      failAt(d, line,
+             "`" + name + "` is declared twice (first on line " + std::to_string(at->second.line) +
+                 ")");
+    if (t) types.push_back(t);
   }
-  for (TypeDesc* t : types)
-    for (const FieldDesc& f : t->fields) {
-      if (f.value.kind != Default::Kind::Enum) continue;
-      auto it = enums.find(f.value.typeName);
-      if (it != enums.end() &&
-          static_cast<std::size_t>(f.value.enumIndex) > it->second->values.size())
-        failAt(d, f.line,
-               "enumeration `" + f.value.typeName + "` has " +
-                   std::to_string(it->second->values.size()) + " values, no position " +
-                   std::to_string(f.value.enumIndex));
-    }
 
   enum : std::uint8_t { Unseen, Open, Done };
   std::vector<std::uint8_t> state(types.size(), Unseen);
@@ -379,10 +377,20 @@ void checkDescription(Description& d) {
       TypeDesc& t = *types[top];
       if (nextField[top] < t.fields.size()) {
         const FieldDesc& f = t.fields[nextField[top]++];
-        if (!f.value.holdsRecord()) continue;
-        auto it = typeIndex.find(f.value.typeName);
-        if (it == typeIndex.end()) continue;  // undeclared: reported when built
-        const std::uint32_t held = it->second;
+        const Default& v = f.value;
+        if (v.kind != Default::Kind::Enum && !v.holdsRecord()) continue;
+        auto it = declared.find(v.typeName);
+        if (it == declared.end()) continue;  // undeclared: reported when built
+        if (const EnumDesc* en = it->second.enumeration) {
+          if (v.kind == Default::Kind::Enum &&
+              static_cast<std::size_t>(v.enumIndex) > en->values.size())
+            failAt(d, f.line,
+                   "enumeration `" + v.typeName + "` has " + std::to_string(en->values.size()) +
+                       " values, no position " + std::to_string(v.enumIndex));
+          continue;
+        }
+        if (v.kind == Default::Kind::Enum) continue;  // names a type: reported when built
+        const std::uint32_t held = it->second.type;
         if (state[held] == Unseen) {
           open(held);
         } else if (state[held] == Done) {
@@ -417,7 +425,6 @@ void checkDescription(Description& d) {
 Description readDescription(std::string_view text, std::string_view file) {
   Description d;
   d.file = std::string(file);
-  std::unordered_set<std::string> names;
   TypeDesc* open = nullptr;
   std::uint64_t expected = 0;
   int openLine = 0;
@@ -484,7 +491,6 @@ Description readDescription(std::string_view text, std::string_view file) {
         expected = static_cast<std::uint64_t>(
             r.toNumber(count, "field count", 0, std::numeric_limits<std::int64_t>::max()));
         if (!r.atEnd()) r.fail("unexpected text after the field count");
-        if (!names.insert(t.name).second) r.fail("`" + t.name + "` is declared twice");
         openLine = lineNo;
         d.entries.emplace_back(std::move(t));
         open = &std::get<TypeDesc>(d.entries.back());
@@ -496,7 +502,6 @@ Description readDescription(std::string_view text, std::string_view file) {
         e.full = r.quoted("the enumeration's full name");
         while (!r.atEnd()) e.values.push_back(r.quoted("a value name"));
         if (e.values.empty()) r.fail("enumeration `" + e.name + "` has no values");
-        if (!names.insert(e.name).second) r.fail("`" + e.name + "` is declared twice");
         d.entries.emplace_back(std::move(e));
       } else {
         r.fail("expected `type` or `enum`, not `" + kw + "`");
