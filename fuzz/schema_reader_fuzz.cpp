@@ -15,7 +15,7 @@ using quorin::schema::TreeSize;
 using quorin::zero::Record;
 using quorin::zero::Value;
 
-// Records, fields and depth of a built tree (nesting is bounded by the reader).
+// Records, fields, text bytes and depth of a built tree (nesting is bounded by the reader).
 void count(const Value& v, std::uint32_t depth, TreeSize& out);
 
 void countRecord(const Record& r, std::uint32_t depth, TreeSize& out) {
@@ -26,12 +26,13 @@ void countRecord(const Record& r, std::uint32_t depth, TreeSize& out) {
 }
 
 void count(const Value& v, std::uint32_t depth, TreeSize& out) {
+  if (auto text = v.asText()) out.text += text->size();
   if (const Record* r = v.asRecord()) countRecord(*r, depth, out);
   if (const quorin::zero::Array* a = v.asArray()) count(a->elementTemplate(), depth, out);
 }
 
-// Work done per input at most, in records and fields built: a description
-// may hold many types near the bound.
+// Work done per input at most, in records and fields built (64 bytes of text
+// copied count as one): a description may hold many types near the bounds.
 constexpr std::uint64_t kBudget = 2'000'000;
 
 }  // namespace
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const quorin::schema::MakerEntry& m : schema->maker()) {
     if (!m.type) continue;
     const TreeSize& counted = m.type->tree;
-    work += counted.records + counted.fields;
+    work += counted.records + counted.fields + counted.text / 64;
     if (work > kBudget) break;
     quorin::zero::RecordRef r;
     try {
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TreeSize built;
     countRecord(*r, 1, built);
     if (built.records != counted.records || built.fields != counted.fields ||
-        built.depth != counted.depth || r->build() != m.build)
+        built.text != counted.text || built.depth != counted.depth || r->build() != m.build)
       __builtin_trap();
   }
   return 0;

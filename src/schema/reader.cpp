@@ -362,11 +362,12 @@ void checkDescription(Description& d) {
   auto add = [](TreeSize& to, const TreeSize& held) {
     to.records = saturatingAdd(to.records, held.records);
     to.fields = saturatingAdd(to.fields, held.fields);
+    to.text = saturatingAdd(to.text, held.text);
     to.depth = std::max(to.depth, held.depth + 1);
   };
   auto open = [&](std::uint32_t i) {
     state[i] = Open;
-    types[i]->tree = TreeSize{1, types[i]->fields.size(), 1};
+    types[i]->tree = TreeSize{1, types[i]->fields.size(), 0, 1};
     stack.push_back(i);
   };
   for (std::uint32_t root = 0; root < types.size(); ++root) {
@@ -378,6 +379,7 @@ void checkDescription(Description& d) {
       if (nextField[top] < t.fields.size()) {
         const FieldDesc& f = t.fields[nextField[top]++];
         const Default& v = f.value;
+        if (v.kind == Default::Kind::Text) t.tree.text = saturatingAdd(t.tree.text, v.text.size());
         if (v.kind != Default::Kind::Enum && !v.holdsRecord()) continue;
         auto it = declared.find(v.typeName);
         if (it == declared.end()) continue;  // undeclared: reported when built
@@ -413,6 +415,10 @@ void checkDescription(Description& d) {
                "a record of type `" + t.name + "` builds " + std::to_string(size.records) +
                    " records with " + std::to_string(size.fields) + " fields (at most " +
                    std::to_string(kMaxTreeSize) + " records and fields in all)");
+      if (size.text > kMaxTreeText)
+        failAt(d, t.line,
+               "a record of type `" + t.name + "` builds " + std::to_string(size.text) +
+                   " bytes of text defaults (at most " + std::to_string(kMaxTreeText) + ")");
       state[top] = Done;
       stack.pop_back();
       if (!stack.empty()) add(types[stack.back()]->tree, size);

@@ -125,16 +125,32 @@ TEST(Checks, TreeSizeIsBounded) {
                                            "with 972973 fields"));
 }
 
+TEST(Checks, TextOfATreeIsBounded) {
+  // A holds 1,000 records of B, each with its own copy of a 16,000-byte text.
+  auto text = [](int extra) {
+    std::string s = kRoots;
+    s += "type B - 1\n  t \"" + std::string(16000, 'x') + "\"\n";
+    s += "type A - 1001\n  u \"" + std::string(extra, 'y') + "\"\n";
+    for (int i = 0; i < 1000; ++i) s += "  b" + std::to_string(i) + " B\n";
+    return s;
+  };
+  Description at = readDescription(text(0), "t.schema");
+  EXPECT_EQ(std::get<TypeDesc>(at.entries[3]).tree.text, kMaxTreeText);
+  EXPECT_THAT(errorOf(text(1)), HasSubstr("t.schema:5: a record of type `A` builds 16000001 bytes "
+                                          "of text defaults (at most 16000000)"));
+}
+
 TEST(Checks, CountsWhatARecordBuilds) {
   // A held record and an array's template count; a scalar array and an
   // undeclared type do not.
   Description d = readDescription(std::string(kRoots) +
                                       "type A - 5\n  b B\n  l [B]\n  s [0]\n  m Missing\n  n 0\n"
-                                      "type B - 2\n  x 0\n  y \"\"\n",
+                                      "type B - 2\n  x 0\n  y \"abc\"\n",
                                   "t.schema");
   const TypeDesc& a = std::get<TypeDesc>(d.entries[2]);
   EXPECT_EQ(a.tree.records, 3u);
   EXPECT_EQ(a.tree.fields, 9u);
+  EXPECT_EQ(a.tree.text, 6u);
   EXPECT_EQ(a.tree.depth, 2u);
   // The shipped description's largest tree, far inside the bounds.
   Description shipped = readDescription(embeddedDescription(), kDescriptionFile);
@@ -142,6 +158,7 @@ TEST(Checks, CountsWhatARecordBuilds) {
   EXPECT_EQ(sc.tree.records, 4278u);
   EXPECT_EQ(sc.tree.fields, 22149u);
   EXPECT_EQ(sc.tree.depth, 7u);
+  EXPECT_EQ(sc.tree.text, 24u);
 }
 
 TEST(Checks, NumbersAreInRange) {
