@@ -136,6 +136,34 @@ void BM_MemoryNlohmann(benchmark::State& state, std::string what) {
   measure(state, [&] { return buildJson(s, t, lite); });
 }
 
+// Loading the shipped description: reading (with every check) and the Schema
+// made from it.
+void BM_ReadDescription(benchmark::State& state) {
+  const std::string_view text = quorin::schema::embeddedDescription();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        quorin::schema::readDescription(text, quorin::schema::kDescriptionFile));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_LoadSchema(benchmark::State& state) {
+  const std::string_view text = quorin::schema::embeddedDescription();
+  for (auto _ : state)
+    Schema s(quorin::schema::readDescription(text, quorin::schema::kDescriptionFile));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// One type of 100,000 fields: the duplicate-field check grows linearly.
+void BM_ReadManyFields(benchmark::State& state) {
+  std::string text = "type A - 100000\n";
+  for (int i = 0; i < 100000; ++i) text += "  f" + std::to_string(i) + " 0\n";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(quorin::schema::readDescription(text, "many.schema"));
+}
+
+BENCHMARK(BM_ReadDescription);
+BENCHMARK(BM_ReadManyFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSchema);
 BENCHMARK_CAPTURE(BM_New, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_DeepCopy, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_Nlohmann, sc, std::string("SC"));

@@ -1,6 +1,8 @@
 // Reader of the schema description format (docs/schema-format.md).
 
 #include <charconv>
+#include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "quorin/error.hpp"
@@ -101,21 +103,16 @@ class LineReader {
           out.push_back('\r');
           break;
         case 'u': {
-          if (pos_ + 4 > s_.size()) fail("bad \\u escape");
-          unsigned cp = 0;
-          auto r = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, cp, 16);
-          if (r.ptr != s_.data() + pos_ + 4) fail("bad \\u escape");
-          pos_ += 4;
-          if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-          } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-          } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+          char32_t cp = hex4();
+          if (cp >= 0xDC00 && cp <= 0xDFFF) fail("\\u escape of a lone low surrogate");
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (s_.substr(pos_, 2) != "\\u") fail("\\u escape of a lone high surrogate");
+            pos_ += 2;
+            char32_t low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) fail("\\u escape of a lone high surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
+          appendUtf8(out, cp);
           break;
         }
         default:
@@ -133,12 +130,21 @@ class LineReader {
     return true;
   }
 
-  std::int64_t toNumber(std::string_view w) {
+  // A whole number written as isNumber accepts, within [lo, hi].
+  std::int64_t toNumber(std::string_view w, const char* what, std::int64_t lo, std::int64_t hi) {
     std::int64_t v = 0;
     auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (r.ec != std::errc() || r.ptr != w.data() + w.size())
-      fail("bad number `" + std::string(w) + "`");
+    if (r.ptr != w.data() + w.size() ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+      fail(std::string("bad ") + what + " `" + std::string(w) + "`");
+    if (r.ec == std::errc::result_out_of_range || v < lo || v > hi)
+      fail(std::string(what) + " `" + std::string(w) + "` is out of range (" + std::to_string(lo) +
+           " to " + std::to_string(hi) + ")");
     return v;
+  }
+  std::int64_t toNumber(std::string_view w) {
+    return toNumber(w, "number", std::numeric_limits<std::int64_t>::min(),
+                    std::numeric_limits<std::int64_t>::max());
   }
 
   Default defaultValue() {
@@ -178,8 +184,10 @@ class LineReader {
       d.typeName = word("an enumeration name");
       std::string pos = word("an enumeration position");
       if (!isNumber(pos)) fail("expected an enumeration position, not `" + pos + "`");
-      d.enumIndex = static_cast<int>(toNumber(pos));
-      if (d.enumIndex < 1) fail("enumeration positions count from 1");
+      if (pos[0] == '-' || pos.find_first_not_of('0') == std::string::npos)
+        fail("enumeration positions count from 1");
+      d.enumIndex = static_cast<int>(
+          toNumber(pos, "enumeration position", 1, std::numeric_limits<int>::max()));
       return d;
     }
     d.kind = Default::Kind::Record;
@@ -188,10 +196,91 @@ class LineReader {
   }
 
  private:
+  char32_t hex4() {
+    if (pos_ + 4 > s_.size()) fail("bad \\u escape");
+    char32_t cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = s_[pos_++];
+      int v = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+      if (v < 0) fail("bad \\u escape");
+      cp = cp * 16 + static_cast<char32_t>(v);
+    }
+    return cp;
+  }
+
+  static void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
   std::string_view file_;
   int line_;
+};
+
+// The open type's field names, for the duplicate check: a scan while the
+// type is small, a hash set of field positions once it grows.
+class FieldIndex {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  FieldIndex() = default;
+  FieldIndex(const FieldIndex&) = delete;
+  FieldIndex& operator=(const FieldIndex&) = delete;
+
+  void reset(const std::vector<FieldDesc>* fields) {
+    fields_ = fields;
+    if (!set_.empty()) set_ = Set(0, Hash{&fields_}, Eq{&fields_});
+  }
+  /// Adds the type's last field; the position of an earlier one of its name, or npos.
+  std::size_t add() {
+    const std::vector<FieldDesc>& f = *fields_;
+    const std::size_t n = f.size() - 1;
+    if (n < kScan) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (f[i].name == f[n].name) return i;
+      return npos;
+    }
+    if (set_.empty())
+      for (std::size_t i = 0; i < n; ++i) set_.insert(i);
+    auto [at, fresh] = set_.insert(n);
+    return fresh ? npos : *at;
+  }
+
+ private:
+  static constexpr std::size_t kScan = 16;
+  using Fields = const std::vector<FieldDesc>*;
+  struct Hash {
+    const Fields* fields;
+    std::size_t operator()(std::size_t i) const {
+      return std::hash<std::string>()((**fields)[i].name);
+    }
+  };
+  struct Eq {
+    const Fields* fields;
+    bool operator()(std::size_t a, std::size_t b) const {
+      return (**fields)[a].name == (**fields)[b].name;
+    }
+  };
+  using Set = std::unordered_set<std::size_t, Hash, Eq>;
+  Fields fields_ = nullptr;
+  Set set_{0, Hash{&fields_}, Eq{&fields_}};
 };
 
 std::optional<Tree> parseMark(LineReader& r, const std::string& w) {
@@ -204,15 +293,148 @@ std::optional<Tree> parseMark(LineReader& r, const std::string& w) {
   r.fail("unknown tree mark `" + w + "` (state, request, both, request-element, never or -)");
 }
 
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+[[noreturn]] void failAt(const Description& d, int line, const std::string& what) {
+  throw Error(d.file + ":" + std::to_string(line) + ": " + what);
+}
+
+// The types a record cycle runs through, from the type on `stack[from]` to
+// the top, which holds the first again through `closing`.
+[[noreturn]] void failCycle(const Description& d, const std::vector<TypeDesc*>& types,
+                            const std::vector<std::uint32_t>& stack,
+                            const std::vector<std::uint32_t>& nextField, std::size_t from,
+                            const FieldDesc& closing) {
+  constexpr std::size_t kShown = 8;  // links named in the message at most
+  const std::size_t n = stack.size() - from;
+  std::string path, fields;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k == kShown && n > kShown + 1) {
+      path += " -> ... (" + std::to_string(n) + " types in all)";
+      fields += ", ...";
+      k = n - 1;
+    }
+    const TypeDesc& t = *types[stack[from + k]];
+    const FieldDesc& f = k + 1 == n ? closing : t.fields[nextField[stack[from + k]] - 1];
+    path += (k ? " -> `" : "`") + t.name + "`";
+    fields += (k ? ", `" : "`") + t.name + "." + f.name + "` (line " + std::to_string(f.line) + ")";
+  }
+  path += " -> `" + types[stack[from]]->name + "`";
+  failAt(d, closing.line, "record cycle " + path + " through " + fields);
+}
+
+// Follows every held record from every type, without recursion: rejects a
+// cycle, counts what one record of each type builds (memoised, so shared
+// types are counted once) and checks it against the bounds. Checks each
+// enumeration position against its enumeration.
+void checkDescription(Description& d) {
+  // Every name declared: a type by its position in `types`, or an enumeration.
+  struct Declared {
+    std::uint32_t type = 0;
+    const EnumDesc* enumeration = nullptr;
+    int line = 0;
+  };
+  std::vector<TypeDesc*> types;
+  std::unordered_map<std::string_view, Declared> declared;
+  types.reserve(d.entries.size());
+  declared.reserve(d.entries.size());
+  for (auto& e : d.entries) {
+    auto* t = std::get_if<TypeDesc>(&e);
+    auto* en = std::get_if<EnumDesc>(&e);
+    const std::string& name = t ? t->name : en->name;
+    const int line = t ? t->line : en->line;
+    auto [at, fresh] =
+        declared.emplace(name, Declared{static_cast<std::uint32_t>(types.size()), en, line});
+    if (!fresh)
+      failAt(d, line,
+             "`" + name + "` is declared twice (first on line " + std::to_string(at->second.line) +
+                 ")");
+    if (t) types.push_back(t);
+  }
+
+  enum : std::uint8_t { Unseen, Open, Done };
+  std::vector<std::uint8_t> state(types.size(), Unseen);
+  std::vector<std::uint32_t> nextField(types.size(), 0);
+  std::vector<std::uint32_t> stack;
+  auto add = [](TreeSize& to, const TreeSize& held) {
+    to.records = saturatingAdd(to.records, held.records);
+    to.fields = saturatingAdd(to.fields, held.fields);
+    to.text = saturatingAdd(to.text, held.text);
+    to.depth = std::max(to.depth, held.depth + 1);
+  };
+  auto open = [&](std::uint32_t i) {
+    state[i] = Open;
+    types[i]->tree = TreeSize{1, types[i]->fields.size(), 0, 1};
+    stack.push_back(i);
+  };
+  for (std::uint32_t root = 0; root < types.size(); ++root) {
+    if (state[root] != Unseen) continue;
+    open(root);
+    while (!stack.empty()) {
+      const std::uint32_t top = stack.back();
+      TypeDesc& t = *types[top];
+      if (nextField[top] < t.fields.size()) {
+        const FieldDesc& f = t.fields[nextField[top]++];
+        const Default& v = f.value;
+        if (v.kind == Default::Kind::Text) t.tree.text = saturatingAdd(t.tree.text, v.text.size());
+        if (v.kind != Default::Kind::Enum && !v.holdsRecord()) continue;
+        auto it = declared.find(v.typeName);
+        if (it == declared.end()) continue;  // undeclared: reported when built
+        if (const EnumDesc* en = it->second.enumeration) {
+          if (v.kind == Default::Kind::Enum &&
+              static_cast<std::size_t>(v.enumIndex) > en->values.size())
+            failAt(d, f.line,
+                   "enumeration `" + v.typeName + "` has " + std::to_string(en->values.size()) +
+                       " values, no position " + std::to_string(v.enumIndex));
+          continue;
+        }
+        if (v.kind == Default::Kind::Enum) continue;  // names a type: reported when built
+        const std::uint32_t held = it->second.type;
+        if (state[held] == Unseen) {
+          open(held);
+        } else if (state[held] == Done) {
+          add(t.tree, types[held]->tree);
+        } else {
+          std::size_t from = stack.size() - 1;
+          while (stack[from] != held) --from;
+          failCycle(d, types, stack, nextField, from, f);
+        }
+        continue;
+      }
+      // Every field followed: the counts are complete.
+      const TreeSize& size = t.tree;
+      if (size.depth > kMaxNesting)
+        failAt(d, t.line,
+               "type `" + t.name + "` nests records " + std::to_string(size.depth) +
+                   " deep (at most " + std::to_string(kMaxNesting) + ")");
+      if (saturatingAdd(size.records, size.fields) > kMaxTreeSize)
+        failAt(d, t.line,
+               "a record of type `" + t.name + "` builds " + std::to_string(size.records) +
+                   " records with " + std::to_string(size.fields) + " fields (at most " +
+                   std::to_string(kMaxTreeSize) + " records and fields in all)");
+      if (size.text > kMaxTreeText)
+        failAt(d, t.line,
+               "a record of type `" + t.name + "` builds " + std::to_string(size.text) +
+                   " bytes of text defaults (at most " + std::to_string(kMaxTreeText) + ")");
+      state[top] = Done;
+      stack.pop_back();
+      if (!stack.empty()) add(types[stack.back()]->tree, size);
+    }
+  }
+}
+
 }  // namespace
 
 Description readDescription(std::string_view text, std::string_view file) {
   Description d;
   d.file = std::string(file);
-  std::unordered_set<std::string> names;
   TypeDesc* open = nullptr;
-  std::size_t expected = 0;
+  std::uint64_t expected = 0;
   int openLine = 0;
+  FieldIndex fieldIndex;
 
   auto closeType = [&](int atLine) {
     if (!open) return;
@@ -231,6 +453,8 @@ Description readDescription(std::string_view text, std::string_view file) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
+    if (lineNo == std::numeric_limits<int>::max())
+      throw Error(d.file + ": more than " + std::to_string(lineNo) + " lines");
     ++lineNo;
     LineReader r(line, d.file, lineNo);
     if (r.atEnd() || r.peek() == '#') {
@@ -256,11 +480,10 @@ Description readDescription(std::string_view text, std::string_view file) {
           r.fail("unexpected `" + w + "` after the default");
         }
       }
-      for (auto& g : open->fields)
-        if (g.name == f.name)
-          r.fail("type `" + open->name + "` declares field `" + f.name + "` twice (first on line " +
-                 std::to_string(g.line) + ")");
       open->fields.push_back(std::move(f));
+      if (std::size_t first = fieldIndex.add(); first != FieldIndex::npos)
+        r.fail("type `" + open->name + "` declares field `" + open->fields.back().name +
+               "` twice (first on line " + std::to_string(open->fields[first].line) + ")");
     } else {
       closeType(lineNo - 1);
       std::string kw = r.word("`type` or `enum`");
@@ -271,12 +494,13 @@ Description readDescription(std::string_view text, std::string_view file) {
         t.listed = parseMark(r, r.word("a tree mark"));
         std::string count = r.word("a field count");
         if (!LineReader::isNumber(count)) r.fail("expected a field count, not `" + count + "`");
-        expected = static_cast<std::size_t>(std::stoll(count));
+        expected = static_cast<std::uint64_t>(
+            r.toNumber(count, "field count", 0, std::numeric_limits<std::int64_t>::max()));
         if (!r.atEnd()) r.fail("unexpected text after the field count");
-        if (!names.insert(t.name).second) r.fail("`" + t.name + "` is declared twice");
         openLine = lineNo;
         d.entries.emplace_back(std::move(t));
         open = &std::get<TypeDesc>(d.entries.back());
+        fieldIndex.reset(&open->fields);
       } else if (kw == "enum") {
         EnumDesc e;
         e.line = lineNo;
@@ -284,7 +508,6 @@ Description readDescription(std::string_view text, std::string_view file) {
         e.full = r.quoted("the enumeration's full name");
         while (!r.atEnd()) e.values.push_back(r.quoted("a value name"));
         if (e.values.empty()) r.fail("enumeration `" + e.name + "` has no values");
-        if (!names.insert(e.name).second) r.fail("`" + e.name + "` is declared twice");
         d.entries.emplace_back(std::move(e));
       } else {
         r.fail("expected `type` or `enum`, not `" + kw + "`");
@@ -293,6 +516,7 @@ Description readDescription(std::string_view text, std::string_view file) {
     if (end == text.size()) break;
   }
   closeType(lineNo);
+  checkDescription(d);
   return d;
 }
 

@@ -108,7 +108,8 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s
                 std::to_string(f.line) + ")");
   if (f.value.enumIndex < 1 || static_cast<std::size_t>(f.value.enumIndex) > e->size())
     throw Error("field `" + f.name + "` of `" + holder.name + "`: enumeration `" +
-                f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex));
+                f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex) + " (" +
+                desc_.file + ":" + std::to_string(f.line) + ")");
   s.resolved.store(e, std::memory_order_release);
   return *e;
 }

@@ -4,6 +4,7 @@
 // single constructors. Not part of the module's public face.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,11 +67,27 @@ struct BuildStep {
       : kind(o.kind), scalarTemplate(o.scalarTemplate), scalar(o.scalar), field(o.field) {}
 };
 
+/// Bounds on the tree a single constructor builds, checked when a description
+/// is read (docs/schema-format.md).
+inline constexpr std::uint64_t kMaxTreeSize = 1'000'000;   ///< records plus their fields
+inline constexpr std::uint32_t kMaxNesting = 100;          ///< records nested in records
+inline constexpr std::uint64_t kMaxTreeText = 16'000'000;  ///< bytes of text defaults
+
+/// What one record of a type builds, counted from the description; held
+/// types that are not declared count as nothing.
+struct TreeSize {
+  std::uint64_t records = 0;  ///< the record itself, held records and array templates
+  std::uint64_t fields = 0;   ///< fields of all those records
+  std::uint64_t text = 0;     ///< bytes of their text defaults (each record has its own copy)
+  std::uint32_t depth = 0;    ///< 1 for a record that holds no record
+};
+
 struct TypeDesc {
   std::string name;
   std::optional<Tree> listed;  ///< the mark the listing gives, if any
   std::vector<FieldDesc> fields;
   int line = 0;
+  TreeSize tree;  ///< set by readDescription
   // Set when the Schema loads the description:
   std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
   std::vector<BuildStep> steps;             ///< one per field, in order
@@ -89,7 +106,9 @@ struct Description {
   std::vector<std::variant<TypeDesc, EnumDesc>> entries;
 };
 
-/// Reads a schema description. Throws quorin::Error "<file>:<line>: ...".
+/// Reads a schema description and checks it: no record cycle, every tree
+/// within kMaxTreeSize, kMaxTreeText and kMaxNesting, every number in range. Throws
+/// quorin::Error "<file>:<line>: ...".
 Description readDescription(std::string_view text, std::string_view file);
 
 /// One entry of the constructor table.
