@@ -8,6 +8,7 @@
 #include "quorin/tables/table.hpp"
 #include "table_data.hpp"
 #include "tape.hpp"
+#include "text_scan.hpp"
 
 namespace quorin::tables {
 
@@ -45,15 +46,23 @@ struct SyntaxErrorFinder final : nlohmann::json_sax<nlohmann::json> {
   std::size_t byte = 0;
 };
 
-[[noreturn]] void throwSyntaxError(const char* data, std::size_t size, const std::string& origin,
+[[noreturn]] void throwSyntaxError(std::string_view text, const std::string& origin,
                                    simdjson::error_code code) {
   SyntaxErrorFinder finder;
-  nlohmann::json::sax_parse(data, data + size, &finder);
+  nlohmann::json::sax_parse(text.begin(), text.end(), &finder);
+  // The scan finds what the second parser lets through (a byte-order mark,
+  // deep nesting, huge integers, NUL bytes); the earlier fault is reported.
+  std::optional<detail::TextFault> fault = detail::findTextFault(text);
+  if (finder.found && (!fault || finder.byte < fault->byte)) {
+    fault = detail::TextFault{finder.byte, simdjson::error_message(code)};
+  }
   std::string message = origin + ": malformed JSON";
-  if (finder.found) message += " at byte " + std::to_string(finder.byte);
-  message += ": ";
-  message += simdjson::error_message(code);
-  throw Error(message);
+  if (!fault) throw Error(message + ": " + simdjson::error_message(code));
+  message += " at byte " + std::to_string(fault->byte);
+  if (const std::string place = detail::placeOfByte(text, fault->byte); !place.empty()) {
+    message += " (" + place + ")";
+  }
+  throw Error(message + ": " + fault->what);
 }
 
 /// Parses "id_<digits>" (no sign, no leading zero, within 64 bits).
@@ -228,17 +237,41 @@ class Builder {
   std::vector<RowIds> rowIds_;
 };
 
-/// Names the sheet and row that hold tape word w.
-std::string locate(const Tape& tape, std::size_t w) {
+/// Names the sheet and row that hold tape word w; with path, also the way
+/// from the row (or sheet) down to w, as in "rwd[2].kind".
+std::string locate(const Tape& tape, std::size_t w, std::string* path = nullptr) {
   if (typeAt(tape, 1) != '{') return "the top level";
   const std::size_t end = after(tape, 1) - 1;
   for (std::size_t k = 2; k < end; k = after(tape, k + 1)) {
     if (w < k + 1 || w >= after(tape, k + 1)) continue;
     std::string where = "sheet " + inQuotes(textAt(tape, k));
-    if (typeAt(tape, k + 1) == '[') {
+    std::size_t c = k + 1;  // the container that holds w, deepest found so far
+    if (typeAt(tape, c) == '[') {
       std::size_t position = 0;
-      for (std::size_t r = k + 2; r < after(tape, k + 1) - 1; r = after(tape, r), ++position) {
-        if (w >= r && w < after(tape, r)) return where + ": row " + std::to_string(position);
+      for (std::size_t r = c + 1; r < after(tape, c) - 1; r = after(tape, r), ++position) {
+        if (w >= r && w < after(tape, r)) {
+          where += ": row " + std::to_string(position);
+          c = r;
+          break;
+        }
+      }
+      if (c == k + 1) return where;
+    }
+    while (path != nullptr && c != w) {
+      if (typeAt(tape, c) == '{') {
+        std::size_t m = c + 1;
+        while (after(tape, m + 1) <= w) m = after(tape, m + 1);
+        if (!path->empty()) *path += '.';
+        *path += textAt(tape, m);
+        if (m == w) break;
+        c = m + 1;
+      } else if (typeAt(tape, c) == '[') {
+        std::size_t e = c + 1, i = 0;
+        for (; after(tape, e) <= w; ++i) e = after(tape, e);
+        *path += "[" + std::to_string(i) + "]";
+        c = e;
+      } else {
+        break;
       }
     }
     return where;
@@ -246,25 +279,64 @@ std::string locate(const Tape& tape, std::size_t w) {
   return "the top level";
 }
 
-}  // namespace
+/// Rejects a key written twice in any record below the top level (whose
+/// sheets the builder checks), naming the first such key.
+void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& origin) {
+  std::vector<std::pair<std::string_view, std::size_t>> keys;
+  for (std::size_t o = 2; o + 1 < words; ++o) {
+    const char type = typeAt(tape, o);
+    if (type == 'l' || type == 'u' || type == 'd') ++o;  // past the number's bits
+    if (type != '{') continue;
+    const std::size_t end = after(tape, o) - 1;
+    keys.clear();
+    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1))
+      keys.emplace_back(textAt(tape, k), k);
+    if (keys.size() < 2) continue;
+    bool twice = false;
+    if (keys.size() <= 16) {
+      for (std::size_t i = 1; i < keys.size() && !twice; ++i) {
+        for (std::size_t j = 0; j < i && !twice; ++j) twice = keys[i].first == keys[j].first;
+      }
+    } else {
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t i = 1; i < keys.size() && !twice; ++i) {
+        twice = keys[i].first == keys[i - 1].first;
+      }
+    }
+    if (!twice) continue;
+    // The first key, in written order, that an earlier one repeats.
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    std::size_t second = SIZE_MAX;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      if (keys[i].first == keys[i - 1].first) second = std::min(second, keys[i].second);
+    }
+    std::string path;
+    const std::string where = locate(tape, second, &path);
+    throw Error(origin + ": " + where + ": key " + inQuotes(path) + " is given twice");
+  }
+}
 
-struct TableLoader::Impl {
-  simdjson::dom::parser parser;
-  simdjson::dom::document scratch;
-
-  std::shared_ptr<const Table> parse(const char* data, std::size_t size, bool padded,
-                                     std::string origin);
-};
-
-std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::size_t size,
-                                                      bool padded, std::string origin) {
-  auto root = parser.parse_into_document(scratch, data, size, !padded);
-  if (root.error()) throwSyntaxError(data, size, origin, root.error());
+/// Parses and builds a table. The parser's buffers live only as long as this
+/// call; `owned`, when given, holds the text and is freed once parsed.
+std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded,
+                                              std::string origin, simdjson::padded_string* owned) {
+  simdjson::dom::document doc;
+  {
+    simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
+    if (const auto error = parser.allocate(text.size(), detail::kMaxDepth)) {
+      throw Error(origin + ": cannot be parsed: " + simdjson::error_message(error));
+    }
+    auto root = parser.parse_into_document(doc, text.data(), text.size(), !padded);
+    if (root.error()) throwSyntaxError(text, origin, root.error());
+  }
+  if (owned != nullptr) *owned = simdjson::padded_string();
 
   // Copy the used part of the tape and the text bytes into buffers of their
   // own size, so the table owns exactly what it needs. The same pass finds
   // the end of the text bytes and any true, false or null.
-  const std::uint64_t* src = scratch.tape.get();
+  const std::uint64_t* src = doc.tape.get();
   const std::size_t n = static_cast<std::size_t>(src[0] & detail::kPayloadMask) + 1;
   if (n >= UINT32_MAX) throw Error(origin + ": the table is too large");
   auto words = std::make_unique_for_overwrite<std::uint64_t[]>(n);
@@ -289,10 +361,11 @@ std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::siz
     }
     ++i;
   }
+  doc.tape.reset();
   std::size_t textBytes = 0;
   if (lastText != SIZE_MAX) {
     std::uint32_t length;
-    std::memcpy(&length, scratch.string_buf.get() + lastText, sizeof length);
+    std::memcpy(&length, doc.string_buf.get() + lastText, sizeof length);
     textBytes = lastText + sizeof length + length + 1;
   }
 
@@ -300,23 +373,28 @@ std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::siz
   table->origin = std::move(origin);
   table->words = std::move(words);
   table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + 1);
-  std::memcpy(table->strings.get(), scratch.string_buf.get(), textBytes);
+  std::memcpy(table->strings.get(), doc.string_buf.get(), textBytes);
+  doc.string_buf.reset();
   table->tape = Tape{table->words.get(), table->strings.get()};
 
   if (badWord != 0) {
     throw Error(table->origin + ": " + locate(table->tape, badWord) +
                 ": true, false and null are no value of a table");
   }
+  checkUniqueKeys(table->tape, n, table->origin);
   Builder(*table).build();
-  return std::shared_ptr<const Table>(new Table(std::move(table)));
+  return table;
 }
 
-TableLoader::TableLoader() : impl_(std::make_unique<Impl>()) {}
+}  // namespace
+
+TableLoader::TableLoader() = default;
 
 TableLoader::~TableLoader() = default;
 
 std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::string origin) {
-  return impl_->parse(json.data(), json.size(), false, std::move(origin));
+  return std::shared_ptr<const Table>(
+      new Table(parseTable(json, false, std::move(origin), nullptr)));
 }
 
 std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
@@ -324,8 +402,9 @@ std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& 
   if (text.error()) {
     throw Error(file.string() + ": cannot be read: " + simdjson::error_message(text.error()));
   }
-  const simdjson::padded_string& bytes = text.value_unsafe();
-  return impl_->parse(bytes.data(), bytes.size(), true, file.string());
+  simdjson::padded_string bytes = std::move(text).value_unsafe();
+  return std::shared_ptr<const Table>(
+      new Table(parseTable(std::string_view(bytes), true, file.string(), &bytes)));
 }
 
 }  // namespace quorin::tables
