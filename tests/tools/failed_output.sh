@@ -15,9 +15,11 @@ check() {
 for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/library" "--help"; do
   # shellcheck disable=SC2086
   err=$("$tool" $command 2>&1 >/dev/full)
+  # shellcheck disable=SC2086
   check "> /dev/full" $? "$err" $command
   # shellcheck disable=SC2086
   err=$("$tool" $command 2>&1 >&-)
+  # shellcheck disable=SC2086
   check ">&-" $? "$err" $command
 done
 exit $((failures > 0))
