@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <quorin/error.hpp>
+#include <unordered_set>
 
 #include "quorin/tables/table.hpp"
 #include "table_data.hpp"
@@ -280,41 +282,92 @@ std::string locate(const Tape& tape, std::size_t w, std::string* path = nullptr)
 }
 
 /// Rejects a key written twice in any record below the top level (whose
-/// sheets the builder checks), naming the first such key.
+/// sheets the builder checks), naming the first such key. One walk over the
+/// words: in a small record each key's hash marks a bit of a filter, and
+/// names are compared only where a bit is already set; a large record's
+/// hashes are sorted afterwards.
 void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& origin) {
-  std::vector<std::pair<std::string_view, std::size_t>> keys;
-  for (std::size_t o = 2; o + 1 < words; ++o) {
-    const char type = typeAt(tape, o);
-    if (type == 'l' || type == 'u' || type == 'd') ++o;  // past the number's bits
-    if (type != '{') continue;
-    const std::size_t end = after(tape, o) - 1;
-    keys.clear();
-    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1))
-      keys.emplace_back(textAt(tape, k), k);
-    if (keys.size() < 2) continue;
-    bool twice = false;
-    if (keys.size() <= 16) {
-      for (std::size_t i = 1; i < keys.size() && !twice; ++i) {
-        for (std::size_t j = 0; j < i && !twice; ++j) twice = keys[i].first == keys[j].first;
-      }
-    } else {
-      std::sort(keys.begin(), keys.end());
-      for (std::size_t i = 1; i < keys.size() && !twice; ++i) {
-        twice = keys[i].first == keys[i - 1].first;
-      }
+  // The length and the first and last eight bytes (all of a key of up to 16
+  // bytes). Eight bytes are read at once: the text bytes end with kTextSlack
+  // spare.
+  auto hash = [](std::string_view name) {
+    std::uint64_t h;
+    std::memcpy(&h, name.data(), 8);
+    if (name.size() < 8) {
+      h &= (std::uint64_t{1} << (8 * name.size())) - 1;
+    } else if (name.size() > 8) {
+      std::uint64_t last;
+      std::memcpy(&last, name.data() + name.size() - 8, 8);
+      h ^= last << 1 | last >> 63;
     }
-    if (!twice) continue;
-    // The first key, in written order, that an earlier one repeats.
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
-    std::size_t second = SIZE_MAX;
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-      if (keys[i].first == keys[i - 1].first) second = std::min(second, keys[i].second);
-    }
+    return (h ^ name.size()) * 0x9E3779B97F4A7C15ull;
+  };
+  auto fail = [&](std::size_t key) {
     std::string path;
-    const std::string where = locate(tape, second, &path);
+    const std::string where = locate(tape, key, &path);
     throw Error(origin + ": " + where + ": key " + inQuotes(path) + " is given twice");
+  };
+  constexpr std::uint32_t kSmall = 16;
+  struct Open {
+    std::uint64_t filter[4];
+    std::size_t start;
+    bool filtered;  // a record of up to kSmall keys below the top level
+    bool object;
+    bool keyNext;
+  };
+  // The containers around the current word: open[1] to open[depth].
+  std::vector<Open> open(16);
+  std::size_t depth = 0;
+  std::vector<std::size_t> large;  // records of more than kSmall keys
+  for (std::size_t i = 1; i + 1 < words;) {
+    const char type = typeAt(tape, i);
+    if (type == '}' || type == ']') {
+      --depth;
+      ++i;
+      continue;
+    }
+    Open& o = open[depth];
+    if (o.keyNext) {
+      o.keyNext = false;
+      if (o.filtered) {
+        const std::string_view name = textAt(tape, i);
+        const std::size_t bit = hash(name) >> 56;  // the best-mixed bits
+        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+        if ((o.filter[bit >> 6] & mask) != 0) {
+          for (std::size_t k = o.start + 1; k < i; k = after(tape, k + 1)) {
+            if (textAt(tape, k) == name) fail(i);
+          }
+        }
+        o.filter[bit >> 6] |= mask;
+      }
+      ++i;
+      continue;
+    }
+    o.keyNext = o.object;  // after this value
+    if (type == '{' || type == '[') {
+      const bool object = type == '{';
+      const bool small = detail::scopeCount(tape, i) <= kSmall;
+      if (object && !small && i != 1) large.push_back(i);
+      if (++depth == open.size()) open.resize(2 * depth);
+      open[depth] = Open{{}, i, object && small && i != 1, object, object};
+      ++i;
+      continue;
+    }
+    i += type == 'l' || type == 'u' || type == 'd' ? 2 : 1;
+  }
+  std::vector<std::uint64_t> hashes;
+  for (const std::size_t o : large) {
+    const std::size_t end = after(tape, o) - 1;
+    hashes.clear();
+    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
+      hashes.push_back(hash(textAt(tape, k)));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) continue;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
+      if (!seen.insert(textAt(tape, k)).second) fail(k);
+    }
   }
 }
 
@@ -372,8 +425,9 @@ std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded
   auto table = std::make_unique<detail::TableData>();
   table->origin = std::move(origin);
   table->words = std::move(words);
-  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + 1);
+  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + detail::kTextSlack);
   std::memcpy(table->strings.get(), doc.string_buf.get(), textBytes);
+  std::memset(table->strings.get() + textBytes, 0, detail::kTextSlack);
   doc.string_buf.reset();
   table->tape = Tape{table->words.get(), table->strings.get()};
 
