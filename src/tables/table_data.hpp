@@ -92,10 +92,14 @@ struct SheetData {
   const SheetData* indexSheet = nullptr;  // row sheets: "<name>_index"
 };
 
+/// Zero bytes after a table's text bytes, so that eight bytes can be read
+/// from the start of any text.
+inline constexpr std::size_t kTextSlack = 8;
+
 struct TableData {
   std::string origin;
   std::unique_ptr<std::uint64_t[]> words;
-  std::unique_ptr<std::uint8_t[]> strings;
+  std::unique_ptr<std::uint8_t[]> strings;  // then kTextSlack zero bytes
   Tape tape;
   std::vector<SheetData> sheets;  // sorted by name
 

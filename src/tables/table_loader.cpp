@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <quorin/error.hpp>
+#include <unordered_set>
 
 #include "quorin/tables/table.hpp"
 #include "table_data.hpp"
 #include "tape.hpp"
+#include "text_scan.hpp"
 
 namespace quorin::tables {
 
@@ -45,15 +48,23 @@ struct SyntaxErrorFinder final : nlohmann::json_sax<nlohmann::json> {
   std::size_t byte = 0;
 };
 
-[[noreturn]] void throwSyntaxError(const char* data, std::size_t size, const std::string& origin,
+[[noreturn]] void throwSyntaxError(std::string_view text, const std::string& origin,
                                    simdjson::error_code code) {
   SyntaxErrorFinder finder;
-  nlohmann::json::sax_parse(data, data + size, &finder);
+  nlohmann::json::sax_parse(text.begin(), text.end(), &finder);
+  // The scan finds what the second parser lets through (a byte-order mark,
+  // deep nesting, huge integers, NUL bytes); the earlier fault is reported.
+  std::optional<detail::TextFault> fault = detail::findTextFault(text);
+  if (finder.found && (!fault || finder.byte < fault->byte)) {
+    fault = detail::TextFault{finder.byte, simdjson::error_message(code)};
+  }
   std::string message = origin + ": malformed JSON";
-  if (finder.found) message += " at byte " + std::to_string(finder.byte);
-  message += ": ";
-  message += simdjson::error_message(code);
-  throw Error(message);
+  if (!fault) throw Error(message + ": " + simdjson::error_message(code));
+  message += " at byte " + std::to_string(fault->byte);
+  if (const std::string place = detail::placeOfByte(text, fault->byte); !place.empty()) {
+    message += " (" + place + ")";
+  }
+  throw Error(message + ": " + fault->what);
 }
 
 /// Parses "id_<digits>" (no sign, no leading zero, within 64 bits).
@@ -228,17 +239,41 @@ class Builder {
   std::vector<RowIds> rowIds_;
 };
 
-/// Names the sheet and row that hold tape word w.
-std::string locate(const Tape& tape, std::size_t w) {
+/// Names the sheet and row that hold tape word w; with path, also the way
+/// from the row (or sheet) down to w, as in "rwd[2].kind".
+std::string locate(const Tape& tape, std::size_t w, std::string* path = nullptr) {
   if (typeAt(tape, 1) != '{') return "the top level";
   const std::size_t end = after(tape, 1) - 1;
   for (std::size_t k = 2; k < end; k = after(tape, k + 1)) {
     if (w < k + 1 || w >= after(tape, k + 1)) continue;
     std::string where = "sheet " + inQuotes(textAt(tape, k));
-    if (typeAt(tape, k + 1) == '[') {
+    std::size_t c = k + 1;  // the container that holds w, deepest found so far
+    if (typeAt(tape, c) == '[') {
       std::size_t position = 0;
-      for (std::size_t r = k + 2; r < after(tape, k + 1) - 1; r = after(tape, r), ++position) {
-        if (w >= r && w < after(tape, r)) return where + ": row " + std::to_string(position);
+      for (std::size_t r = c + 1; r < after(tape, c) - 1; r = after(tape, r), ++position) {
+        if (w >= r && w < after(tape, r)) {
+          where += ": row " + std::to_string(position);
+          c = r;
+          break;
+        }
+      }
+      if (c == k + 1) return where;
+    }
+    while (path != nullptr && c != w) {
+      if (typeAt(tape, c) == '{') {
+        std::size_t m = c + 1;
+        while (after(tape, m + 1) <= w) m = after(tape, m + 1);
+        if (!path->empty()) *path += '.';
+        *path += textAt(tape, m);
+        if (m == w) break;
+        c = m + 1;
+      } else if (typeAt(tape, c) == '[') {
+        std::size_t e = c + 1, i = 0;
+        for (; after(tape, e) <= w; ++i) e = after(tape, e);
+        *path += "[" + std::to_string(i) + "]";
+        c = e;
+      } else {
+        break;
       }
     }
     return where;
@@ -246,25 +281,115 @@ std::string locate(const Tape& tape, std::size_t w) {
   return "the top level";
 }
 
-}  // namespace
+/// Rejects a key written twice in any record below the top level (whose
+/// sheets the builder checks), naming the first such key. One walk over the
+/// words: in a small record each key's hash marks a bit of a filter, and
+/// names are compared only where a bit is already set; a large record's
+/// hashes are sorted afterwards.
+void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& origin) {
+  // The length and the first and last eight bytes (all of a key of up to 16
+  // bytes). Eight bytes are read at once: the text bytes end with kTextSlack
+  // spare.
+  auto hash = [](std::string_view name) {
+    std::uint64_t h;
+    std::memcpy(&h, name.data(), 8);
+    if (name.size() < 8) {
+      h &= (std::uint64_t{1} << (8 * name.size())) - 1;
+    } else if (name.size() > 8) {
+      std::uint64_t last;
+      std::memcpy(&last, name.data() + name.size() - 8, 8);
+      h ^= last << 1 | last >> 63;
+    }
+    return (h ^ name.size()) * 0x9E3779B97F4A7C15ull;
+  };
+  auto fail = [&](std::size_t key) {
+    std::string path;
+    const std::string where = locate(tape, key, &path);
+    throw Error(origin + ": " + where + ": key " + inQuotes(path) + " is given twice");
+  };
+  constexpr std::uint32_t kSmall = 16;
+  struct Open {
+    std::uint64_t filter[4];
+    std::size_t start;
+    bool filtered;  // a record of up to kSmall keys below the top level
+    bool object;
+    bool keyNext;
+  };
+  // The containers around the current word: open[1] to open[depth].
+  std::vector<Open> open(16);
+  std::size_t depth = 0;
+  std::vector<std::size_t> large;  // records of more than kSmall keys
+  for (std::size_t i = 1; i + 1 < words;) {
+    const char type = typeAt(tape, i);
+    if (type == '}' || type == ']') {
+      --depth;
+      ++i;
+      continue;
+    }
+    Open& o = open[depth];
+    if (o.keyNext) {
+      o.keyNext = false;
+      if (o.filtered) {
+        const std::string_view name = textAt(tape, i);
+        const std::size_t bit = hash(name) >> 56;  // the best-mixed bits
+        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+        if ((o.filter[bit >> 6] & mask) != 0) {
+          for (std::size_t k = o.start + 1; k < i; k = after(tape, k + 1)) {
+            if (textAt(tape, k) == name) fail(i);
+          }
+        }
+        o.filter[bit >> 6] |= mask;
+      }
+      ++i;
+      continue;
+    }
+    o.keyNext = o.object;  // after this value
+    if (type == '{' || type == '[') {
+      const bool object = type == '{';
+      const bool small = detail::scopeCount(tape, i) <= kSmall;
+      if (object && !small && i != 1) large.push_back(i);
+      if (++depth == open.size()) open.resize(2 * depth);
+      open[depth] = Open{{}, i, object && small && i != 1, object, object};
+      ++i;
+      continue;
+    }
+    i += type == 'l' || type == 'u' || type == 'd' ? 2 : 1;
+  }
+  std::vector<std::uint64_t> hashes;
+  for (const std::size_t o : large) {
+    const std::size_t end = after(tape, o) - 1;
+    hashes.clear();
+    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
+      hashes.push_back(hash(textAt(tape, k)));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) continue;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
+      if (!seen.insert(textAt(tape, k)).second) fail(k);
+    }
+  }
+}
 
-struct TableLoader::Impl {
-  simdjson::dom::parser parser;
-  simdjson::dom::document scratch;
-
-  std::shared_ptr<const Table> parse(const char* data, std::size_t size, bool padded,
-                                     std::string origin);
-};
-
-std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::size_t size,
-                                                      bool padded, std::string origin) {
-  auto root = parser.parse_into_document(scratch, data, size, !padded);
-  if (root.error()) throwSyntaxError(data, size, origin, root.error());
+/// Parses and builds a table. The parser's buffers live only as long as this
+/// call; `owned`, when given, holds the text and is freed once parsed.
+std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded,
+                                              std::string origin, simdjson::padded_string* owned) {
+  simdjson::dom::document doc;
+  {
+    simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
+    if (const auto error = parser.allocate(text.size(), detail::kMaxDepth)) {
+      throw Error(origin + ": cannot be parsed: " + simdjson::error_message(error));
+    }
+    auto root = parser.parse_into_document(doc, text.data(), text.size(), !padded);
+    if (root.error()) throwSyntaxError(text, origin, root.error());
+  }
+  if (owned != nullptr) *owned = simdjson::padded_string();
 
   // Copy the used part of the tape and the text bytes into buffers of their
   // own size, so the table owns exactly what it needs. The same pass finds
   // the end of the text bytes and any true, false or null.
-  const std::uint64_t* src = scratch.tape.get();
+  const std::uint64_t* src = doc.tape.get();
   const std::size_t n = static_cast<std::size_t>(src[0] & detail::kPayloadMask) + 1;
   if (n >= UINT32_MAX) throw Error(origin + ": the table is too large");
   auto words = std::make_unique_for_overwrite<std::uint64_t[]>(n);
@@ -289,34 +414,41 @@ std::shared_ptr<const Table> TableLoader::Impl::parse(const char* data, std::siz
     }
     ++i;
   }
+  doc.tape.reset();
   std::size_t textBytes = 0;
   if (lastText != SIZE_MAX) {
     std::uint32_t length;
-    std::memcpy(&length, scratch.string_buf.get() + lastText, sizeof length);
+    std::memcpy(&length, doc.string_buf.get() + lastText, sizeof length);
     textBytes = lastText + sizeof length + length + 1;
   }
 
   auto table = std::make_unique<detail::TableData>();
   table->origin = std::move(origin);
   table->words = std::move(words);
-  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + 1);
-  std::memcpy(table->strings.get(), scratch.string_buf.get(), textBytes);
+  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + detail::kTextSlack);
+  std::memcpy(table->strings.get(), doc.string_buf.get(), textBytes);
+  std::memset(table->strings.get() + textBytes, 0, detail::kTextSlack);
+  doc.string_buf.reset();
   table->tape = Tape{table->words.get(), table->strings.get()};
 
   if (badWord != 0) {
     throw Error(table->origin + ": " + locate(table->tape, badWord) +
                 ": true, false and null are no value of a table");
   }
+  checkUniqueKeys(table->tape, n, table->origin);
   Builder(*table).build();
-  return std::shared_ptr<const Table>(new Table(std::move(table)));
+  return table;
 }
 
-TableLoader::TableLoader() : impl_(std::make_unique<Impl>()) {}
+}  // namespace
+
+TableLoader::TableLoader() = default;
 
 TableLoader::~TableLoader() = default;
 
 std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::string origin) {
-  return impl_->parse(json.data(), json.size(), false, std::move(origin));
+  return std::shared_ptr<const Table>(
+      new Table(parseTable(json, false, std::move(origin), nullptr)));
 }
 
 std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
@@ -324,8 +456,9 @@ std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& 
   if (text.error()) {
     throw Error(file.string() + ": cannot be read: " + simdjson::error_message(text.error()));
   }
-  const simdjson::padded_string& bytes = text.value_unsafe();
-  return impl_->parse(bytes.data(), bytes.size(), true, file.string());
+  simdjson::padded_string bytes = std::move(text).value_unsafe();
+  return std::shared_ptr<const Table>(
+      new Table(parseTable(std::string_view(bytes), true, file.string(), &bytes)));
 }
 
 }  // namespace quorin::tables

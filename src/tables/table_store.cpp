@@ -36,7 +36,7 @@ std::shared_ptr<const Table> TableStore::load(std::string_view set, std::string_
   std::filesystem::path file = root_ / std::string(set) / (std::string(table) + ".json");
   std::error_code ec;
   std::shared_ptr<const Table> loaded;
-  if (std::filesystem::is_regular_file(file, ec)) loaded = loader_.loadFile(file);
+  if (std::filesystem::is_regular_file(file, ec)) loaded = TableLoader().loadFile(file);
   cache_.emplace(std::move(key), loaded);
   return loaded;
 }

@@ -15,4 +15,8 @@ int runDump(Args args, std::ostream& out, std::ostream& err);    // quorin dump 
 int runTable(Args args, std::ostream& out, std::ostream& err);   // quorin table SET TABLE ...
 int runLayout(Args args, std::ostream& out, std::ostream& err);  // quorin layout PATH [--members]
 
+/// The whole tool: args[0] names the command. When `out` could not take all
+/// the output, says so on err and returns non-zero.
+int runTool(Args args, std::ostream& out, std::ostream& err);
+
 }  // namespace quorin::tools

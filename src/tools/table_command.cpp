@@ -1,7 +1,9 @@
 // quorin table SET TABLE [SHEET (ID | --at N)]
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <quorin/tables/table_store.hpp>
@@ -45,9 +47,10 @@ nlohmann::ordered_json toJson(const Value& v) {
 }
 
 template <class T>
-bool parseNumber(const std::string& s, T& out) {
+std::errc parseNumber(const std::string& s, T& out) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
+  if (ec == std::errc() && end != s.data() + s.size()) return std::errc::invalid_argument;
+  return ec;
 }
 
 constexpr const char* kUsage =
@@ -55,21 +58,66 @@ constexpr const char* kUsage =
     "       quorin table SET TABLE SHEET ID\n"
     "       quorin table SET TABLE SHEET --at N\n";
 
+int usage(std::ostream& err, const std::string& problem) {
+  if (!problem.empty()) err << "quorin table: " << problem << "\n";
+  err << kUsage;
+  return 2;
+}
+
+std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+
 }  // namespace
 
 int runTable(Args args, std::ostream& out, std::ostream& err) {
-  const bool byPosition = args.size() == 5 && args[3] == "--at";
-  if (args.size() != 2 && !(args.size() == 4 && args[3] != "--at") && !byPosition) {
-    err << kUsage;
-    return 2;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].starts_with("--")) continue;
+    if (args[i] != "--at") return usage(err, "unknown option " + inQuotes(args[i]));
+    if (i != 3) return usage(err, "--at N follows SET TABLE SHEET");
+    if (i + 1 == args.size()) return usage(err, "--at needs a position");
   }
+  const bool byPosition = args.size() == 5 && args[3] == "--at";
+  if (args.size() != 2 && args.size() != 4 && !byPosition) return usage(err, "");
+  // The id or position: a whole number of 64 bits, or an id written as a
+  // real (1.0 is id 1).
+  std::int64_t whole = 0;
+  std::optional<double> real;
+  if (args.size() > 2) {
+    const std::string& number = args.back();
+    if (byPosition) {
+      if (parseNumber(number, whole) != std::errc()) {
+        return usage(err, inQuotes(number) + " is not a position");
+      }
+      if (whole < 0) return usage(err, "a position is 0 or more, not " + number);
+    } else if (parseNumber(number, whole) != std::errc()) {
+      double d;
+      if (parseNumber(number, d) != std::errc() || !std::isfinite(d) ||
+          !(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+        return usage(err, inQuotes(number) + " is not an id: ids are whole numbers of 64 bits");
+      }
+      real = d;
+    }
+  }
+
   const char* env = std::getenv("QUORIN_SKIN_DIR");
-  tables::TableStore store(env != nullptr && *env != '\0' ? env : QUORIN_DEFAULT_SKIN_DIR);
+  const bool fromEnv = env != nullptr && *env != '\0';
+  const std::filesystem::path root = fromEnv ? env : QUORIN_DEFAULT_SKIN_DIR;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    err << "quorin table: " << (fromEnv ? "QUORIN_SKIN_DIR names " : "the table folder ")
+        << inQuotes(root.string()) << ", which is not a folder\n";
+    return 1;
+  }
+  tables::TableStore store(root);
   const std::string& set = args[0];
   const std::string& name = args[1];
   auto table = store.load(set, name);
   if (!table) {
-    err << "quorin table: the set '" << set << "' has no table '" << name << "'\n";
+    if (!std::filesystem::is_directory(root / set, ec) || set.find("..") != std::string::npos) {
+      err << "quorin table: no set " << inQuotes(set) << " in " << root.string() << "\n";
+    } else {
+      err << "quorin table: the set " << inQuotes(set) << " has no table " << inQuotes(name)
+          << "\n";
+    }
     return 1;
   }
   if (args.size() == 2) {
@@ -79,28 +127,35 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     return 0;
   }
 
-  const std::string& sheet = args[2];
-  const std::string& number = args[byPosition ? 4 : 3];
+  const std::string& sheetName = args[2];
+  const std::string& number = args.back();
+  const std::string where = "sheet " + inQuotes(sheetName) + " of " + set + "/" + name;
+  const std::optional<tables::Sheet> sheet = table->sheet(sheetName);
+  if (!sheet) {
+    err << "quorin table: " << set << "/" << name << " has no sheet " << inQuotes(sheetName)
+        << "; its sheets:";
+    for (const tables::Sheet& s : table->sheets()) err << ' ' << s.name();
+    err << "\n";
+    return 1;
+  }
+  if (sheet->isIndex()) {
+    err << "quorin table: " << where << " is an index sheet; name its row sheet\n";
+    return 1;
+  }
+
   std::optional<tables::Row> row;
-  std::int64_t whole;
-  double real;
   if (byPosition) {
-    if (!parseNumber(number, whole)) {
-      err << "quorin table: '" << number << "' is not a position\n";
-      return 2;
-    }
-    if (auto s = table->sheet(sheet)) row = s->at(whole);
-  } else if (parseNumber(number, whole)) {
-    row = table->rowById(sheet, whole);
-  } else if (parseNumber(number, real)) {
-    row = table->rowById(sheet, real);
+    row = sheet->at(whole);
+  } else if (real) {
+    row = table->rowById(sheetName, *real);
   } else {
-    err << "quorin table: '" << number << "' is not an id\n";
-    return 2;
+    row = table->rowById(sheetName, whole);
   }
   if (!row) {
-    err << "quorin table: no row " << (byPosition ? "at position " : "with id ") << number
-        << " in sheet '" << sheet << "' of " << set << "/" << name << "\n";
+    err << "quorin table: no row " << (byPosition ? "at position " : "with id ") << number << " in "
+        << where;
+    if (byPosition) err << " (" << sheet->size() << " rows)";
+    err << "\n";
     return 1;
   }
   out << toJson(row->value()).dump(2) << "\n";

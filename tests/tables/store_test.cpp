@@ -3,16 +3,44 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
 
 #include "skin_dir.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator replaces malloc's bookkeeping.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace quorin::tables {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Bytes of heap in use now.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A table of about a megabyte.
+std::string largeTable() {
+  std::string json = R"({"s":[)";
+  for (int i = 0; i < 20000; ++i) {
+    json += (i == 0 ? "{" : ",{") + std::string(R"("_id":)") + std::to_string(i) + R"(,"id":)" +
+            std::to_string(i + 1) + R"(,"name":"row )" + std::to_string(i) +
+            R"(","rwd":[{"id":7,"n":1.5}]})";
+  }
+  return json + "]}";
+}
 
 class TempSkin : public ::testing::Test {
  protected:
@@ -75,6 +103,30 @@ TEST_F(TempSkin, BadFileFailsEveryTimeAndNamesIt) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr("bad.json: sheet 's': row 0"));
     }
   }
+}
+
+// The parser's buffers (several times the input) are freed by the load.
+TEST_F(TempSkin, KeepsTheTablesAndNothingOfTheirParsing) {
+  const std::string json = largeTable();
+  write("auto/t.json", json);
+  TableLoader().parse("{}", "warm-up");
+  std::shared_ptr<const Table> table;
+  std::size_t withStore = 0;
+  const std::size_t before = heapInUse();
+  {
+    TableStore store(root_);
+    table = store.load("auto", "t");
+    withStore = heapInUse() - before;
+  }
+  const std::size_t tableAlone = heapInUse() - before;
+  ASSERT_EQ(table->sheet("s")->size(), 20000u);
+  EXPECT_GT(tableAlone, json.size());
+  EXPECT_LT(withStore - tableAlone, 4096u);
+
+  TableLoader loader;
+  const std::size_t loaderBefore = heapInUse();
+  EXPECT_EQ(loader.parse(json, "again")->sheet("s")->size(), 20000u);
+  EXPECT_LT(heapInUse() - loaderBefore, 4096u);
 }
 
 TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {

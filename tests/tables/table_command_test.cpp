@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +81,69 @@ TEST(TableCommand, BadUsageExitsWithTwo) {
     EXPECT_EQ(r.code, 2) << args.size();
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+struct Mistake {
+  std::vector<std::string> args;
+  int code;
+  const char* message;
+};
+
+TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
+  for (const Mistake& m : std::vector<Mistake>{
+           {{"auto", "dress", "nope", "1"},
+            1,
+            "auto/dress has no sheet 'nope'; its sheets: collection"},
+           {{"auto", "dress", "nope", "--at", "0"}, 1, "has no sheet 'nope'"},
+           {{"auto", "dress", "servantDress_index", "1"},
+            1,
+            "'servantDress_index' of auto/dress is an index sheet"},
+           {{"auto", "dress", "--at", "1"}, 2, "--at N follows SET TABLE SHEET"},
+           {{"auto", "--at", "1"}, 2, "--at N follows SET TABLE SHEET"},
+           {{"auto", "dress", "wifeDress", "--at"}, 2, "--at needs a position"},
+           {{"auto", "dress", "wifeDress", "--id", "1"}, 2, "unknown option '--id'"},
+           {{"auto", "dress", "wifeDress", "NaN"}, 2, "'NaN' is not an id"},
+           {{"auto", "dress", "wifeDress", "nan"}, 2, "'nan' is not an id"},
+           {{"auto", "dress", "wifeDress", "inf"}, 2, "'inf' is not an id"},
+           {{"auto", "dress", "wifeDress", "-inf"}, 2, "'-inf' is not an id"},
+           {{"auto", "dress", "wifeDress", "1e400"}, 2, "'1e400' is not an id"},
+           {{"auto", "dress", "wifeDress", "99999999999999999999"},
+            2,
+            "is not an id: ids are whole numbers of 64 bits"},
+           {{"auto", "dress", "wifeDress", "9.3e18"}, 2, "'9.3e18' is not an id"},
+           {{"auto", "dress", "wifeDress", "--at", "99999999999999999999"}, 2, "is not a position"},
+           {{"auto", "dress", "wifeDress", "--at", "-1"}, 2, "a position is 0 or more, not -1"},
+           {{"auto", "dress", "wifeDress", "--at", "50"},
+            1,
+            "no row at position 50 in sheet 'wifeDress' of auto/dress (50 rows)"},
+           {{"nowhere", "dress"}, 1, "no set 'nowhere' in "},
+           {{"auto", "nope"}, 1, "the set 'auto' has no table 'nope'"}}) {
+    Outcome r = run(m.args);
+    EXPECT_EQ(r.code, m.code) << m.message;
+    EXPECT_THAT(r.err, HasSubstr(m.message));
+    if (m.code == 2) {
+      EXPECT_THAT(r.err, HasSubstr("usage: quorin table")) << m.message;
+    }
+    EXPECT_TRUE(r.out.empty());
+  }
+  // An id written as a whole real still finds its row.
+  EXPECT_EQ(run({"auto", "dress", "wifeDress", "612.0"}).out,
+            run({"auto", "dress", "wifeDress", "612"}).out);
+}
+
+TEST(TableCommand, AMissingSkinDirIsNamed) {
+  const char* old = std::getenv("QUORIN_SKIN_DIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("QUORIN_SKIN_DIR", "/nonexistent/quorin-skin", 1);
+  Outcome r = run({"auto", "dress"});
+  if (saved) {
+    setenv("QUORIN_SKIN_DIR", saved->c_str(), 1);
+  } else {
+    unsetenv("QUORIN_SKIN_DIR");
+  }
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err,
+              HasSubstr("QUORIN_SKIN_DIR names '/nonexistent/quorin-skin', which is not a folder"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 namespace quorin::tables {
 namespace {
 
+using namespace std::string_view_literals;
+
 using ::testing::HasSubstr;
 
 std::shared_ptr<const Table> parse(std::string_view json) {
@@ -192,7 +194,7 @@ TEST(TableLoad, EmptyTableHasNoSheets) {
 
 struct BadCase {
   const char* name;
-  const char* json;
+  std::string_view json;
   const char* message;
 };
 
@@ -255,8 +257,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SheetTwice", R"({"s":[],"s":[]})", "sheet 's' is given twice"},
         BadCase{"Null", R"({"a":[],"s":[{"_id":0},{"_id":1,"x":[null]}]})",
                 "sheet 's': row 1: true, false and null are no value"},
-        BadCase{"TrueSheet", R"({"s":true})", "sheet 's': true, false and null"}),
+        BadCase{"TrueSheet", R"({"s":true})", "sheet 's': true, false and null"},
+        BadCase{"KeyTwiceInRow", R"({"s":[{"_id":0,"id":1,"id":2}]})",
+                "sheet 's': row 0: key 'id' is given twice"},
+        BadCase{"PositionTwice", R"({"s":[{"_id":0,"_id":1}]})",
+                "sheet 's': row 0: key '_id' is given twice"},
+        BadCase{"KeyTwiceDeep",
+                R"({"s":[{"_id":0},{"_id":1,"rwd":[{"a":1},{"b":2,"a":1,"b":3}]}]})",
+                "sheet 's': row 1: key 'rwd[1].b' is given twice"},
+        BadCase{"KeyTwiceInIndexValue", R"({"s":[],"t_index":{"id_1":{"x":0,"x":1}}})",
+                "sheet 't_index': key 'id_1.x' is given twice"},
+        BadCase{"SyntaxErrorPlace", R"({"a":[],"s":[{"_id":0},{"_id":1,"x":[1,]}]})",
+                "malformed JSON at byte 39 (sheet 's': row 1)"},
+        BadCase{"HugeInteger", R"({"s":[{"_id":0},{"_id":1,"a":[18446744073709551616]}]})",
+                "malformed JSON at byte 30 (sheet 's': row 1): the integer "
+                "18446744073709551616 does not fit in 64 bits"},
+        BadCase{"HugeNegativeInteger", R"({"s":[{"_id":0,"a":-9223372036854775809}]})",
+                "at byte 19 (sheet 's': row 0): the integer -9223372036854775809 does not fit"},
+        BadCase{"ByteOrderMark", "\xEF\xBB\xBF{\"s\":[]}",
+                "malformed JSON at byte 0: a UTF-8 byte-order mark"},
+        BadCase{"TrailingNul", "{\"s\":[]}\0"sv, "malformed JSON at byte 8: a NUL byte"},
+        BadCase{"NulInText", "{\"s\":[{\"_id\":0,\"t\":\"a\0\"}]}"sv,
+                "malformed JSON at byte 21 (sheet 's': row 0): a NUL byte"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(TableLoad, GeneratedFaultsNameTheirPlace) {
+  std::string manyKeys = R"({"s":[{"_id":0,"r":{)";
+  for (int k = 0; k < 40; ++k) manyKeys += "\"k" + std::to_string(k) + "\":0,";
+  manyKeys += R"("k7":1}}]})";
+  // Rows and the sheet add three levels to the nesting of a field.
+  const std::string head = R"({"s":[{"_id":0},{"_id":1,"a":)";
+  for (const auto& [json, message] : std::vector<std::pair<std::string, std::string>>{
+           {manyKeys, "sheet 's': row 0: key 'r.k7' is given twice"},
+           {head + nested(1022) + "}]}",
+            "malformed JSON at byte " + std::to_string(head.size() + 1021) +
+                " (sheet 's': row 1): nesting deeper than 1024 levels"},
+           {head + nested(100000) + "}]}",
+            "(sheet 's': row 1): nesting deeper than 1024 levels"}}) {
+    try {
+      parse(json);
+      ADD_FAILURE() << "loaded: " << json.substr(0, 80);
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("fixture.json: "));
+      EXPECT_THAT(e.what(), HasSubstr(message));
+    }
+  }
+  auto deepest = parse(head + nested(1021) + "}]}");
+  EXPECT_EQ(deepest->rowById("s", 0), std::nullopt);
+  EXPECT_EQ(deepest->sheet("s")->at(1)->field("a")->kind(), Kind::List);
+}
 
 TEST(TableLoad, LoaderRecoversAfterAFailure) {
   TableLoader loader;

@@ -175,18 +175,20 @@ class Table {
   std::unique_ptr<detail::TableData> data_;
 };
 
-/// Loads tables. Keeps one JSON parser whose buffers are reused from one load
-/// to the next; use one loader per thread.
+/// Loads tables. A load allocates the JSON parser's buffers and frees them
+/// before it returns: a loaded table holds only its own data, and a loader
+/// holds nothing between loads. Use one loader per thread.
 ///
-/// A file is accepted only whole: it must be a JSON object of sheets; a sheet
+/// A file is accepted only whole: it must be a JSON object of sheets, with no
+/// key written twice in any object and at most 1024 levels of nesting; a sheet
 /// named "..._index" an object whose keys are "id_" plus an id (decimal digits,
 /// no sign, no leading zero) with whole positions that lie inside their row
 /// sheet (when the table has it) and name a row of that id (when the row
 /// carries `id`), each position given once; every other sheet a list of
 /// records whose `_id` is whole and equal to the position; values JSON
 /// numbers, texts, arrays and objects only (no true, false or null).
-/// Otherwise loading raises quorin::Error naming the origin, the sheet and
-/// the byte offset or row, and nothing is kept.
+/// Otherwise loading raises quorin::Error naming the origin, the sheet, the
+/// row and the byte offset or key where known, and nothing is kept.
 class TableLoader {
  public:
   TableLoader();
@@ -198,10 +200,6 @@ class TableLoader {
   std::shared_ptr<const Table> parse(std::string_view json, std::string origin);
   /// Reads and parses a table file. Raises quorin::Error when it cannot be read.
   std::shared_ptr<const Table> loadFile(const std::filesystem::path& file);
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quorin::tables

@@ -29,7 +29,8 @@ class TableStore {
   /// call (from any reader) gets the same Table. Nothing when the set holds
   /// no such table, or a name is not a plain name (letters, digits, '_';
   /// sets may have '/'-separated parts). Raises quorin::Error when the file
-  /// exists but does not load.
+  /// exists but does not load. The store keeps the loaded tables and
+  /// nothing of their parsing.
   std::shared_ptr<const Table> load(std::string_view set, std::string_view table) const;
 
   /// Returns the table from the first set of fallbackChain(set) that holds it.
@@ -45,7 +46,6 @@ class TableStore {
  private:
   std::filesystem::path root_;
   mutable std::mutex mutex_;
-  mutable TableLoader loader_;
   mutable std::map<std::string, std::shared_ptr<const Table>, std::less<>> cache_;
 };
 

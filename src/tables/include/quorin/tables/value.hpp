@@ -54,8 +54,8 @@ class Value {
   std::size_t size() const noexcept;
   /// Returns element i of a list (linear in i), else nothing.
   std::optional<Value> at(std::size_t i) const noexcept;
-  /// Returns the member of a record with that name (a linear scan; the first
-  /// one when a name is written twice), else nothing.
+  /// Returns the member of a record with that name (a linear scan), else
+  /// nothing.
   std::optional<Value> field(std::string_view name) const noexcept;
 
   class ElementIterator;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs each command of the tool (path in $1) with its output on a full device
+# and with its output closed: each must say so on stderr and exit non-zero.
+set -u
+tool=$1
+failures=0
+check() {
+  local how=$1 code=$2 err=$3
+  shift 3
+  if [[ $code -eq 0 || $err != *"cannot write the output"* ]]; then
+    echo "FAIL: quorin $* $how: exit $code, stderr: $err"
+    failures=$((failures + 1))
+  fi
+}
+for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/library" "--help"; do
+  # shellcheck disable=SC2086
+  err=$("$tool" $command 2>&1 >/dev/full)
+  # shellcheck disable=SC2086
+  check "> /dev/full" $? "$err" $command
+  # shellcheck disable=SC2086
+  err=$("$tool" $command 2>&1 >&-)
+  # shellcheck disable=SC2086
+  check ">&-" $? "$err" $command
+done
+exit $((failures > 0))
