@@ -79,6 +79,14 @@ class Writer {
         out_ << "}";
         break;
       }
+      case Form::Object:
+        out_ << "{\"$object\": ";
+        writeJsonString(out_, v.asObject()->typeName());
+        out_ << "}";
+        break;
+      case Form::Function:
+        out_ << "{\"$function\": true}";
+        break;
     }
   }
 

@@ -25,6 +25,10 @@ std::string_view formName(Form f) {
       return "array";
     case Form::Enum:
       return "enum";
+    case Form::Object:
+      return "object";
+    case Form::Function:
+      return "function";
   }
   return "?";
 }
@@ -47,7 +51,66 @@ std::string_view EnumValue::name() const {
   return enumeration ? std::string_view(enumeration->valueName(index)) : std::string_view();
 }
 
+// A value is a tag and a 16-byte payload; the forms added over time must not
+// make it grow.
+static_assert(sizeof(Value) <= 24);
+
+// ---- Objects and functions -----------------------------------------------
+
+namespace detail {
+// Shared and weak owners of an object, boxed so that a Value stays one tag
+// and one pointer-sized payload that moves bit for bit.
+class ObjectHandle final : public RefCounted {
+ public:
+  explicit ObjectHandle(std::shared_ptr<Object> o) : object(std::move(o)) {}
+  static void destroy(ObjectHandle* h) { delete h; }
+  std::shared_ptr<Object> object;
+};
+class WeakHandle final : public RefCounted {
+ public:
+  explicit WeakHandle(std::weak_ptr<Object> o) : object(std::move(o)) {}
+  static void destroy(WeakHandle* h) { delete h; }
+  std::weak_ptr<Object> object;
+};
+}  // namespace detail
+
+FunctionRef Function::make(Body body) {
+  if (!body) throw Error("a function value needs a body");
+  return FunctionRef(new Function(std::move(body)));
+}
+
+void Function::destroy(Function* f) { delete f; }
+
 // ---- Value ---------------------------------------------------------------
+
+Value::Value(std::shared_ptr<Object> o) {
+  if (!o) return;
+  u_.o = Ref<detail::ObjectHandle>(new detail::ObjectHandle(std::move(o))).detach();
+  tag_ = Tag::Object;
+}
+
+Value Value::weak(const std::weak_ptr<Object>& o) {
+  Value v;
+  if (o.expired()) return v;
+  v.u_.w = Ref<detail::WeakHandle>(new detail::WeakHandle(o)).detach();
+  v.tag_ = Tag::WeakObject;
+  return v;
+}
+
+Value::Value(FunctionRef f) noexcept {
+  if (Function* p = f.detach()) {
+    tag_ = Tag::Function;
+    u_.f = p;
+  }
+}
+
+bool Value::weakGone() const noexcept { return u_.w->object.expired(); }
+
+std::shared_ptr<Object> Value::asObject() const {
+  if (tag_ == Tag::Object) return u_.o->object;
+  if (tag_ == Tag::WeakObject) return u_.w->object.lock();
+  return nullptr;
+}
 
 Value::Value(RecordRef r) noexcept {
   if (Record* p = r.detach()) {
@@ -86,6 +149,15 @@ void Value::copyFrom(const Value& o) {
     case Tag::Array:
       Ref<Array>::retain(o.u_.a);
       break;
+    case Tag::Object:
+      Ref<detail::ObjectHandle>::retain(o.u_.o);
+      break;
+    case Tag::WeakObject:
+      Ref<detail::WeakHandle>::retain(o.u_.w);
+      break;
+    case Tag::Function:
+      Ref<Function>::retain(o.u_.f);
+      break;
     default:
       break;
   }
@@ -104,7 +176,14 @@ void Value::release() noexcept {
     case Tag::Array:
       Ref<Array>::releaseRaw(u_.a);
       break;
-    case Tag::Enum:
+    case Tag::Object:
+      Ref<detail::ObjectHandle>::releaseRaw(u_.o);
+      break;
+    case Tag::WeakObject:
+      Ref<detail::WeakHandle>::releaseRaw(u_.w);
+      break;
+    case Tag::Function:
+      Ref<Function>::releaseRaw(u_.f);
       break;
     default:
       break;
@@ -130,6 +209,12 @@ Form Value::form() const {
       return Form::Array;
     case Tag::Enum:
       return Form::Enum;
+    case Tag::Object:
+      return Form::Object;
+    case Tag::WeakObject:
+      return weakGone() ? Form::Nil : Form::Object;
+    case Tag::Function:
+      return Form::Function;
   }
   return Form::Nil;
 }
@@ -187,6 +272,10 @@ bool operator==(const Value& a, const Value& b) {
       return a.u_.a == b.u_.a;
     case Form::Enum:
       return a.u_.e == b.u_.e;
+    case Form::Object:
+      return a.asObject() == b.asObject();
+    case Form::Function:
+      return a.u_.f == b.u_.f;
   }
   return false;
 }
