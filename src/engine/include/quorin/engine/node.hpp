@@ -18,6 +18,7 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/types.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::engine {
 
@@ -41,8 +42,11 @@ enum class NodeKind : std::uint8_t {
 /// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle").
 std::string_view kindName(NodeKind kind);
 
-class Node : public std::enable_shared_from_this<Node> {
+/// A node is a zero::Object, so script-layer values can hold it.
+class Node : public zero::Object, public std::enable_shared_from_this<Node> {
  public:
+  /// The kind's name, for dumps and messages.
+  std::string_view typeName() const override { return kindName(kind_); }
   using Ptr = std::shared_ptr<Node>;
 
   /// Makes a plain node: anchor (0, 0), no size, cascades off.
