@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "quorin/zero/value_json.hpp"
+
 namespace quorin::zero {
 
 void writeJsonString(std::ostream& out, std::string_view s) {
@@ -87,6 +89,12 @@ class Writer {
       case Form::Function:
         out_ << "{\"$function\": true}";
         break;
+      case Form::Table: {
+        JsonValueOptions one;
+        one.markCycles = true;
+        out_ << writeJsonValue(v, one);
+        break;
+      }
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include "block_pool.hpp"
 #include "quorin/error.hpp"
+#include "quorin/zero/table.hpp"
 
 namespace quorin::zero {
 
@@ -29,6 +30,8 @@ std::string_view formName(Form f) {
       return "object";
     case Form::Function:
       return "function";
+    case Form::Table:
+      return "table";
   }
   return "?";
 }
@@ -104,6 +107,13 @@ Value::Value(FunctionRef f) noexcept {
   }
 }
 
+Value::Value(TableRef t) noexcept {
+  if (Table* p = t.detach()) {
+    tag_ = Tag::Table;
+    u_.t = p;
+  }
+}
+
 bool Value::weakGone() const noexcept { return u_.w->object.expired(); }
 
 std::shared_ptr<Object> Value::asObject() const {
@@ -158,6 +168,9 @@ void Value::copyFrom(const Value& o) {
     case Tag::Function:
       Ref<Function>::retain(o.u_.f);
       break;
+    case Tag::Table:
+      Ref<Table>::retain(o.u_.t);
+      break;
     default:
       break;
   }
@@ -184,6 +197,9 @@ void Value::release() noexcept {
       break;
     case Tag::Function:
       Ref<Function>::releaseRaw(u_.f);
+      break;
+    case Tag::Table:
+      Ref<Table>::releaseRaw(u_.t);
       break;
     default:
       break;
@@ -215,6 +231,8 @@ Form Value::form() const {
       return weakGone() ? Form::Nil : Form::Object;
     case Tag::Function:
       return Form::Function;
+    case Tag::Table:
+      return Form::Table;
   }
   return Form::Nil;
 }
@@ -250,6 +268,10 @@ std::optional<EnumValue> Value::asEnum() const {
 Value Value::clone() const {
   if (tag_ == Tag::Record) return Value(u_.r->clone());
   if (tag_ == Tag::Array) return Value(u_.a->clone());
+  if (tag_ == Tag::Table) {
+    std::unordered_map<const Table*, Table*> copies;
+    return Value(u_.t->deepCopy(copies));
+  }
   return *this;
 }
 
@@ -276,6 +298,8 @@ bool operator==(const Value& a, const Value& b) {
       return a.asObject() == b.asObject();
     case Form::Function:
       return a.u_.f == b.u_.f;
+    case Form::Table:
+      return a.u_.t == b.u_.t;
   }
   return false;
 }
@@ -458,6 +482,23 @@ RecordRef Record::clone() const {
   return copy;
 }
 
+RecordRef Record::shallowCopy() const {
+  RecordRef copy;
+  if (type_) {
+    copy = make(*type_);
+    copy->build_ = build_;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      new (&copy->values()[i]) Value(values()[i]);
+      ++copy->count_;
+    }
+  } else {
+    copy = makeUntyped();
+  }
+  if (extras_)
+    copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>(*extras_);
+  return copy;
+}
+
 // ---- Array -----------------------------------------------------------------
 
 ArrayRef Array::make(Value elementTemplate, std::optional<std::string> key) {
@@ -496,6 +537,12 @@ ArrayRef Array::clone() const {
   ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_.clone(), key_));
   copy->elements_.reserve(elements_.size());
   for (const Value& e : elements_) copy->elements_.push_back(e.clone());
+  return copy;
+}
+
+ArrayRef Array::shallowCopy() const {
+  ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_, key_));
+  copy->elements_ = elements_;
   return copy;
 }
 

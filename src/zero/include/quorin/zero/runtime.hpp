@@ -44,7 +44,7 @@ using CallObserver = std::function<void(const Call&)>;
 struct TypeTable {
   std::string_view nil = "nil", boolean = "boolean", number = "number", text = "text",
                    record = "record", array = "array", enumeration = "enum", object = "object",
-                   function = "function";
+                   function = "function", table = "table";
 };
 
 class Runtime {

@@ -1,12 +1,12 @@
 #pragma once
-// The value model of the record runtime: values, records, arrays and
-// enumerations.
+// The one value model: values, records, arrays, enumerations, objects,
+// functions; tables are in table.hpp.
 //
 // A Value is nil, a boolean, a number (whole or real), a text, a record, an
-// array, an enumeration value, a shared object (strong or weak) or a function.
-// Records, arrays, objects and functions are shared by reference when a Value
-// is copied; clone() makes a deep copy of records and arrays (objects and
-// functions stay shared).
+// array, an enumeration value, a shared object (strong or weak), a function or
+// a table. Records, arrays, objects, functions and tables are shared by
+// reference when a Value is copied; clone() makes a deep copy of records,
+// arrays and tables (objects and functions stay shared).
 
 #include <concepts>
 #include <cstdint>
@@ -28,10 +28,12 @@ class Record;
 class Array;
 class Enum;
 class Function;
+class Table;
 class Value;
 using RecordRef = Ref<Record>;
 using ArrayRef = Ref<Array>;
 using FunctionRef = Ref<Function>;
+using TableRef = Ref<Table>;
 
 namespace detail {
 class ObjectHandle;
@@ -40,7 +42,18 @@ class WeakHandle;
 
 /// The form of a value. Whole and real numbers share the form Number; a weak
 /// object reads as Object while its object lives and as Nil once it is gone.
-enum class Form : std::uint8_t { Nil, Bool, Number, Text, Record, Array, Enum, Object, Function };
+enum class Form : std::uint8_t {
+  Nil,
+  Bool,
+  Number,
+  Text,
+  Record,
+  Array,
+  Enum,
+  Object,
+  Function,
+  Table
+};
 
 /// Name of a form as the JSON dumps write it ("nil", "number", "record", ...).
 std::string_view formName(Form f);
@@ -83,6 +96,7 @@ class Value {
   /// the object is gone (for values a node keeps about other nodes).
   static Value weak(const std::weak_ptr<Object>& o);
   Value(FunctionRef f) noexcept;
+  Value(TableRef t) noexcept;
 
   Value(const Value& o) {
     if (o.tag_ < Tag::LongText) {
@@ -131,15 +145,18 @@ class Value {
   /// Whether the value is a weak reference (alive or not).
   bool isWeak() const { return tag_ == Tag::WeakObject; }
   Function* asFunction() const { return tag_ == Tag::Function ? u_.f : nullptr; }
+  Table* asTable() const { return tag_ == Tag::Table ? u_.t : nullptr; }
 
-  /// Deep copy: records and arrays are copied, all the way down.
+  /// Deep copy: records, arrays and tables are copied, all the way down (a
+  /// table met twice, or inside itself, keeps that shape in the copy).
   Value clone() const;
 
-  /// Equality of scalars by value; of records, arrays, objects and functions
-  /// by identity (a weak reference equals a strong one to its object).
+  /// Equality of scalars by value; of records, arrays, objects, functions and
+  /// tables by identity (a weak reference equals a strong one to its object).
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend class Table;
   // Texts of up to kInline bytes live inside the value; longer ones on the heap.
   static constexpr std::size_t kInline = 14;
   // Tags below LongText are plain data, copied bit for bit.
@@ -155,7 +172,8 @@ class Value {
     Array,
     Object,
     WeakObject,
-    Function
+    Function,
+    Table
   };
   struct LongText {
     char* data;
@@ -177,6 +195,7 @@ class Value {
     detail::ObjectHandle* o;
     detail::WeakHandle* w;
     Function* f;
+    Table* t;
     Payload() noexcept : i(0) {}
   };
 
@@ -279,6 +298,9 @@ class Record final : public RefCounted {
 
   /// Deep copy with the same type, build, fields and extras.
   RecordRef clone() const;
+  /// Copy with the same type, build, fields and extras, whose values are
+  /// shared with this record: its fields can be set without changing this one.
+  RecordRef shallowCopy() const;
 
   static void destroy(Record* r);
 
@@ -344,6 +366,8 @@ class Array final : public RefCounted {
   const Value* findByKey(const Value& key) const;
 
   ArrayRef clone() const;
+  /// Copy sharing the template and the elements with this array.
+  ArrayRef shallowCopy() const;
   static void destroy(Array* a);
 
  private:
