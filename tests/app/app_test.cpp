@@ -4,6 +4,7 @@
 
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::app {
 namespace {
@@ -77,6 +78,10 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_TRUE(player.getConf("fashion", "type", "2").isNil());
   player.headConf["3"] = row({{"icon", 30}});
   EXPECT_EQ(fieldOf(player.getUserHeadConf(3), "icon"), Value(30));
+  auto t = zero::Table::make();
+  t->set("icon", 31);
+  player.frameConf["4"] = Value(t);  // rows may be plain tables too
+  EXPECT_EQ(fieldOf(player.getUserFrameConf("4"), "icon"), Value(31));
   EXPECT_TRUE(player.getUserFrameConf(3).isNil());
 
   auto& sw = dynamic_cast<MemorySwitchProxy&>(app.facade().proxy<SwitchProxy>());
@@ -101,7 +106,8 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(fresh, "id"), Value(2));
   EXPECT_NE(uni.getSomeByKindAndId(1, 2), fresh);  // fresh on every call
   uni.items["1-2"] = row({{"kind", 1}, {"id", 2}, {"count", 0}});
-  uni.getSomeByKindAndId(1, "2").asRecord()->set("count", 9);  // the caller may change it
+  uni.getSomeByKindAndId(1, "2").asRecord()->set("count", 9);
+  EXPECT_NE(fresh.asTable(), nullptr);  // a plain table  // the caller may change it
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
 

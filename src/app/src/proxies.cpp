@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <quorin/zero/table.hpp>
+
 namespace quorin::app {
 
 std::optional<std::string> idKey(const Value& id) {
@@ -18,6 +20,7 @@ std::optional<std::string> idKey(const Value& id) {
 }
 
 Value fieldOf(const Value& v, std::string_view key) {
+  if (const zero::Table* t = v.asTable()) return t->get(Value(key));
   if (const zero::Record* r = v.asRecord()) {
     if (const Value* f = r->find(key)) return *f;
     if (const Value* f = r->extra(key)) return *f;
@@ -73,7 +76,7 @@ Value MemoryUniverseProxy::getSomeByKindAndId(const Value& kind, const Value& id
   const std::string key = idKey(kind).value_or("") + "-" + idKey(id).value_or("");
   auto it = items.find(key);
   if (it != items.end()) return it->second;
-  zero::RecordRef fresh = zero::Record::makeUntyped();
+  zero::TableRef fresh = zero::Table::make();
   fresh->set("kind", kind);
   fresh->set("id", id);
   return Value(fresh);
