@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "  table SET TABLE                 list a table's sheets\n"
     "  table SET TABLE SHEET ID        print the row with that id\n"
     "  table SET TABLE SHEET --at N    print the row at position N\n"
-    "  layout PATH [--members]         print a freshly created layout\n";
+    "  layout PATH [--members]         print a freshly created layout\n"
+    "  ui [--list]                     run helper calls, one JSON line each, from stdin\n";
 
 }  // namespace
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return quorin::tools::runDump(rest, std::cout, std::cerr);
     if (command == "table") return quorin::tools::runTable(rest, std::cout, std::cerr);
     if (command == "layout") return quorin::tools::runLayout(rest, std::cout, std::cerr);
+    if (command == "ui") return quorin::tools::runUi(rest, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "quorin " << command << ": " << e.what() << "\n";
     return 1;

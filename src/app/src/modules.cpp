@@ -46,6 +46,7 @@ std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view modu
     throw Error("layout module \"" + std::string(module) + "\" does not exist");
   }
   made_.emplace_back(module);
+  handles_.push_back(made);
   return made;
 }
 

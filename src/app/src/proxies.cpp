@@ -82,4 +82,6 @@ Value MemoryUniverseProxy::getSomeByKindAndId(const Value& kind, const Value& id
   return Value(fresh);
 }
 
+MemoryAwardProxy::MemoryAwardProxy() : list(zero::Table::make()) {}
+
 }  // namespace quorin::app

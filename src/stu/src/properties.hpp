@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <quorin/engine/node.hpp>
+#include <quorin/stu/node_kinds.hpp>
 #include <quorin/stu/description.hpp>
 
 namespace quorin::stu {
@@ -43,9 +44,5 @@ struct PropertyDef {
 /// The table, in set-up order within each step.
 std::span<const PropertyDef> propertyTable();
 const PropertyDef* findProperty(std::string_view key);
-/// The kind of a kind name ("imageView"), or nullopt.
-std::optional<engine::NodeKind> kindFromName(std::string_view name);
-/// A fresh node of a kind with every default (a sprite or particle system of no file).
-engine::Node::Ptr makeNodeOfKind(engine::NodeKind kind, const std::string& file = {});
 
 }  // namespace quorin::stu

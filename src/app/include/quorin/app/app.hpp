@@ -36,6 +36,7 @@ class App {
   Config& config() { return config_; }
   LanguagePack& languagePack() { return lang_; }
   ModuleRegistry& modules() { return modules_; }
+  const ModuleRegistry& modules() const { return modules_; }
 
   /// The dotted names passed to PanelUI::create, in order.
   std::vector<std::string>& viewsMade() { return views_; }

@@ -74,12 +74,15 @@ class ModuleRegistry {
   std::shared_ptr<LayoutHandle> createLayout(std::string_view module);
   /// The modules created, as their callers named them, in order.
   const std::vector<std::string>& made() const { return made_; }
+  /// The instances created, in the same order.
+  const std::vector<std::shared_ptr<LayoutHandle>>& madeHandles() const { return handles_; }
 
  private:
   std::map<std::string, std::pair<bool, bool>, std::less<>> scripts_;
   std::set<std::string, std::less<>> standIns_;
   std::shared_ptr<const LayoutSource> source_;
   std::vector<std::string> made_;
+  std::vector<std::shared_ptr<LayoutHandle>> handles_;
 };
 
 }  // namespace quorin::app

@@ -148,6 +148,8 @@ class MemoryUniverseProxy final : public UniverseProxy {
 
 class MemoryAwardProxy final : public AwardProxy {
  public:
+  /// An empty list at first.
+  MemoryAwardProxy();
   Value list;
   Value& awards() override { return list; }
 };

@@ -152,6 +152,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   const std::any* value(std::string_view key) const;
   bool hasValue(std::string_view key) const { return value(key) != nullptr; }
   void eraseValue(std::string_view key);
+  /// Every named value, by key.
+  const std::map<std::string, std::any, std::less<>>& values() const { return values_; }
 
  protected:
   explicit Node(NodeKind kind);

@@ -25,6 +25,7 @@ class Environment {
 
   engine::platform::Platform& platform() { return platform_; }
   app::App& app() { return app_; }
+  const app::App& app() const { return app_; }
   /// The default file service. REQUIRES: the platform's files not replaced.
   engine::platform::DefaultFileService& files() { return *platform_.defaultFiles(); }
   /// The lines written so far through `trace` and to the console.
