@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "quorin/zero/value_json.hpp"
+
 namespace quorin::zero {
 
 void writeJsonString(std::ostream& out, std::string_view s) {
@@ -77,6 +79,20 @@ class Writer {
         out_ << ", \"index\": " << e.index << ", \"value\": ";
         writeJsonString(out_, e.name());
         out_ << "}";
+        break;
+      }
+      case Form::Object:
+        out_ << "{\"$object\": ";
+        writeJsonString(out_, v.asObject()->typeName());
+        out_ << "}";
+        break;
+      case Form::Function:
+        out_ << "{\"$function\": true}";
+        break;
+      case Form::Table: {
+        JsonValueOptions one;
+        one.markCycles = true;
+        out_ << writeJsonValue(v, one);
         break;
       }
     }

@@ -6,6 +6,7 @@
 
 #include "block_pool.hpp"
 #include "quorin/error.hpp"
+#include "quorin/zero/table.hpp"
 
 namespace quorin::zero {
 
@@ -25,6 +26,12 @@ std::string_view formName(Form f) {
       return "array";
     case Form::Enum:
       return "enum";
+    case Form::Object:
+      return "object";
+    case Form::Function:
+      return "function";
+    case Form::Table:
+      return "table";
   }
   return "?";
 }
@@ -47,7 +54,73 @@ std::string_view EnumValue::name() const {
   return enumeration ? std::string_view(enumeration->valueName(index)) : std::string_view();
 }
 
+// A value is a tag and a 16-byte payload; the forms added over time must not
+// make it grow.
+static_assert(sizeof(Value) <= 24);
+
+// ---- Objects and functions -----------------------------------------------
+
+namespace detail {
+// Shared and weak owners of an object, boxed so that a Value stays one tag
+// and one pointer-sized payload that moves bit for bit.
+class ObjectHandle final : public RefCounted {
+ public:
+  explicit ObjectHandle(std::shared_ptr<Object> o) : object(std::move(o)) {}
+  static void destroy(ObjectHandle* h) { delete h; }
+  std::shared_ptr<Object> object;
+};
+class WeakHandle final : public RefCounted {
+ public:
+  explicit WeakHandle(std::weak_ptr<Object> o) : object(std::move(o)) {}
+  static void destroy(WeakHandle* h) { delete h; }
+  std::weak_ptr<Object> object;
+};
+}  // namespace detail
+
+FunctionRef Function::make(Body body) {
+  if (!body) throw Error("a function value needs a body");
+  return FunctionRef(new Function(std::move(body)));
+}
+
+void Function::destroy(Function* f) { delete f; }
+
 // ---- Value ---------------------------------------------------------------
+
+Value::Value(std::shared_ptr<Object> o) {
+  if (!o) return;
+  u_.o = Ref<detail::ObjectHandle>(new detail::ObjectHandle(std::move(o))).detach();
+  tag_ = Tag::Object;
+}
+
+Value Value::weak(const std::weak_ptr<Object>& o) {
+  Value v;
+  if (o.expired()) return v;
+  v.u_.w = Ref<detail::WeakHandle>(new detail::WeakHandle(o)).detach();
+  v.tag_ = Tag::WeakObject;
+  return v;
+}
+
+Value::Value(FunctionRef f) noexcept {
+  if (Function* p = f.detach()) {
+    tag_ = Tag::Function;
+    u_.f = p;
+  }
+}
+
+Value::Value(TableRef t) noexcept {
+  if (Table* p = t.detach()) {
+    tag_ = Tag::Table;
+    u_.t = p;
+  }
+}
+
+bool Value::weakGone() const noexcept { return u_.w->object.expired(); }
+
+std::shared_ptr<Object> Value::asObject() const {
+  if (tag_ == Tag::Object) return u_.o->object;
+  if (tag_ == Tag::WeakObject) return u_.w->object.lock();
+  return nullptr;
+}
 
 Value::Value(RecordRef r) noexcept {
   if (Record* p = r.detach()) {
@@ -86,6 +159,18 @@ void Value::copyFrom(const Value& o) {
     case Tag::Array:
       Ref<Array>::retain(o.u_.a);
       break;
+    case Tag::Object:
+      Ref<detail::ObjectHandle>::retain(o.u_.o);
+      break;
+    case Tag::WeakObject:
+      Ref<detail::WeakHandle>::retain(o.u_.w);
+      break;
+    case Tag::Function:
+      Ref<Function>::retain(o.u_.f);
+      break;
+    case Tag::Table:
+      Ref<Table>::retain(o.u_.t);
+      break;
     default:
       break;
   }
@@ -104,7 +189,17 @@ void Value::release() noexcept {
     case Tag::Array:
       Ref<Array>::releaseRaw(u_.a);
       break;
-    case Tag::Enum:
+    case Tag::Object:
+      Ref<detail::ObjectHandle>::releaseRaw(u_.o);
+      break;
+    case Tag::WeakObject:
+      Ref<detail::WeakHandle>::releaseRaw(u_.w);
+      break;
+    case Tag::Function:
+      Ref<Function>::releaseRaw(u_.f);
+      break;
+    case Tag::Table:
+      Ref<Table>::releaseRaw(u_.t);
       break;
     default:
       break;
@@ -130,6 +225,14 @@ Form Value::form() const {
       return Form::Array;
     case Tag::Enum:
       return Form::Enum;
+    case Tag::Object:
+      return Form::Object;
+    case Tag::WeakObject:
+      return weakGone() ? Form::Nil : Form::Object;
+    case Tag::Function:
+      return Form::Function;
+    case Tag::Table:
+      return Form::Table;
   }
   return Form::Nil;
 }
@@ -165,6 +268,10 @@ std::optional<EnumValue> Value::asEnum() const {
 Value Value::clone() const {
   if (tag_ == Tag::Record) return Value(u_.r->clone());
   if (tag_ == Tag::Array) return Value(u_.a->clone());
+  if (tag_ == Tag::Table) {
+    std::unordered_map<const Table*, Table*> copies;
+    return Value(u_.t->deepCopy(copies));
+  }
   return *this;
 }
 
@@ -187,6 +294,12 @@ bool operator==(const Value& a, const Value& b) {
       return a.u_.a == b.u_.a;
     case Form::Enum:
       return a.u_.e == b.u_.e;
+    case Form::Object:
+      return a.asObject() == b.asObject();
+    case Form::Function:
+      return a.u_.f == b.u_.f;
+    case Form::Table:
+      return a.u_.t == b.u_.t;
   }
   return false;
 }
@@ -369,6 +482,23 @@ RecordRef Record::clone() const {
   return copy;
 }
 
+RecordRef Record::shallowCopy() const {
+  RecordRef copy;
+  if (type_) {
+    copy = make(*type_);
+    copy->build_ = build_;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      new (&copy->values()[i]) Value(values()[i]);
+      ++copy->count_;
+    }
+  } else {
+    copy = makeUntyped();
+  }
+  if (extras_)
+    copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>(*extras_);
+  return copy;
+}
+
 // ---- Array -----------------------------------------------------------------
 
 ArrayRef Array::make(Value elementTemplate, std::optional<std::string> key) {
@@ -407,6 +537,12 @@ ArrayRef Array::clone() const {
   ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_.clone(), key_));
   copy->elements_.reserve(elements_.size());
   for (const Value& e : elements_) copy->elements_.push_back(e.clone());
+  return copy;
+}
+
+ArrayRef Array::shallowCopy() const {
+  ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_, key_));
+  copy->elements_ = elements_;
   return copy;
 }
 

@@ -5,7 +5,9 @@
 // "lite") first (an untyped record has neither); extra fields follow under
 // "$extra". An array is {"$array": {"key": <text or null>, "template": ...,
 // "elements": [...]}}; an enumeration value is {"$enum": "<enumeration>",
-// "index": <n>, "value": "<value name>"}.
+// "index": <n>, "value": "<value name>"}. An object is {"$object": "<type
+// name>"}, a function {"$function": true}; a table is written on one line by
+// the rules of value_json.hpp.
 
 #include <functional>
 #include <ostream>

@@ -43,7 +43,8 @@ using CallObserver = std::function<void(const Call&)>;
 /// The form names of values, the runtime's TYPE table.
 struct TypeTable {
   std::string_view nil = "nil", boolean = "boolean", number = "number", text = "text",
-                   record = "record", array = "array", enumeration = "enum";
+                   record = "record", array = "array", enumeration = "enum", object = "object",
+                   function = "function", table = "table";
 };
 
 class Runtime {

@@ -1,12 +1,16 @@
 #pragma once
-// The value model of the record runtime: values, records, arrays and
-// enumerations.
+// The one value model: values, records, arrays, enumerations, objects,
+// functions; tables are in table.hpp.
 //
 // A Value is nil, a boolean, a number (whole or real), a text, a record, an
-// array or an enumeration value. Records and arrays are reference-counted and
-// shared by reference when a Value is copied; clone() makes a deep copy.
+// array, an enumeration value, a shared object (strong or weak), a function or
+// a table. Records, arrays, objects, functions and tables are shared by
+// reference when a Value is copied; clone() makes a deep copy of records,
+// arrays and tables (objects and functions stay shared).
 
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,14 +27,44 @@ namespace quorin::zero {
 class Record;
 class Array;
 class Enum;
+class Function;
+class Table;
+class Value;
 using RecordRef = Ref<Record>;
 using ArrayRef = Ref<Array>;
+using FunctionRef = Ref<Function>;
+using TableRef = Ref<Table>;
 
-/// The form of a value. Whole and real numbers share the form Number.
-enum class Form : std::uint8_t { Nil, Bool, Number, Text, Record, Array, Enum };
+namespace detail {
+class ObjectHandle;
+class WeakHandle;
+}  // namespace detail
+
+/// The form of a value. Whole and real numbers share the form Number; a weak
+/// object reads as Object while its object lives and as Nil once it is gone.
+enum class Form : std::uint8_t {
+  Nil,
+  Bool,
+  Number,
+  Text,
+  Record,
+  Array,
+  Enum,
+  Object,
+  Function,
+  Table
+};
 
 /// Name of a form as the JSON dumps write it ("nil", "number", "record", ...).
 std::string_view formName(Form f);
+
+/// Base of the objects a value can hold by shared ownership (engine nodes).
+class Object {
+ public:
+  virtual ~Object() = default;
+  /// A short name of the object's kind, for dumps and messages.
+  virtual std::string_view typeName() const { return "object"; }
+};
 
 /// One value of an enumeration: the enumeration and a position counting from 1.
 struct EnumValue {
@@ -54,6 +88,15 @@ class Value {
   Value(RecordRef r) noexcept;
   Value(ArrayRef a) noexcept;
   Value(EnumValue e) noexcept : tag_(Tag::Enum) { u_.e = e; }
+  /// A shared object (nil for a null pointer); copies share ownership.
+  Value(std::shared_ptr<Object> o);
+  template <std::derived_from<Object> T>
+  Value(std::shared_ptr<T> o) : Value(std::shared_ptr<Object>(std::move(o))) {}
+  /// A weak reference: it keeps the object from nothing and reads as nil once
+  /// the object is gone (for values a node keeps about other nodes).
+  static Value weak(const std::weak_ptr<Object>& o);
+  Value(FunctionRef f) noexcept;
+  Value(TableRef t) noexcept;
 
   Value(const Value& o) {
     if (o.tag_ < Tag::LongText) {
@@ -83,7 +126,7 @@ class Value {
   ~Value() { reset(); }
 
   Form form() const;
-  bool isNil() const { return tag_ == Tag::Nil; }
+  bool isNil() const { return tag_ == Tag::Nil || (tag_ == Tag::WeakObject && weakGone()); }
 
   /// Accessors; each returns nullopt / nullptr when the value has another form.
   std::optional<bool> asBool() const;
@@ -93,17 +136,45 @@ class Value {
   Record* asRecord() const { return tag_ == Tag::Record ? u_.r : nullptr; }
   Array* asArray() const { return tag_ == Tag::Array ? u_.a : nullptr; }
   std::optional<EnumValue> asEnum() const;
+  /// The object held, strongly or through a live weak reference; else null.
+  std::shared_ptr<Object> asObject() const;
+  template <std::derived_from<Object> T>
+  std::shared_ptr<T> asObjectOf() const {
+    return std::dynamic_pointer_cast<T>(asObject());
+  }
+  /// Whether the value is a weak reference (alive or not).
+  bool isWeak() const { return tag_ == Tag::WeakObject; }
+  Function* asFunction() const { return tag_ == Tag::Function ? u_.f : nullptr; }
+  Table* asTable() const { return tag_ == Tag::Table ? u_.t : nullptr; }
 
-  /// Deep copy: records and arrays are copied, all the way down.
+  /// Deep copy: records, arrays and tables are copied, all the way down (a
+  /// table met twice, or inside itself, keeps that shape in the copy).
   Value clone() const;
 
-  /// Equality of scalars by value, of records and arrays by identity.
+  /// Equality of scalars by value; of records, arrays, objects, functions and
+  /// tables by identity (a weak reference equals a strong one to its object).
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend class Table;
   // Texts of up to kInline bytes live inside the value; longer ones on the heap.
   static constexpr std::size_t kInline = 14;
-  enum class Tag : std::uint8_t { Nil, Bool, Int, Real, ShortText, LongText, Record, Array, Enum };
+  // Tags below LongText are plain data, copied bit for bit.
+  enum class Tag : std::uint8_t {
+    Nil,
+    Bool,
+    Int,
+    Real,
+    ShortText,
+    Enum,
+    LongText,
+    Record,
+    Array,
+    Object,
+    WeakObject,
+    Function,
+    Table
+  };
   struct LongText {
     char* data;
     std::size_t size;
@@ -121,6 +192,10 @@ class Value {
     Record* r;
     Array* a;
     EnumValue e;
+    detail::ObjectHandle* o;
+    detail::WeakHandle* w;
+    Function* f;
+    Table* t;
     Payload() noexcept : i(0) {}
   };
 
@@ -130,9 +205,31 @@ class Value {
     if (tag_ >= Tag::LongText) release();
   }
   void release() noexcept;
+  bool weakGone() const noexcept;
 
   Tag tag_ = Tag::Nil;
   Payload u_;
+};
+
+/// A function value: a shared callable taking the call's arguments and
+/// returning its results (none, one or several).
+class Function final : public RefCounted {
+ public:
+  using Body = std::function<std::vector<Value>(std::span<const Value>)>;
+  static FunctionRef make(Body body);
+
+  std::vector<Value> call(std::span<const Value> args) const { return body_(args); }
+  std::vector<Value> operator()(std::span<const Value> args) const { return body_(args); }
+  std::vector<Value> operator()(std::initializer_list<Value> args) const {
+    return body_(std::span<const Value>(args.begin(), args.size()));
+  }
+
+  static void destroy(Function* f);
+
+ private:
+  explicit Function(Body b) : body_(std::move(b)) {}
+  ~Function() = default;
+  Body body_;
 };
 
 /// The shape of a record type as the runtime sees it: a name and its fields'
@@ -201,6 +298,9 @@ class Record final : public RefCounted {
 
   /// Deep copy with the same type, build, fields and extras.
   RecordRef clone() const;
+  /// Copy with the same type, build, fields and extras, whose values are
+  /// shared with this record: its fields can be set without changing this one.
+  RecordRef shallowCopy() const;
 
   static void destroy(Record* r);
 
@@ -266,6 +366,8 @@ class Array final : public RefCounted {
   const Value* findByKey(const Value& key) const;
 
   ArrayRef clone() const;
+  /// Copy sharing the template and the elements with this array.
+  ArrayRef shallowCopy() const;
   static void destroy(Array* a);
 
  private:

@@ -1,0 +1,64 @@
+#pragma once
+// Values of the script layer as JSON, both ways.
+//
+// Reading: null is nil; numbers are numbers (1 and 1.0 are both the whole
+// number 1); an array is a list from key 1 (a null element leaves a hole); an
+// object is a table in key order, where a key that is a number in canonical
+// decimal form ("7", "-1", "0.5"; not "07", "+1", "1.0", "1e3") is that number
+// key and any other key a text key. {"$bytes": "<hex>"} alone in an object is
+// the text of those bytes.
+//
+// Writing: a table whose keys are exactly 1..n is an array, an empty table
+// [], any other table an object in iteration order with number keys in
+// decimal text; a record is an object of its fields then its extras ([] when
+// it has none), an array of a record tree the array of its elements. A whole
+// number is written without fraction or exponent; NaN and infinities as null.
+// A text that is not valid UTF-8 is {"$bytes": "<hex>"}. An enumeration value
+// is {"$enum": "<enumeration>", "index": <n>, "value": "<value name>"}.
+// Objects and functions are written by the options' hooks, by default as
+// {"$object": "<type name>"} and {"$function": true}.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "quorin/zero/value.hpp"
+
+namespace quorin::zero {
+
+/// JSON that keeps the order of object keys.
+using Json = nlohmann::ordered_json;
+
+struct JsonValueOptions {
+  std::function<Json(const std::shared_ptr<Object>&)> object;
+  std::function<Json(const Function&)> function;
+  /// Writes a table, record or array met again inside itself as
+  /// {"$cycle": true}; unset, that throws quorin::Error.
+  bool markCycles = false;
+};
+
+/// The JSON form of a value. Throws quorin::Error for a container inside
+/// itself (unless marked), a table key that is not valid UTF-8, or a table
+/// with a number key and a text key of the same decimal text.
+Json toJsonValue(const Value& v, const JsonValueOptions& options = {});
+/// The JSON form on one line.
+std::string writeJsonValue(const Value& v, const JsonValueOptions& options = {});
+
+/// The value of parsed JSON. Throws quorin::Error naming `where` and the
+/// JSON pointer of the fault (a bad $bytes text, nesting deeper than
+/// kMaxJsonDepth).
+Value fromJsonValue(const Json& json, std::string_view where = "JSON");
+/// Parses a JSON text and reads its value; a syntax error is a quorin::Error
+/// naming `where` and the byte position.
+Value readJsonValue(std::string_view text, std::string_view where = "JSON");
+
+/// The deepest nesting of arrays and objects fromJsonValue reads.
+inline constexpr int kMaxJsonDepth = 256;
+
+/// Whether a text is valid UTF-8 (no overlong forms, surrogates or code
+/// points above U+10FFFF).
+bool isUtf8(std::string_view s);
+
+}  // namespace quorin::zero

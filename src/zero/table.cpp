@@ -1,0 +1,266 @@
+#include "quorin/zero/table.hpp"
+
+#include <cmath>
+#include <functional>
+
+#include "block_pool.hpp"
+#include "quorin/error.hpp"
+#include "quorin/zero/value_json.hpp"
+
+namespace quorin::zero {
+
+namespace {
+const Value kNil;
+
+// An integral real within the whole-number range, as that whole number.
+bool wholeReal(double d, std::int64_t& out) {
+  if (!(std::trunc(d) == d) || !(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    return false;
+  out = static_cast<std::int64_t>(d);
+  return true;
+}
+
+std::string positionError(std::string_view op, std::int64_t position, std::size_t last) {
+  return "table " + std::string(op) + ": position " + std::to_string(position) + " is outside 1.." +
+         std::to_string(last);
+}
+}  // namespace
+
+Table::Table() : index_(0, KeyHash{this}, KeyEq{this}) {}
+
+TableRef Table::make() { return TableRef(new (detail::allocateBlock(sizeof(Table))) Table()); }
+
+TableRef Table::makeList(std::vector<Value> items) {
+  TableRef t = make();
+  t->slots_.reserve(items.size());
+  t->index_.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!items[i].isNil())
+      t->insertNew(Value(static_cast<std::int64_t>(i + 1)), std::move(items[i]));
+  return t;
+}
+
+void Table::destroy(Table* t) {
+  t->~Table();
+  detail::freeBlock(t, sizeof(Table));
+}
+
+// ---- Keys --------------------------------------------------------------------
+
+Value Table::normalKey(const Value& key) {
+  switch (key.tag_) {
+    case Value::Tag::Int:
+    case Value::Tag::ShortText:
+    case Value::Tag::LongText:
+      return key;
+    case Value::Tag::Real: {
+      if (std::isnan(key.u_.d)) throw Error("table key is NaN");
+      std::int64_t i;
+      return wholeReal(key.u_.d, i) ? Value(i) : key;
+    }
+    default:
+      break;
+  }
+  if (key.isNil()) throw Error("table key is nil");
+  throw Error("table key must be a text or a number, not a " + std::string(formName(key.form())));
+}
+
+bool Table::sameKey(const Value& a, const Value& b) {
+  using Tag = Value::Tag;
+  switch (a.tag_) {
+    case Tag::Int:
+      return b.tag_ == Tag::Int && a.u_.i == b.u_.i;
+    case Tag::Real:
+      return b.tag_ == Tag::Real && a.u_.d == b.u_.d;
+    default: {
+      auto ta = a.asText(), tb = b.asText();
+      return ta && tb && *ta == *tb;
+    }
+  }
+}
+
+std::size_t Table::hashKey(const Value& key) {
+  using Tag = Value::Tag;
+  switch (key.tag_) {
+    case Tag::Int:
+      return std::hash<std::int64_t>{}(key.u_.i);
+    case Tag::Real:
+      return std::hash<double>{}(key.u_.d);
+    default:
+      return std::hash<std::string_view>{}(*key.asText());
+  }
+}
+
+std::size_t Table::KeyHash::operator()(std::uint32_t slot) const {
+  return hashKey(table->slots_[slot].key);
+}
+std::size_t Table::KeyHash::operator()(const Value& key) const { return hashKey(key); }
+bool Table::KeyEq::operator()(const Value& key, std::uint32_t slot) const {
+  return sameKey(key, table->slots_[slot].key);
+}
+
+// ---- Reading and writing -----------------------------------------------------
+
+const Value* Table::lookup(const Value& normal) const {
+  if (normal.tag_ == Value::Tag::Int) {
+    // A list set in order keeps key k in slot k - 1.
+    const std::int64_t k = normal.u_.i;
+    if (k >= 1 && static_cast<std::uint64_t>(k) <= slots_.size()) {
+      const Slot& s = slots_[static_cast<std::size_t>(k - 1)];
+      if (s.key.tag_ == Value::Tag::Int && s.key.u_.i == k) return &s.value;
+    }
+  }
+  auto it = index_.find(normal);
+  return it == index_.end() ? nullptr : &slots_[*it].value;
+}
+
+const Value& Table::get(const Value& key) const {
+  const Value* found = nullptr;
+  switch (key.tag_) {
+    case Value::Tag::Int:
+    case Value::Tag::ShortText:
+    case Value::Tag::LongText:
+      found = lookup(key);
+      break;
+    case Value::Tag::Real: {
+      std::int64_t i;
+      if (wholeReal(key.u_.d, i))
+        found = lookup(Value(i));
+      else if (!std::isnan(key.u_.d))
+        found = lookup(key);
+      break;
+    }
+    default:
+      break;
+  }
+  return found ? *found : kNil;
+}
+
+Value* Table::find(const Value& key) {
+  const Value& v = get(key);
+  return &v == &kNil ? nullptr : const_cast<Value*>(&v);
+}
+
+void Table::set(const Value& key, Value v) {
+  Value k = normalKey(key);
+  auto it = index_.find(k);
+  if (it == index_.end()) {
+    if (!v.isNil()) insertNew(std::move(k), std::move(v));
+    return;
+  }
+  Slot& slot = slots_[*it];
+  if (!v.isNil()) {
+    slot.value = std::move(v);
+    return;
+  }
+  index_.erase(it);
+  slot.key = Value();
+  slot.value = Value();
+  ++dead_;
+  if (k.tag_ == Value::Tag::Int && k.u_.i >= 1 && static_cast<std::uint64_t>(k.u_.i) <= border_)
+    border_ = static_cast<std::size_t>(k.u_.i - 1);
+}
+
+void Table::insertNew(Value key, Value v) {
+  if (dead_ >= 16 && dead_ * 2 >= slots_.size()) compact();
+  const bool next = key.tag_ == Value::Tag::Int && key.u_.i >= 1 &&
+                    static_cast<std::uint64_t>(key.u_.i) == border_ + 1;
+  slots_.push_back({std::move(key), std::move(v)});
+  index_.insert(static_cast<std::uint32_t>(slots_.size() - 1));
+  if (next) {
+    ++border_;
+    while (lookup(Value(static_cast<std::int64_t>(border_ + 1)))) ++border_;
+  }
+}
+
+void Table::compact() {
+  index_.clear();
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].key.isNil()) continue;
+    if (out != i) slots_[out] = std::move(slots_[i]);
+    ++out;
+  }
+  slots_.resize(out);
+  dead_ = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) index_.insert(static_cast<std::uint32_t>(i));
+}
+
+void Table::insert(std::int64_t position, Value v) {
+  const auto n = static_cast<std::int64_t>(border_);
+  if (position < 1 || position > n + 1) throw Error(positionError("insert", position, border_ + 1));
+  if (v.isNil()) throw Error("table insert: the value is nil");
+  for (std::int64_t i = n; i >= position; --i) set(Value(i + 1), get(Value(i)));
+  set(Value(position), std::move(v));
+}
+
+Value Table::remove(std::int64_t position) {
+  const auto n = static_cast<std::int64_t>(border_);
+  if (n == 0 && (position == 0 || position == 1)) return Value();
+  if (position < 1 || position > n) throw Error(positionError("remove", position, border_));
+  Value out = get(Value(position));
+  for (std::int64_t i = position; i < n; ++i) set(Value(i), get(Value(i + 1)));
+  set(Value(n), Value());
+  return out;
+}
+
+// ---- Copies ------------------------------------------------------------------
+
+TableRef Table::shallowCopy() const {
+  TableRef t = make();
+  t->slots_.reserve(size());
+  t->index_.reserve(size());
+  for (const Slot& s : slots_)
+    if (!s.key.isNil()) t->insertNew(s.key, s.value);
+  return t;
+}
+
+TableRef Table::deepCopy(std::unordered_map<const Table*, Table*>& copies) const {
+  TableRef t = make();
+  copies.emplace(this, t.get());
+  t->slots_.reserve(size());
+  t->index_.reserve(size());
+  for (const Slot& s : slots_) {
+    if (s.key.isNil()) continue;
+    Value v;
+    if (const Table* inner = s.value.asTable()) {
+      auto it = copies.find(inner);
+      v = it != copies.end() ? Value(TableRef(it->second)) : Value(inner->deepCopy(copies));
+    } else {
+      v = s.value.clone();
+    }
+    t->insertNew(s.key, std::move(v));
+  }
+  return t;
+}
+
+// ---- Utilities ---------------------------------------------------------------
+
+Value shallowCopy(const Value& v) {
+  if (const Table* t = v.asTable()) return Value(t->shallowCopy());
+  if (const Record* r = v.asRecord()) return Value(r->shallowCopy());
+  if (const Array* a = v.asArray()) return Value(a->shallowCopy());
+  return v;
+}
+
+TableRef split(std::string_view text, std::string_view separator) {
+  if (separator.empty()) throw Error("split: the separator is empty");
+  TableRef t = Table::make();
+  std::int64_t key = 1;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    t->set(Value(key++), Value(text.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + separator.size());
+  }
+  return t;
+}
+
+std::string dump(const Value& v) {
+  if (auto text = v.asText()) return std::string(*text);
+  JsonValueOptions options;
+  options.markCycles = true;
+  return writeJsonValue(v, options);
+}
+
+}  // namespace quorin::zero

@@ -1,0 +1,364 @@
+#include "quorin/zero/value_json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "quorin/error.hpp"
+#include "quorin/zero/table.hpp"
+
+namespace quorin::zero {
+
+bool isUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string hex(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// An integral real within the whole-number range, as that whole number.
+bool wholeReal(double d, std::int64_t& out) {
+  if (!(std::trunc(d) == d) || !(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    return false;
+  out = static_cast<std::int64_t>(d);
+  return true;
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(const JsonValueOptions& o) : o_(o) {}
+
+  Json value(const Value& v) {
+    switch (v.form()) {
+      case Form::Nil:
+        return nullptr;
+      case Form::Bool:
+        return *v.asBool();
+      case Form::Number:
+        return number(v);
+      case Form::Text:
+        return text(*v.asText());
+      case Form::Record:
+        return record(*v.asRecord());
+      case Form::Array:
+        return array(*v.asArray());
+      case Form::Enum: {
+        const EnumValue e = *v.asEnum();
+        Json j = Json::object();
+        j["$enum"] = text(e.enumeration->name());
+        j["index"] = e.index;
+        j["value"] = text(e.name());
+        return j;
+      }
+      case Form::Object: {
+        auto object = v.asObject();
+        if (o_.object) return o_.object(object);
+        return Json{{"$object", text(object->typeName())}};
+      }
+      case Form::Function:
+        if (o_.function) return o_.function(*v.asFunction());
+        return Json{{"$function", true}};
+      case Form::Table:
+        return table(*v.asTable());
+    }
+    return nullptr;
+  }
+
+ private:
+  static Json number(const Value& v) {
+    if (auto i = v.asInteger()) return *i;
+    const double d = *v.asNumber();
+    if (!std::isfinite(d)) return nullptr;
+    if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
+      return static_cast<std::uint64_t>(d);
+    return d;
+  }
+
+  static Json text(std::string_view s) {
+    if (isUtf8(s)) return std::string(s);
+    return Json{{"$bytes", hex(s)}};
+  }
+
+  static std::string keyText(std::string_view s) {
+    if (!isUtf8(s))
+      throw Error("cannot write a key that is not valid UTF-8 (bytes " + hex(s) + ")");
+    return std::string(s);
+  }
+  static std::string keyText(const Value& key) {
+    if (auto s = key.asText()) return keyText(*s);
+    if (auto i = key.asInteger()) return std::to_string(*i);
+    // A real key: shortest decimal form that reads back as the same number.
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, *key.asNumber(), std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  }
+
+  // Marks a container as being written; false when it is already.
+  bool enter(const void* p) {
+    for (const void* q : stack_)
+      if (q == p) {
+        if (!o_.markCycles) throw Error("cannot write a value that holds itself as JSON");
+        return false;
+      }
+    stack_.push_back(p);
+    return true;
+  }
+  // Adds a key, which must be new: two entries never merge into one.
+  void put(Json& j, std::string k, const Value& v, std::string_view what) {
+    if (j.contains(k))
+      throw Error("cannot write " + std::string(what) + " as JSON: two of its keys are both \"" +
+                  k + "\"");
+    j[std::move(k)] = value(v);
+  }
+  static Json cycle() { return Json{{"$cycle", true}}; }
+
+  Json table(const Table& t) {
+    if (!enter(&t)) return cycle();
+    Json j;
+    if (t.length() == t.size()) {
+      j = Json::array();
+      for (std::size_t i = 1; i <= t.length(); ++i)
+        j.push_back(value(t.get(Value(static_cast<std::int64_t>(i)))));
+    } else {
+      j = Json::object();
+      for (auto [key, v] : t) put(j, keyText(key), v, "a table");
+    }
+    stack_.pop_back();
+    return j;
+  }
+
+  Json record(const Record& r) {
+    if (!enter(&r)) return cycle();
+    Json j = Json::object();
+    if (r.type())
+      for (std::size_t i = 0; i < r.size(); ++i)
+        put(j, keyText(r.nameAt(i)), r.valueAt(i), "a record");
+    for (std::size_t i = 0; i < r.extraCount(); ++i)
+      put(j, keyText(std::string_view(r.extraAt(i).first)), r.extraAt(i).second, "a record");
+    if (j.empty()) j = Json::array();
+    stack_.pop_back();
+    return j;
+  }
+
+  Json array(const Array& a) {
+    if (!enter(&a)) return cycle();
+    Json j = Json::array();
+    for (const Value& e : a.elements()) j.push_back(value(e));
+    stack_.pop_back();
+    return j;
+  }
+
+  const JsonValueOptions& o_;
+  std::vector<const void*> stack_;
+};
+
+// ---- Reading -----------------------------------------------------------------
+
+// A key in canonical decimal form: -?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?, not "-0".
+std::optional<Value> numberKey(const std::string& k) {
+  std::size_t i = 0;
+  const std::size_t n = k.size();
+  if (i < n && k[i] == '-') ++i;
+  if (i >= n) return std::nullopt;
+  if (k[i] == '0') {
+    ++i;
+  } else if (k[i] >= '1' && k[i] <= '9') {
+    while (i < n && k[i] >= '0' && k[i] <= '9') ++i;
+  } else {
+    return std::nullopt;
+  }
+  const bool whole = i == n;
+  if (!whole) {
+    if (k[i] != '.' || i + 1 >= n || k.back() == '0') return std::nullopt;
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (k[j] < '0' || k[j] > '9') return std::nullopt;
+  }
+  if (whole && k == "-0") return std::nullopt;
+  if (whole) {
+    std::int64_t v = 0;
+    auto r = std::from_chars(k.data(), k.data() + n, v);
+    if (r.ec == std::errc() && r.ptr == k.data() + n) return Value(v);
+  }
+  double d = std::strtod(k.c_str(), nullptr);
+  if (!std::isfinite(d)) return std::nullopt;
+  return Value(d);
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view where) : where_(where) {}
+
+  Value value(const Json& j, int depth) {
+    switch (j.type()) {
+      case Json::value_t::null:
+      case Json::value_t::discarded:
+        return Value();
+      case Json::value_t::boolean:
+        return Value(j.get<bool>());
+      case Json::value_t::number_integer:
+        return Value(j.get<std::int64_t>());
+      case Json::value_t::number_unsigned: {
+        const auto u = j.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(u));
+        return Value(static_cast<double>(u));
+      }
+      case Json::value_t::number_float: {
+        const double d = j.get<double>();
+        std::int64_t i;
+        return wholeReal(d, i) ? Value(i) : Value(d);
+      }
+      case Json::value_t::string:
+        return Value(j.get_ref<const std::string&>());
+      case Json::value_t::binary:
+        fail("binary data is no value");
+      case Json::value_t::array: {
+        enter(depth);
+        TableRef t = Table::make();
+        std::int64_t k = 1;
+        for (const Json& e : j) {
+          path_.push_back(std::to_string(k - 1));
+          t->set(Value(k++), value(e, depth + 1));
+          path_.pop_back();
+        }
+        return Value(std::move(t));
+      }
+      case Json::value_t::object: {
+        enter(depth);
+        if (j.size() == 1 && j.begin().key() == "$bytes" && j.begin()->is_string()) {
+          path_.push_back("$bytes");
+          Value v = bytes(j.begin()->get_ref<const std::string&>());
+          path_.pop_back();
+          return v;
+        }
+        TableRef t = Table::make();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+          path_.push_back(it.key());
+          Value key = numberKey(it.key()).value_or(Value(it.key()));
+          t->set(key, value(it.value(), depth + 1));
+          path_.pop_back();
+        }
+        return Value(std::move(t));
+      }
+    }
+    return Value();
+  }
+
+ private:
+  void enter(int depth) {
+    if (depth >= kMaxJsonDepth)
+      fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
+
+  Value bytes(const std::string& h) {
+    if (h.size() % 2) fail("$bytes has an odd number of hex digits");
+    std::string out(h.size() / 2, '\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const int hi = hexDigit(h[2 * i]), lo = hexDigit(h[2 * i + 1]);
+      if (hi < 0 || lo < 0) fail("$bytes is not hex: \"" + h + "\"");
+      out[i] = static_cast<char>(hi * 16 + lo);
+    }
+    return Value(out);
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    std::string pointer;
+    for (const std::string& p : path_) {
+      pointer += '/';
+      for (char c : p) {
+        if (c == '~')
+          pointer += "~0";
+        else if (c == '/')
+          pointer += "~1";
+        else
+          pointer += c;
+      }
+    }
+    throw Error(std::string(where_) + ": at " + (pointer.empty() ? "/" : pointer) + ": " + what);
+  }
+
+  std::string_view where_;
+  std::vector<std::string> path_;
+};
+
+}  // namespace
+
+Json toJsonValue(const Value& v, const JsonValueOptions& options) {
+  return Writer(options).value(v);
+}
+
+std::string writeJsonValue(const Value& v, const JsonValueOptions& options) {
+  try {
+    return toJsonValue(v, options).dump();
+  } catch (const Json::exception& e) {
+    throw Error(std::string("cannot write a value as JSON: ") + e.what());
+  }
+}
+
+Value fromJsonValue(const Json& json, std::string_view where) {
+  return Reader(where).value(json, 0);
+}
+
+Value readJsonValue(std::string_view text, std::string_view where) {
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::exception& e) {
+    throw Error(std::string(where) + ": " + e.what());
+  }
+  return fromJsonValue(j, where);
+}
+
+}  // namespace quorin::zero
