@@ -107,14 +107,28 @@ Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
 
-Node::Ptr Node::clone() const {
+Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
   Ptr copy = cloneSelf();
+  copies[this] = copy.get();
   copy->children_.reserve(children_.size());
   for (const Ptr& child : children_) {
-    Ptr c = child->clone();
+    Ptr c = child->cloneTree(copies);
     c->parent_ = copy.get();
     copy->children_.push_back(std::move(c));
   }
+  copy->nextArrival_ = nextArrival_;
+  return copy;
+}
+
+Node::Ptr Node::clone() const {
+  std::map<const Node*, Node*> copies;
+  Ptr copy = cloneTree(copies);
+  // Values naming a node of the original subtree name its copy instead.
+  for (const auto& [original, made] : copies)
+    for (auto& [key, v] : made->values_)
+      if (auto named = v.asObjectOf<Node>())
+        if (auto it = copies.find(named.get()); it != copies.end())
+          v = zero::Value::weak(it->second->shared_from_this());
   return copy;
 }
 
@@ -433,9 +447,21 @@ LayoutComponent& Node::ensureLayoutComponent() {
   return *layout_;
 }
 
-const std::any* Node::value(std::string_view key) const {
+void Node::setValue(const std::string& key, zero::Value value) {
+  if (value.isNil()) return eraseValue(key);
+  if (!value.isWeak())
+    if (auto node = value.asObjectOf<Node>()) value = zero::Value::weak(node);
+  values_[key] = std::move(value);
+}
+
+const zero::Value* Node::value(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second;
+}
+
+Node::Ptr Node::nodeValue(std::string_view key) const {
+  const zero::Value* v = value(key);
+  return v ? v->asObjectOf<Node>() : nullptr;
 }
 
 void Node::eraseValue(std::string_view key) {

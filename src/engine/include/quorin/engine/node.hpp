@@ -19,7 +19,6 @@
 //   n->runAction(engine::MoveBy::create(0.5, {10, 0}));
 //   ctx.clock().stepFrames(30);  // n->position() == (10, 0)
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +30,7 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/types.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::engine {
 
@@ -70,7 +70,9 @@ inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::Label) + 1;
 /// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle", "label").
 std::string_view kindName(NodeKind kind);
 
-class Node : public std::enable_shared_from_this<Node> {
+/// A node is a zero::Object, so the one value model holds it (weakly, as a
+/// named value of another node; strongly in a table).
+class Node : public zero::Object, public std::enable_shared_from_this<Node> {
  public:
   using Ptr = std::shared_ptr<Node>;
 
@@ -80,6 +82,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node& operator=(const Node&) = delete;
 
   NodeKind kind() const { return kind_; }
+  /// The kind's name (see kindName).
+  std::string_view typeName() const override { return kindName(kind_); }
   /// True for the widget kinds (image view, button, text, panel, ...).
   virtual bool isWidget() const { return false; }
 
@@ -131,8 +135,10 @@ class Node : public std::enable_shared_from_this<Node> {
   /// The number of nodes of this subtree, this node included.
   std::size_t subtreeSize() const;
   /// Deep copy of this subtree, detached and not running. Click handlers and
-  /// named values are copied; actions, updates, delayed calls and touch
-  /// listeners are not; timelines bound to the original are not rebound.
+  /// named values are copied; a named value naming a node of the original
+  /// subtree names the matching node of the copy. Actions, updates, delayed
+  /// calls and touch listeners are not copied; timelines bound to the
+  /// original are not rebound.
   Ptr clone() const;
 
   /// Whether hit-testing of the descendants is limited to this node's box
@@ -241,12 +247,19 @@ class Node : public std::enable_shared_from_this<Node> {
   LayoutComponent& ensureLayoutComponent();
 
   // --- named values -------------------------------------------------------
-  /// A small bag of values that callers keep on a node.
-  void setValue(const std::string& key, std::any value) { values_[key] = std::move(value); }
-  /// The value under key, or null.
-  const std::any* value(std::string_view key) const;
+  /// A small bag of values that callers keep on a node. A node value is held
+  /// weakly: it keeps the named node from nothing and reads as nil once that
+  /// node is gone (so two nodes naming each other form no cycle). A nil
+  /// value erases the key. Other values are held as given (a table or a
+  /// function that holds this node strongly does form a cycle).
+  void setValue(const std::string& key, zero::Value value);
+  /// The value under key, or null when the key is not set.
+  const zero::Value* value(std::string_view key) const;
+  /// The node named by the value under key, or null (unset, not a node, gone).
+  Ptr nodeValue(std::string_view key) const;
   bool hasValue(std::string_view key) const { return value(key) != nullptr; }
   void eraseValue(std::string_view key);
+  const std::map<std::string, zero::Value, std::less<>>& values() const { return values_; }
 
  protected:
   explicit Node(NodeKind kind);
@@ -286,6 +299,7 @@ class Node : public std::enable_shared_from_this<Node> {
   void exitTree(bool cleanup);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
+  Ptr cloneTree(std::map<const Node*, Node*>& copies) const;
 
   NodeKind kind_;
   std::string name_;
@@ -314,7 +328,7 @@ class Node : public std::enable_shared_from_this<Node> {
   bool cascadeColor_ = false;
   bool cascadeOpacity_ = false;
   std::optional<LayoutComponent> layout_;
-  std::map<std::string, std::any, std::less<>> values_;
+  std::map<std::string, zero::Value, std::less<>> values_;
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().
