@@ -218,6 +218,9 @@ class CallEnv {
           if (!parent) bad(where + "." + name + ".parent", "names no node of env.nodes");
           parent->addChild(node(name));
         }
+        // The nodes run in the scene, so that their actions and updates step.
+        for (const auto& [name, n] : nodes_)
+          if (!n->parent()) env_.context().scene()->addChild(n);
       } else if (key == "callbacks") {
         need(v, Json::value_t::array, where, "a list of names");
         for (const auto& n : v) {
@@ -279,8 +282,8 @@ class CallEnv {
     for (const auto& [name, n] : nodes_) {
       Json tree = stu::treeToJson(*n);
       Json values = Json::object();
-      for (const auto& [k, any] : n->values())
-        if (const auto* v = std::any_cast<Value>(&any)) values[k] = toJson(*v, true);
+      for (const auto& [k, v] : n->values())
+        if (!v.isNil()) values[k] = toJson(v, true);
       if (!values.empty()) tree["values"] = values;
       nodes[name] = tree;
     }
@@ -547,9 +550,21 @@ Json runUiCall(std::string_view line) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  Json frames = Json::array();
+  if (error.empty()) {
+    try {
+      for (std::int64_t k = 1; k <= ce->advanceFrames(); ++k) {
+        ce->env().context().clock().stepFrames(1);
+        frames.push_back(Json{{"frame", k}, {"texts", ce->texts()}, {"calls", ce->calls()}});
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
   Json out;
   try {
     out = ce->output(returns, argv);
+    if (ce->advanceFrames() >= 0) out["frames"] = frames;
   } catch (const std::exception& e) {
     return errorLine(std::string("the call's results cannot be written: ") + e.what());
   }

@@ -18,8 +18,9 @@ Value row(std::initializer_list<std::pair<const char*, Value>> fields) {
 }
 
 struct AppTest : ::testing::Test {
-  engine::platform::Platform platform;
-  App app{platform};
+  engine::Context context;
+  engine::platform::Platform& platform = context.platform();
+  App app{context};
   CurrentApp scope{app};
 };
 
@@ -216,8 +217,8 @@ TEST(CurrentApp, NestsAndThrowsWithoutOne) {
   EXPECT_FALSE(hasCurrent());
   EXPECT_THROW(current(), Error);
   EXPECT_THROW(trace("x"), Error);
-  engine::platform::Platform p;
-  App outer(p), inner(p);
+  engine::Context c;
+  App outer(c), inner(c);
   {
     CurrentApp a(outer);
     {

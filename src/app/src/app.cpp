@@ -8,8 +8,8 @@ namespace {
 thread_local App* currentApp = nullptr;
 }
 
-App::App(engine::platform::Platform& platform)
-    : platform_(platform),
+App::App(engine::Context& context)
+    : context_(context),
       facade_(std::make_shared<Facade>()),
       popups_(std::make_shared<std::vector<zero::Value>>()) {}
 

@@ -5,7 +5,7 @@
 namespace quorin::gameui {
 
 Environment::Environment(const engine::platform::PlatformOptions& options)
-    : platform_(options), app_(platform_), current_(app_) {
+    : context_(options), app_(context_), current_(app_) {
   app_.modules().setLayoutSource(embeddedLayouts());
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The named values helpers keep on a caller's node, as script-layer values.
+// The named values helpers keep on a caller's node.
 
-#include <any>
 #include <string>
 #include <string_view>
 
@@ -10,14 +9,13 @@
 
 namespace quorin::gameui {
 
-/// The value under `key`, or nil (also for a value that is not a zero::Value).
+/// The value under `key`, or nil.
 inline zero::Value nodeValue(const engine::Node& n, std::string_view key) {
-  if (const std::any* a = n.value(key))
-    if (const auto* v = std::any_cast<zero::Value>(a)) return *v;
-  return zero::Value();
+  const zero::Value* v = n.value(key);
+  return v ? *v : zero::Value();
 }
 inline void setNodeValue(engine::Node& n, std::string_view key, zero::Value v) {
-  n.setValue(std::string(key), std::any(std::move(v)));
+  n.setValue(std::string(key), std::move(v));
 }
 inline void eraseNodeValue(engine::Node& n, std::string_view key) { n.eraseValue(key); }
 

@@ -17,6 +17,7 @@ namespace {
 struct Builder {
   const LayoutDesc& desc;
   const CallbackProvider& provider;
+  engine::Context* context;
   LayoutResult& result;
   std::map<std::string_view, Node::Ptr> labelled;
 
@@ -76,7 +77,7 @@ struct Builder {
     // 7. Armature loading; blend functions.
     if (d.kind == NodeKind::Armature) {
       const std::string& data = d.find("armatureFile")->text;
-      engine::ArmatureStore::shared().addArmatureFileInfo(data);
+      if (context) context->armatures().addArmatureFileInfo(data);
       auto& armature = static_cast<engine::Armature&>(*node);
       armature.init(d.find("armatureName")->text, data);
       armature.animation().play(d.find("movement")->text, -1, 1);
@@ -97,10 +98,11 @@ struct Builder {
 
 }  // namespace
 
-LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
+LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
+                   engine::Context* context) {
   LayoutResult result(desc.style);
   result.attachLookup(firstInPreOrder);
-  Builder b{desc, provider, result, {}};
+  Builder b{desc, provider, context, result, {}};
 
   Node::Ptr top = Node::create();
   top->setName(desc.root.name);

@@ -1,13 +1,14 @@
 #pragma once
 // The app stand-in: the facade, Config, the language pack, the module
-// registry and the record of what the helpers made, over the engine's
-// platform services. The host makes one and makes it current for the helpers.
+// registry and the record of what the helpers made, over an engine context
+// (its scene, clock and platform services). The host makes one and makes it
+// current for the helpers.
 //
-//   quorin::engine::platform::Platform platform;
-//   quorin::app::App app(platform);
+//   quorin::engine::Context context;
+//   quorin::app::App app(context);
 //   quorin::app::CurrentApp scope(app);   // helpers now reach `app`
 //   app.config().checkSkin = 1;
-//   quorin::app::trace("hello");          // to platform.trace()
+//   quorin::app::trace("hello");          // to context.platform().trace()
 
 #include <memory>
 #include <string>
@@ -18,18 +19,19 @@
 #include <quorin/app/facade.hpp>
 #include <quorin/app/framework.hpp>
 #include <quorin/app/modules.hpp>
-#include <quorin/engine/platform/platform.hpp>
+#include <quorin/engine/context.hpp>
 
 namespace quorin::app {
 
 class App {
  public:
-  /// REQUIRES: `platform` outlives the app.
-  explicit App(engine::platform::Platform& platform);
+  /// REQUIRES: `context` outlives the app.
+  explicit App(engine::Context& context);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  engine::platform::Platform& platform() const { return platform_; }
+  engine::Context& context() const { return context_; }
+  engine::platform::Platform& platform() const { return context_.platform(); }
   Facade& facade() const { return *facade_; }
   /// The facade as a script-layer value (what helpers hand to pickShow).
   zero::Value facadeValue() const { return zero::Value(facade_); }
@@ -46,7 +48,7 @@ class App {
   const std::shared_ptr<std::vector<zero::Value>>& popupLog() const { return popups_; }
 
  private:
-  engine::platform::Platform& platform_;
+  engine::Context& context_;
   std::shared_ptr<Facade> facade_;
   Config config_;
   LanguagePack lang_;

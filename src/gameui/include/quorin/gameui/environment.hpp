@@ -1,6 +1,7 @@
 #pragma once
-// A complete environment for the helpers: the platform services, the app
-// stand-ins with the embedded layouts, made current for its lifetime. The
+// A complete environment for the helpers: an engine context (scene, clock at
+// frame 0, platform services) and the app stand-ins with the embedded
+// layouts, made current for its lifetime. The
 // `quorin ui` tool makes one per call; tests make one per case.
 //
 //   quorin::gameui::Environment env;
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include <quorin/app/app.hpp>
-#include <quorin/engine/platform/platform.hpp>
+#include <quorin/engine/context.hpp>
 
 namespace quorin::gameui {
 
@@ -23,18 +24,23 @@ class Environment {
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 
-  engine::platform::Platform& platform() { return platform_; }
+  engine::Context& context() { return context_; }
+  engine::platform::Platform& platform() { return context_.platform(); }
   app::App& app() { return app_; }
   const app::App& app() const { return app_; }
   /// The default file service. REQUIRES: the platform's files not replaced.
-  engine::platform::DefaultFileService& files() { return *platform_.defaultFiles(); }
+  engine::platform::DefaultFileService& files() { return *platform().defaultFiles(); }
   /// The lines written so far through `trace` and to the console.
   /// REQUIRES: the log sinks not replaced.
-  const std::vector<std::string>& traceLines() const { return platform_.traceLog()->lines(); }
-  const std::vector<std::string>& consoleLines() const { return platform_.consoleLog()->lines(); }
+  const std::vector<std::string>& traceLines() const {
+    return context_.platform().traceLog()->lines();
+  }
+  const std::vector<std::string>& consoleLines() const {
+    return context_.platform().consoleLog()->lines();
+  }
 
  private:
-  engine::platform::Platform platform_;
+  engine::Context context_;
   app::App app_;
   app::CurrentApp current_;
 };

@@ -27,6 +27,7 @@ const LayoutDesc& description(std::string_view name);
 std::string_view sourceFile(std::string_view name);
 std::string_view sourceText(std::string_view name);
 /// A fresh tree and result of the module; see build().
-LayoutResult create(std::string_view name, const CallbackProvider& provider = {});
+LayoutResult create(std::string_view name, const CallbackProvider& provider = {},
+                    engine::Context* context = nullptr);
 
 }  // namespace quorin::stu

@@ -1,0 +1,105 @@
+#include <quorin/engine/plist.hpp>
+
+#include <charconv>
+#include <cstdlib>
+
+#include <pugixml.hpp>
+
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+
+namespace {
+
+struct Reader {
+  std::string_view text;
+  const std::string& source;
+
+  int lineAt(std::ptrdiff_t offset) const {
+    int line = 1;
+    for (std::ptrdiff_t i = 0; i < offset && i < static_cast<std::ptrdiff_t>(text.size()); ++i)
+      if (text[static_cast<std::size_t>(i)] == '\n') ++line;
+    return line;
+  }
+  [[noreturn]] void fail(const pugi::xml_node& n, const std::string& what) const {
+    throw Error(source + ":" + std::to_string(lineAt(n.offset_debug())) + ": " + what);
+  }
+
+  PlistValue value(const pugi::xml_node& n) const {
+    const std::string_view name = n.name();
+    const std::string body = n.child_value();
+    if (name == "string" || name == "date" || name == "data") return {body};
+    if (name == "true") return {true};
+    if (name == "false") return {false};
+    if (name == "integer") {
+      std::int64_t i = 0;
+      const char* b = body.data();
+      const char* e = b + body.size();
+      auto [p, ec] = std::from_chars(b, e, i);
+      if (ec != std::errc() || p != e || body.empty())
+        fail(n, "<integer> '" + body + "' is not a whole number");
+      return {i};
+    }
+    if (name == "real") {
+      char* end = nullptr;
+      const double d = std::strtod(body.c_str(), &end);
+      if (body.empty() || end != body.c_str() + body.size())
+        fail(n, "<real> '" + body + "' is not a number");
+      return {d};
+    }
+    if (name == "array") {
+      PlistArray a;
+      for (const pugi::xml_node& c : n.children())
+        if (c.type() == pugi::node_element) a.push_back(value(c));
+      return {std::move(a)};
+    }
+    if (name == "dict") return {dict(n)};
+    fail(n, "unknown element <" + std::string(name) + ">");
+  }
+
+  PlistDict dict(const pugi::xml_node& n) const {
+    PlistDict d;
+    pugi::xml_node c = n.first_child();
+    auto nextElement = [](pugi::xml_node x) {
+      while (x && x.type() != pugi::node_element) x = x.next_sibling();
+      return x;
+    };
+    for (c = nextElement(c); c; c = nextElement(c.next_sibling())) {
+      if (std::string_view(c.name()) != "key")
+        fail(c, "<dict> holds <" + std::string(c.name()) + "> where a <key> belongs");
+      pugi::xml_node v = nextElement(c.next_sibling());
+      if (!v) fail(c, "key '" + std::string(c.child_value()) + "' has no value");
+      d.emplace_back(c.child_value(), value(v));
+      c = v;
+    }
+    return d;
+  }
+};
+
+}  // namespace
+
+const PlistValue* PlistValue::find(std::string_view key) const {
+  const PlistDict* d = dict();
+  if (!d) return nullptr;
+  for (const auto& [k, v] : *d)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+PlistDict parsePlist(std::string_view text, const std::string& source) {
+  Reader r{text, source};
+  pugi::xml_document doc;
+  const pugi::xml_parse_result res = doc.load_buffer(text.data(), text.size());
+  if (!res)
+    throw Error(source + ":" + std::to_string(r.lineAt(res.offset)) +
+                ": malformed XML: " + res.description());
+  const pugi::xml_node plist = doc.child("plist");
+  if (!plist) throw Error(source + ": no <plist> element");
+  pugi::xml_node top = plist.first_child();
+  while (top && top.type() != pugi::node_element) top = top.next_sibling();
+  if (!top || std::string_view(top.name()) != "dict")
+    throw Error(source + ": the top value of <plist> is not a <dict>");
+  return r.dict(top);
+}
+
+}  // namespace quorin::engine
