@@ -82,40 +82,26 @@ engine::Vec2 pair(const Json& j, const std::string& where) {
   return {number(j[0], where + "[0]"), number(j[1], where + "[1]")};
 }
 
-// A property-list atlas that defines the named frames, each of 1 x 1 pixels.
-std::string atlasPlist(const Json& frames, const std::string& path, const std::string& where) {
-  auto escape = [](const std::string& s) {
-    std::string out;
-    for (char c : s) {
-      if (c == '&')
-        out += "&amp;";
-      else if (c == '<')
-        out += "&lt;";
-      else if (c == '>')
-        out += "&gt;";
-      else
-        out += c;
-    }
-    return out;
-  };
+// The frame names of an env file entry.
+std::vector<std::string> frameNames(const Json& frames, const std::string& where) {
   need(frames, Json::value_t::array, where, "a list of frame names");
-  std::string x =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-      "<key>frames</key>\n<dict>\n";
+  std::vector<std::string> names;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (!frames[i].is_string()) bad(where + "[" + std::to_string(i) + "]", "must be a text");
-    x += "<key>" + escape(frames[i].get<std::string>()) +
-         "</key>\n<dict><key>frame</key><string>{{0,0},{1,1}}</string>"
-         "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
-         "<key>sourceSize</key><string>{1,1}</string></dict>\n";
+    names.push_back(frames[i].get<std::string>());
   }
-  std::string texture = path;
-  if (texture.ends_with(".plist")) texture.replace(texture.size() - 6, 6, ".png");
-  x += "</dict>\n<key>metadata</key>\n<dict><key>format</key><integer>2</integer>"
-       "<key>textureFileName</key><string>" +
-       escape(texture) + "</string></dict>\n</dict>\n</plist>\n";
-  return x;
+  return names;
 }
+
+// A text as the value rules write it ({"$bytes": ...} unless valid UTF-8).
+Json textJson(const std::string& s) { return zero::toJsonValue(Value(s)); }
+Json lineList(const std::vector<std::string>& lines) {
+  Json a = Json::array();
+  for (const auto& l : lines) a.push_back(textJson(l));
+  return a;
+}
+
+}  // namespace
 
 // One call's environment and what it records.
 class CallEnv {
@@ -257,10 +243,10 @@ class CallEnv {
     Json r = Json::array();
     for (const Value& v : returns) r.push_back(toJson(v, false));
     o["returns"] = r;
-    o["console"] = env_.consoleLines();
-    o["trace"] = env_.traceLines();
-    o["views_made"] = app().viewsMade();
-    o["layouts_made"] = app().modules().made();
+    o["console"] = lineList(env_.consoleLines());
+    o["trace"] = lineList(env_.traceLines());
+    o["views_made"] = lineList(app().viewsMade());
+    o["layouts_made"] = lineList(app().modules().made());
     Json cmds = Json::array();
     for (const auto& c : app().facade().commands()) {
       Json one = Json::array({c.name});
@@ -293,6 +279,18 @@ class CallEnv {
   }
 
   std::int64_t advanceFrames() const { return advanceFrames_; }
+
+  /// The env node or callback of that name, or null / nil.
+  engine::Node::Ptr node(const std::string& name) const {
+    for (const auto& [n, p] : nodes_)
+      if (n == name) return p;
+    return nullptr;
+  }
+  Value callback(const std::string& name) const {
+    for (const auto& [c, f] : callbacks_)
+      if (c == name) return f;
+    return Value();
+  }
 
   Json calls() const {
     Json c = Json::object();
@@ -344,7 +342,7 @@ class CallEnv {
           const engine::Vec2 s = pair(x, at + ".size");
           file.pixelSize = engine::Size{s.x, s.y};
         } else if (k == "frames") {
-          file.content = atlasPlist(x, path, at + ".frames");
+          file.content = atlasPlist(frameNames(x, at + ".frames"), path);
         } else {
           bad(at + "." + k, "is not a key of a file entry");
         }
@@ -410,18 +408,11 @@ class CallEnv {
     return n;
   }
 
-  engine::Node::Ptr node(const std::string& name) const {
-    for (const auto& [n, p] : nodes_)
-      if (n == name) return p;
-    return nullptr;
-  }
-
   Value resolve(const Value& v) {
     if (auto t = v.asText(); t && t->starts_with("$")) {
       const std::string name(t->substr(1));
       if (auto n = node(name)) return Value(n);
-      for (const auto& [c, f] : callbacks_)
-        if (c == name) return f;
+      if (Value f = callback(name); !f.isNil()) return f;
       return v;
     }
     if (zero::Table* t = v.asTable()) {
@@ -497,9 +488,64 @@ class CallEnv {
   std::int64_t advanceFrames_ = -1;
 };
 
-Json errorLine(const std::string& message) { return Json{{"error", message}}; }
+namespace {
+
+Json errorLine(const std::string& message) { return Json{{"error", textJson(message)}}; }
 
 }  // namespace
+
+std::string atlasPlist(const std::vector<std::string>& frames, const std::string& path) {
+  auto escape = [](const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else
+        out += c;
+    }
+    return out;
+  };
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+      "<key>frames</key>\n<dict>\n";
+  for (const std::string& name : frames)
+    x += "<key>" + escape(name) +
+         "</key>\n<dict><key>frame</key><string>{{0,0},{1,1}}</string>"
+         "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
+         "<key>sourceSize</key><string>{1,1}</string></dict>\n";
+  std::string texture = path.substr(path.rfind('/') + 1);  // beside the atlas
+  if (texture.ends_with(".plist")) texture.replace(texture.size() - 6, 6, ".png");
+  x += "</dict>\n<key>metadata</key>\n<dict><key>format</key><integer>2</integer>"
+       "<key>textureFileName</key><string>" +
+       escape(texture) + "</string></dict>\n</dict>\n</plist>\n";
+  return x;
+}
+
+UiCallEnv::UiCallEnv(const Json& env) {
+  if (!env.is_object()) throw Error("\"env\" must be an object");
+  platform::PlatformOptions options;
+  if (env.contains("tz")) {
+    if (!env["tz"].is_string()) throw Error("env.tz: must be a zone name");
+    options.zone = env["tz"].get<std::string>();
+  }
+  if (env.contains("seed")) {
+    if (!env["seed"].is_number_unsigned()) throw Error("env.seed: must be a whole number from 0");
+    options.seed = env["seed"].get<std::uint64_t>();
+  }
+  impl_ = std::make_unique<CallEnv>(options);
+  impl_->setUp(env);
+}
+
+UiCallEnv::~UiCallEnv() = default;
+
+gameui::Environment& UiCallEnv::environment() { return impl_->env(); }
+engine::Node::Ptr UiCallEnv::node(const std::string& name) const { return impl_->node(name); }
+zero::Value UiCallEnv::callback(const std::string& name) const { return impl_->callback(name); }
+std::vector<zero::Value> UiCallEnv::arguments(const Json& args) { return impl_->arguments(args); }
 
 Json runUiCall(std::string_view line) {
   Json call;
@@ -524,24 +570,15 @@ Json runUiCall(std::string_view line) {
   const Json method = call.value("method", Json(false));
   if (!method.is_boolean()) return errorLine("\"method\" must be true or false");
 
-  std::unique_ptr<CallEnv> ce;
+  std::unique_ptr<UiCallEnv> holder;
   std::vector<Value> argv;
   try {
-    platform::PlatformOptions options;
-    if (env.contains("tz")) {
-      if (!env["tz"].is_string()) return errorLine("env.tz: must be a zone name");
-      options.zone = env["tz"].get<std::string>();
-    }
-    if (env.contains("seed")) {
-      if (!env["seed"].is_number_integer()) return errorLine("env.seed: must be a whole number");
-      options.seed = env["seed"].get<std::uint64_t>();
-    }
-    ce = std::make_unique<CallEnv>(options);
-    ce->setUp(env);
-    argv = ce->arguments(args);
+    holder = std::make_unique<UiCallEnv>(env);
+    argv = holder->arguments(args);
   } catch (const std::exception& e) {
     return errorLine(e.what());
   }
+  CallEnv* ce = &holder->impl();
 
   gameui::Results returns;
   std::string error;

@@ -1,5 +1,7 @@
 #include <quorin/engine/platform/platform.hpp>
 
+#include <quorin/engine/context.hpp>
+
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -333,3 +335,36 @@ TEST(Platform, DefaultsAndReplacements) {
 
 }  // namespace
 }  // namespace quorin::engine::platform
+
+namespace quorin::engine {
+namespace {
+
+TEST(ContextPlatform, TheContextOwnsReplaceableServices) {
+  platform::PlatformOptions o;
+  o.zone = "Asia/Shanghai";
+  o.seed = 4;
+  Context ctx(o);
+  EXPECT_EQ(ctx.platform().time().zone(), "Asia/Shanghai");
+  EXPECT_EQ(ctx.visibleSize(), (Size{750, 1334}));  // the design canvas
+  EXPECT_EQ(ctx.scene()->contentSize(), (Size{750, 1334}));
+  EXPECT_EQ(ctx.visibleCentre(), (Vec2{375, 667}));
+  ctx.setVisibleSize({1000, 600});
+  EXPECT_EQ(ctx.platform().screen().visibleSize(), (Size{1000, 600}));
+  EXPECT_EQ(ctx.visibleCentre(), (Vec2{500, 300}));
+
+  struct Wide final : platform::Screen {
+    Size visibleSize() const override { return {2000, 100}; }
+    Vec2 visibleOrigin() const override { return {}; }
+  };
+  ctx.platform().setScreen(std::make_unique<Wide>());
+  EXPECT_EQ(ctx.visibleSize(), (Size{2000, 100}));
+  EXPECT_THROW(ctx.setVisibleSize({1, 1}), Error);
+
+  platform::DefaultRandom same(4);
+  EXPECT_EQ(ctx.platform().random().next(0, 1 << 30), same.next(0, 1 << 30));
+  o.zone = "Atlantis/Capital";
+  EXPECT_THROW(Context{o}, Error);
+}
+
+}  // namespace
+}  // namespace quorin::engine
