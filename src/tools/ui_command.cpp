@@ -194,11 +194,11 @@ class CallEnv {
         const engine::Vec2 s = pair(v, where);
         env_.platform().defaultScreen()->setVisibleSize({s.x, s.y});
       } else if (key == "nodes") {
-        for (const auto& [name, spec] : object(v, where).items())
-          nodes_.emplace_back(name, makeNode(spec, name, where + "." + name));
-        for (const auto& [name, spec] : v.items()) {
-          if (!spec.contains("parent")) continue;
-          const Json& p = spec["parent"];
+        for (const auto& [name, desc] : object(v, where).items())
+          nodes_.emplace_back(name, makeNode(desc, name, where + "." + name));
+        for (const auto& [name, desc] : v.items()) {
+          if (!desc.contains("parent")) continue;
+          const Json& p = desc["parent"];
           if (!p.is_string()) bad(where + "." + name + ".parent", "must be a node name");
           const auto parent = node(p.get<std::string>());
           if (!parent) bad(where + "." + name + ".parent", "names no node of env.nodes");
@@ -351,18 +351,18 @@ class CallEnv {
     }
   }
 
-  engine::Node::Ptr makeNode(const Json& spec, const std::string& name, const std::string& where) {
-    object(spec, where);
+  engine::Node::Ptr makeNode(const Json& desc, const std::string& name, const std::string& where) {
+    object(desc, where);
     engine::NodeKind kind = engine::NodeKind::Node;
-    if (spec.contains("kind")) {
-      const Json& k = spec["kind"];
+    if (desc.contains("kind")) {
+      const Json& k = desc["kind"];
       auto parsed = k.is_string() ? stu::kindFromName(k.get<std::string>()) : std::nullopt;
       if (!parsed) bad(where + ".kind", "is not a node kind");
       kind = *parsed;
     }
     auto n = stu::makeNodeOfKind(kind);
     n->setName(name);
-    for (const auto& [key, v] : spec.items()) {
+    for (const auto& [key, v] : desc.items()) {
       const std::string at = where + "." + key;
       if (key == "kind" || key == "parent") continue;
       if (key == "name") {
