@@ -11,6 +11,12 @@
 #include <quorin/app/app.hpp>
 #include <quorin/engine/bitmap_text.hpp>
 #include <quorin/engine/button.hpp>
+#include <quorin/engine/clipping_node.hpp>
+#include <quorin/engine/draw_node.hpp>
+#include <quorin/engine/edit_box.hpp>
+#include <quorin/engine/label.hpp>
+#include <quorin/engine/progress_bar.hpp>
+#include <quorin/engine/rich_text.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/engine/text_field.hpp>
 #include <quorin/error.hpp>
@@ -50,8 +56,12 @@ std::optional<std::string> textOf(const engine::Node& n) {
       return static_cast<const engine::BitmapText&>(n).string();
     case engine::NodeKind::TextField:
       return static_cast<const engine::TextField&>(n).string();
-    case engine::NodeKind::Button:
-      return static_cast<const engine::Button&>(n).titleText();
+    case engine::NodeKind::Label:
+      return static_cast<const engine::Label&>(n).string();
+    case engine::NodeKind::EditBox:
+      return static_cast<const engine::EditBox&>(n).text();
+    case engine::NodeKind::RichText:
+      return static_cast<const engine::RichText&>(n).plainText();
     default:
       return std::nullopt;
   }
@@ -65,11 +75,27 @@ void setText(engine::Node& n, const std::string& text, const std::string& where)
       return static_cast<engine::BitmapText&>(n).setString(text);
     case engine::NodeKind::TextField:
       return static_cast<engine::TextField&>(n).setString(text);
-    case engine::NodeKind::Button:
-      return static_cast<engine::Button&>(n).setTitleText(text);
+    case engine::NodeKind::Label:
+      return static_cast<engine::Label&>(n).setString(text);
+    case engine::NodeKind::EditBox:
+      return static_cast<engine::EditBox&>(n).setText(text);
     default:
-      bad(where, "a " + std::string(engine::kindName(n.kind())) + " has no text");
+      bad(where, "a " + std::string(engine::kindName(n.kind())) + " has no text to set");
   }
+}
+
+// A fresh node of a kind name: the layout files' kinds, and the kinds the
+// helpers make (a label of no font, an edit box of no size or background).
+engine::Node::Ptr nodeOfKind(const Json& kind, const std::string& where) {
+  const std::string name = kind.is_string() ? kind.get<std::string>() : std::string();
+  if (auto k = stu::kindFromName(name)) return stu::makeNodeOfKind(*k);
+  if (name == "richText") return engine::RichText::create();
+  if (name == "editBox") return engine::EditBox::create({}, {});
+  if (name == "progressBar") return engine::ProgressBar::create();
+  if (name == "clippingNode") return engine::ClippingNode::create();
+  if (name == "drawNode") return engine::DrawNode::create();
+  if (name == "label") return engine::Label::createWithTTF("", "", 0);
+  bad(where, "is not a node kind the environment makes");
 }
 
 double number(const Json& j, const std::string& where) {
@@ -270,7 +296,7 @@ class CallEnv {
       Json values = Json::object();
       for (const auto& [k, v] : n->values())
         if (!v.isNil()) values[k] = toJson(v, true);
-      if (!values.empty()) tree["values"] = values;
+      tree["values"] = values;
       nodes[name] = tree;
     }
     o["nodes"] = nodes;
@@ -353,14 +379,8 @@ class CallEnv {
 
   engine::Node::Ptr makeNode(const Json& desc, const std::string& name, const std::string& where) {
     object(desc, where);
-    engine::NodeKind kind = engine::NodeKind::Node;
-    if (desc.contains("kind")) {
-      const Json& k = desc["kind"];
-      auto parsed = k.is_string() ? stu::kindFromName(k.get<std::string>()) : std::nullopt;
-      if (!parsed) bad(where + ".kind", "is not a node kind");
-      kind = *parsed;
-    }
-    auto n = stu::makeNodeOfKind(kind);
+    auto n =
+        desc.contains("kind") ? nodeOfKind(desc["kind"], where + ".kind") : engine::Node::create();
     n->setName(name);
     for (const auto& [key, v] : desc.items()) {
       const std::string at = where + "." + key;

@@ -119,13 +119,16 @@ TEST(UiCommand, ErrorsOfTheCallKeepWhatHappenedAndMethodFormPassesTheTable) {
 TEST(UiCommand, FramesAfterTheCall) {
   const Json o = call(
       R"({"fn": "loadExternalTexture", "args": ["$img", "a.png"], "env": {"files": ["a.png"],
-          "nodes": {"img": {"kind": "imageView"}, "label": {"kind": "text", "text": "7"}},
+          "nodes": {"img": {"kind": "imageView"}, "label": {"kind": "text", "text": "7"},
+                    "ttf": {"kind": "label", "text": "8"}, "box": {"kind": "editBox", "text": "9"},
+                    "rich": {"kind": "richText"}, "plain": {}},
           "callbacks": ["done"], "advance_frames": 3}})");
   ASSERT_FALSE(o.contains("error")) << o;
   ASSERT_EQ(o["frames"].size(), 3u);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(o["frames"][k]["frame"], k + 1);
-    EXPECT_EQ(o["frames"][k]["texts"], Json({{"label", "7"}}));
+    EXPECT_EQ(o["frames"][k]["texts"],
+              Json({{"label", "7"}, {"ttf", "8"}, {"box", "9"}, {"rich", ""}}));
     EXPECT_EQ(o["frames"][k]["calls"], Json({{"done", 0}}));
   }
   EXPECT_EQ(o["calls"], Json({{"done", 0}}));
@@ -226,6 +229,29 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   EXPECT_EQ(args[3], Value(5));
 }
 
+TEST(UiCommand, ACallWithEveryEnvKey) {
+  const Json o = call(R"({"fn": "loadExternalTexture", "args": ["$img", "assetsRes/res/a.png"],
+    "env": {"checkSkin": false, "switch": {"isShowNewTitle": 0}, "isNewVip": 2,
+    "user": {"vip": 3}, "banben": null, "conf": {"fashion": {"5": {"id": 5, "type": 2}}},
+    "headConf": {"3": {"icon": 30}}, "frameConf": {"4": {"spine": 1, "icon": 40}},
+    "servantDress": {"1": {"id": 12, "step": 3}}, "wifeDress": {"7": null},
+    "dress": {"servant": {"12": {"id": 12, "step": 3}}, "wife": {}},
+    "universe": {"1-2": {"kind": 1, "id": 2}}, "awards": [{"id": 1, "kind": 1, "name": "a", "sname": "b"}],
+    "uid": "u1", "storage": {"dressOffu1": true, "x": false}, "lang": {"time.fen": "m"},
+    "files": [{"path": "assetsRes/res/a.png", "size": [8, 8]}], "scripts": {"game.a": ["compiled"]},
+    "layouts": ["user.skin3"], "tz": "America/New_York", "now": 0, "seed": 1, "screen": [640, 960],
+    "nodes": {"img": {"kind": "imageView", "visible": false}}, "callbacks": ["cb"],
+    "advance_frames": 1}})");
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["env_after"], Json::parse(R"({"checkSkin": false,
+      "awards": [{"id": 1, "kind": 1, "name": "a", "sname": "b"}],
+      "storage": {"dressOffu1": true, "x": false}})"));
+  EXPECT_EQ(o["nodes"]["img"]["props"]["image"], "assetsRes/res/a.png");
+  EXPECT_EQ(o["nodes"]["img"]["values"], Json::object());
+  EXPECT_EQ(o["frames"].size(), 1u);
+  EXPECT_EQ(o["calls"], Json({{"cb", 0}}));
+}
+
 TEST(UiCommand, EnvValuesAreChecked) {
   const char* bad[] = {
       R"({"storage": {"k": 1}})",
@@ -240,6 +266,8 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"seed": -3})",
       R"({"screen": "big"})",
       R"({"now": 1.5})",
+      R"({"nodes": {"a": {"kind": "button", "text": "x"}}})",
+      R"({"nodes": {"a": {"kind": "skeletalActor"}}})",
   };
   for (const char* env : bad) EXPECT_THROW(UiCallEnv(Json::parse(env)), Error) << env;
 }
