@@ -14,8 +14,9 @@ namespace {
 
 constexpr double kOvershoot = 1.70158;
 
+// Rounded to the nearest whole value within 0..255.
 std::uint8_t channel(double v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
 }
 
 void checkChild(const Action::Ptr& a, const char* what) {
@@ -47,12 +48,6 @@ double ease(Ease kind, double t) {
 void Action::start(Node& target) {
   target_ = &target;
   elapsed_ = 0;
-}
-
-bool Action::step() {
-  ++elapsed_;
-  update(frames_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(elapsed_) / frames_));
-  return elapsed_ >= frames_;
 }
 
 // --- interval actions -----------------------------------------------------
@@ -313,7 +308,7 @@ void RepeatForever::start(Node& target) {
   inner_->start(target);
 }
 
-bool RepeatForever::step() {
+bool RepeatForever::stepForever() {
   if (inner_->step() && target_) inner_->start(*target_);
   return false;
 }

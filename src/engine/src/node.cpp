@@ -77,13 +77,13 @@ Node::Node(const Node& other)
       name_(other.name_),
       tag_(other.tag_),
       z_(other.z_),
+      opacity_(other.opacity_),
       position_(other.position_),
       anchor_(other.anchor_),
       size_(other.size_),
       scale_(other.scale_),
       rotationSkew_(other.rotationSkew_),
       visible_(other.visible_),
-      opacity_(other.opacity_),
       color_(other.color_),
       cascadeColor_(other.cascadeColor_),
       cascadeOpacity_(other.cascadeOpacity_),
@@ -208,9 +208,12 @@ void Node::enterTree(Context& ctx) {
   if (context_) return;
   context_ = &ctx;
   const std::int64_t now = ctx.clock().frame();
-  for (auto& a : actions_) a->startFrame_ = now;
+  for (auto& a : actions_) {
+    a->startFrame_ = now;
+    ctx.scheduler().addRunning(*a);
+  }
   for (Timer& t : timers_) t.dueFrame = now - t.dueFrame;  // remaining frames become a due frame
-  if (!actions_.empty() || !timers_.empty()) ctx.scheduler().addWorking(*this);
+  if (!timers_.empty()) ctx.scheduler().addWorking(*this);
   if (update_.fn) ctx.scheduler().addUpdate(*this);
   onEnter(ctx);
 }
@@ -232,6 +235,7 @@ void Node::exitTree(bool cleanup) {
     Scheduler& s = context_->scheduler();
     s.removeWorking(*this);
     s.removeUpdate(*this);
+    for (auto& a : actions_) s.removeRunning(*a);
     const std::int64_t now = context_->clock().frame();
     for (Timer& t : timers_) t.dueFrame = -(t.dueFrame - now);  // remaining frames, negated
   }
@@ -243,6 +247,7 @@ void Node::dropWork() {
   s.removeWorking(*this);
   s.removeUpdate(*this);
   for (auto& a : actions_) {
+    s.removeRunning(*a);
     a->detach();
     s.retire(std::move(a));
   }
@@ -256,7 +261,10 @@ void Node::dropWork() {
 
 void Node::retire(std::unique_ptr<Action> a) {
   a->detach();
-  if (context_) context_->scheduler().retire(std::move(a));
+  if (context_) {
+    context_->scheduler().removeRunning(*a);
+    context_->scheduler().retire(std::move(a));
+  }
   // Without a context nothing is stepping it: it is freed here.
 }
 
@@ -266,7 +274,7 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
   a->start(*this);
   a->startFrame_ = context_ ? context_->clock().frame() : 0;
   actions_.push_back(std::move(action));
-  if (context_) context_->scheduler().addWorking(*this);
+  if (context_) context_->scheduler().addRunning(*a);
   return a;
 }
 

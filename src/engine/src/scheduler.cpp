@@ -53,6 +53,19 @@ std::size_t Scheduler::workingNodes() const {
       std::count_if(working_.begin(), working_.end(), [](const Node* n) { return n; }));
 }
 
+void Scheduler::addRunning(Action& a) {
+  if (a.slot_ >= 0) return;
+  a.slot_ = static_cast<std::int32_t>(running_.size());
+  running_.push_back(&a);
+}
+
+void Scheduler::removeRunning(Action& a) {
+  if (a.slot_ < 0) return;
+  running_[static_cast<std::size_t>(a.slot_)] = nullptr;
+  a.slot_ = -1;
+  ++runningHoles_;
+}
+
 std::size_t Scheduler::scheduledUpdates() const {
   return pendingUpdates_.size() +
          static_cast<std::size_t>(std::count_if(updates_.begin(), updates_.end(),
@@ -69,6 +82,7 @@ void Scheduler::removeWorking(Node& n) {
   if (n.workSlot_ < 0) return;
   working_[static_cast<std::size_t>(n.workSlot_)] = nullptr;
   n.workSlot_ = -1;
+  ++holes_;
 }
 
 void Scheduler::addUpdate(Node& n) {
@@ -100,35 +114,38 @@ void Scheduler::removeUpdate(Node& n) {
 }
 
 void Scheduler::runFrame(std::int64_t frame) {
-  // 1. Actions.
-  const std::size_t nodes = working_.size();
-  for (std::size_t i = 0; i < nodes; ++i) {
-    Node* node = working_[i];
-    if (!node) continue;
-    if (!node->actions_.empty()) {
-      scratch_.clear();
-      for (const auto& a : node->actions_) scratch_.push_back(a.get());
-      for (Action* a : scratch_) {
-        if (a->target_ != node || a->startFrame_ >= frame) continue;  // stopped or new
-        if (!a->step()) continue;
-        if (working_[i] != node) break;    // the node died in the step
-        if (a->target_ != node) continue;  // stopped during its own step
-        auto& list = node->actions_;
-        auto it =
-            std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
-        std::unique_ptr<Action> done = std::move(*it);
-        list.erase(it);
-        done->detach();
-        std::function<void()> end = std::move(done->end_);
-        retire(std::move(done));
-        if (end) {
-          end();
-          retire(std::move(end));
-          if (working_[i] != node) break;
-        }
+  // 1. Actions, in the order they started.
+  const std::size_t actions = running_.size();
+  for (std::size_t i = 0; i < actions; ++i) {
+    // Two stages ahead: the action, then (once it is in cache) its node's
+    // position and opacity.
+    if (i + 24 < actions)
+      if (const Action* ahead = running_[i + 24]) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
       }
+    if (i + 12 < actions)
+      if (const Action* ahead = running_[i + 12]; ahead && ahead->target_)
+        __builtin_prefetch(&ahead->target_->position_);
+    Action* a = running_[i];
+    if (!a || a->startFrame_ >= frame) continue;
+    Node* node = a->target_;
+    if (!a->step() || a->target_ != node || a->slot_ != static_cast<std::int32_t>(i)) continue;
+    // It ended (and was not stopped meanwhile): it leaves its node.
+    auto& list = node->actions_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
+    std::unique_ptr<Action> ended = std::move(*it);
+    list.erase(it);
+    removeRunning(*ended);
+    ended->detach();
+    std::function<void()> end = std::move(ended->end_);
+    retire(std::move(ended));
+    if (end) {
+      end();
+      retire(std::move(end));
     }
   }
+  const std::size_t nodes = working_.size();
   // 2. Updates, by priority.
   const std::size_t count = updates_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -141,7 +158,7 @@ void Scheduler::runFrame(std::int64_t frame) {
   // 3. Delayed calls.
   for (std::size_t i = 0; i < nodes && i < working_.size(); ++i) {
     Node* node = working_[i];
-    if (!node || node->timers_.empty()) continue;
+    if (!node) continue;
     for (std::size_t k = 0; k < node->timers_.size();) {
       if (node->timers_[k].dueFrame > frame) {
         ++k;
@@ -154,22 +171,31 @@ void Scheduler::runFrame(std::int64_t frame) {
       if (working_[i] != node) break;
       k = 0;  // the call may have cancelled others
     }
+    if (working_[i] == node && node->timers_.empty()) removeWorking(*node);
   }
 }
 
 void Scheduler::compact() {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < working_.size(); ++i) {
-    Node* n = working_[i];
-    if (!n) continue;
-    if (n->actions_.empty() && n->timers_.empty()) {
-      n->workSlot_ = -1;
-      continue;
+  if (runningHoles_ > 0) {
+    std::size_t out = 0;
+    for (Action* a : running_) {
+      if (!a) continue;
+      a->slot_ = static_cast<std::int32_t>(out);
+      running_[out++] = a;
     }
-    n->workSlot_ = static_cast<std::int32_t>(out);
-    working_[out++] = n;
+    running_.resize(out);
+    runningHoles_ = 0;
   }
-  working_.resize(out);
+  if (holes_ > 0) {
+    std::size_t out = 0;
+    for (Node* n : working_) {
+      if (!n) continue;
+      n->workSlot_ = static_cast<std::int32_t>(out);
+      working_[out++] = n;
+    }
+    working_.resize(out);
+    holes_ = 0;
+  }
   if (updatesDirty_) {
     std::erase_if(updates_, [](const UpdateEntry& e) { return !e.node; });
     updatesDirty_ = false;

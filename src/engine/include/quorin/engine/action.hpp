@@ -70,12 +70,20 @@ class Action {
   /// Applies the action at t (0 = start, 1 = end; eased t may pass either).
   virtual void update(double t) = 0;
   /// One frame: applies the action at the next t; true when it has ended.
-  virtual bool step();
+  bool step() {
+    if (frames_ == kForever) return stepForever();
+    ++elapsed_;
+    update(frames_ == 0 ? 1.0
+                        : (elapsed_ >= frames_ ? 1.0 : static_cast<double>(elapsed_) / frames_));
+    return elapsed_ >= frames_;
+  }
   /// Lets go of the target (stopped, or its node is gone).
   virtual void detach() { target_ = nullptr; }
 
  protected:
   explicit Action(int frames) : frames_(frames) {}
+  /// The step of an action that never ends (RepeatForever).
+  virtual bool stepForever() { return false; }
 
   Node* target_ = nullptr;
   int frames_;
@@ -86,6 +94,7 @@ class Action {
   friend class Scheduler;
   int tag_ = -1;
   std::int64_t startFrame_ = 0;
+  std::int32_t slot_ = -1;  // index in the scheduler's running list
   std::function<void()> end_;
 };
 
@@ -301,10 +310,10 @@ class RepeatForever : public Action {
   static std::unique_ptr<RepeatForever> create(Action::Ptr action);
   void start(Node& target) override;
   void update(double) override {}
-  bool step() override;
   void detach() override;
 
  private:
+  bool stepForever() override;
   explicit RepeatForever(Action::Ptr a) : Action(kForever), inner_(std::move(a)) {}
   Action::Ptr inner_;
 };

@@ -2,10 +2,10 @@
 // The frame clock: the engine's time, in whole frames of 1/60 s.
 //
 // The host and tests advance it by frames or by seconds; each frame step runs,
-// in this order: every running action (nodes in the order their first work
-// was attached, a node's actions in the order started), every scheduled
-// update (ascending priority, equal priorities in order of scheduling), every
-// due delayed call (same node order as the actions). Work attached during a
+// in this order: every running action (in the order the actions started, or
+// began running with their node), every scheduled update (ascending priority,
+// equal priorities in order of scheduling), every due delayed call (nodes in
+// the order their first pending call was made, a node's calls in order). Work attached during a
 // frame step is first run on the next frame step.
 
 #include <cstdint>

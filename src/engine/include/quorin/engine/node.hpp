@@ -310,20 +310,21 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   std::uint64_t arrival_ = 0;      ///< order among siblings of equal z-order
   std::uint64_t nextArrival_ = 0;  ///< the next arrival number of a child
   Context* context_ = nullptr;
-  std::vector<std::unique_ptr<Action>> actions_;
   Update update_;
   std::vector<Timer> timers_;
   int nextTimerId_ = 1;
   std::vector<std::shared_ptr<TouchListener>> listeners_;
-  std::int32_t workSlot_ = -1;    ///< index in the context's list of nodes with actions or timers
   std::int32_t updateSlot_ = -1;  ///< index in the context's update list
+  // What a frame step touches, kept together.
+  std::vector<std::unique_ptr<Action>> actions_;
+  std::int32_t workSlot_ = -1;  ///< index in the context's list of nodes with delayed calls
+  std::uint8_t opacity_ = 255;
   Vec2 position_;
   Vec2 anchor_;
   Size size_;
   Vec2 scale_{1, 1};
   Vec2 rotationSkew_;
   bool visible_ = true;
-  std::uint8_t opacity_ = 255;
   Color3 color_ = kWhite;
   bool cascadeColor_ = false;
   bool cascadeOpacity_ = false;

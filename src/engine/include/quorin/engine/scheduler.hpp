@@ -1,6 +1,7 @@
 #pragma once
-// The scheduler: the context's lists of running nodes that have actions,
-// delayed calls or a per-frame update, stepped once per frame by the clock.
+// The scheduler: the context's lists of the running actions, the running
+// nodes with delayed calls and those with a per-frame update, stepped once
+// per frame by the clock.
 //
 // Nodes attach work through their own calls (Node::runAction,
 // Node::scheduleUpdate, Node::scheduleOnce); the scheduler only drives it.
@@ -27,7 +28,9 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
   ~Scheduler();
 
-  /// Running nodes with actions or delayed calls.
+  /// Actions of running nodes.
+  std::size_t runningActions() const { return running_.size() - runningHoles_; }
+  /// Running nodes with delayed calls.
   std::size_t workingNodes() const;
   /// Running nodes with a per-frame update.
   std::size_t scheduledUpdates() const;
@@ -44,6 +47,8 @@ class Scheduler {
   };
 
   void runFrame(std::int64_t frame);
+  void addRunning(Action& a);
+  void removeRunning(Action& a);
   void addWorking(Node& n);
   void removeWorking(Node& n);
   void addUpdate(Node& n);
@@ -55,12 +60,14 @@ class Scheduler {
   void compact();
 
   Context& ctx_;
+  std::vector<Action*> running_;
+  std::size_t runningHoles_ = 0;  // null entries of running_
   std::vector<Node*> working_;
+  std::size_t holes_ = 0;  // null entries of working_
   std::vector<UpdateEntry> updates_;
   std::vector<UpdateEntry> pendingUpdates_;
   std::uint64_t nextSeq_ = 0;
   bool updatesDirty_ = false;
-  std::vector<Action*> scratch_;
   std::vector<std::unique_ptr<Action>> retiredActions_;
   std::vector<std::function<void(double)>> retiredUpdates_;
   std::vector<std::function<void()>> retiredCalls_;
