@@ -259,6 +259,10 @@ TEST(LocalTime, LocalToEpochWithCarryAndDaylightRule) {
   IcuLocalTime west("America/Los_Angeles");
   EXPECT_EQ(west.toLocal(0), (LocalDateTime{1969, 12, 31, 16, 0, 0}));
   EXPECT_THROW(ny.toEpoch({1LL << 40, 1, 1, 0, 0, 0}), Error);
+  // One zone's calendar serves every conversion: no field lingers.
+  EXPECT_EQ(ny.toEpoch({2026, 1, 15, 7, 0, 0}), 1768478400);
+  EXPECT_EQ(ny.toLocal(1768478400), (LocalDateTime{2026, 1, 15, 7, 0, 0}));
+  EXPECT_EQ(ny.toEpoch({2026, 7, 15, 8, 0, 0}), 1784116800);
 }
 
 TEST(LocalTime, SettableClock) {

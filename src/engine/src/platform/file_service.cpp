@@ -52,13 +52,7 @@ bool within(const fs::path& root, const fs::path& p) {
 void DefaultFileService::addFile(std::string path, MemoryFile file) {
   if (!isConfinedPath(path))
     throw Error("file service: cannot register \"" + path + "\": not a plain relative path");
-  for (auto& [p, f] : memory_) {
-    if (p == path) {
-      f = std::move(file);
-      return;
-    }
-  }
-  memory_.emplace_back(std::move(path), std::move(file));
+  memory_[std::move(path)] = std::move(file);
 }
 
 void DefaultFileService::addFolder(const fs::path& folder) {
@@ -80,8 +74,7 @@ std::optional<DefaultFileService::Match> DefaultFileService::find(std::string_vi
   if (!isConfinedPath(path)) return std::nullopt;
   for (const auto& sp : searchPaths_) {
     const std::string rel = joined(sp, path);
-    for (const auto& [p, f] : memory_)
-      if (p == rel) return Match{&f, {}, rel};
+    if (auto it = memory_.find(rel); it != memory_.end()) return Match{&it->second, {}, rel};
     for (const auto& root : folders_) {
       std::error_code ec;
       const fs::path real = fs::weakly_canonical(root / rel, ec);

@@ -14,6 +14,7 @@ namespace quorin::engine::platform {
 
 struct IcuLocalTime::Zone {
   std::unique_ptr<icu::TimeZone> tz;
+  std::unique_ptr<icu::Calendar> cal;  // of tz; reused by every conversion
 };
 
 namespace {
@@ -56,6 +57,7 @@ IcuLocalTime::~IcuLocalTime() = default;
 void IcuLocalTime::setZone(std::string_view zone) {
   auto z = std::make_unique<Zone>();
   z->tz = makeZone(zone);
+  z->cal = calendar(*z->tz);
   zone_ = std::move(z);
   zoneName_ = std::string(zone);
 }
@@ -68,7 +70,7 @@ std::int64_t IcuLocalTime::now() const {
 }
 
 std::int64_t IcuLocalTime::toEpoch(const LocalDateTime& l) const {
-  auto cal = calendar(*zone_->tz);
+  icu::Calendar* cal = zone_->cal.get();
   cal->clear();
   cal->set(UCAL_EXTENDED_YEAR, narrow(l.year, "year"));
   cal->set(UCAL_MONTH, narrow(l.month - 1, "month"));
@@ -83,7 +85,7 @@ std::int64_t IcuLocalTime::toEpoch(const LocalDateTime& l) const {
 }
 
 LocalDateTime IcuLocalTime::toLocal(std::int64_t epochSeconds) const {
-  auto cal = calendar(*zone_->tz);
+  icu::Calendar* cal = zone_->cal.get();
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(static_cast<UDate>(epochSeconds) * 1000.0, status);
   LocalDateTime l;

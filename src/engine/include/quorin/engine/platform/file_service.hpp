@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,7 @@ class DefaultFileService final : public FileService {
   };
   std::optional<Match> find(std::string_view path) const;
 
-  std::vector<std::pair<std::string, MemoryFile>> memory_;
+  std::map<std::string, MemoryFile, std::less<>> memory_;
   std::vector<std::filesystem::path> folders_;  // canonical
   std::vector<std::string> searchPaths_{""};
 };
