@@ -367,6 +367,7 @@ class CallEnv {
         if (k == "size") {
           const engine::Vec2 s = pair(x, at + ".size");
           file.pixelSize = engine::Size{s.x, s.y};
+          env_.context().textures().setPixelSize(path, *file.pixelSize);
         } else if (k == "frames") {
           file.content = atlasPlist(frameNames(x, at + ".frames"), path);
         } else {

@@ -186,6 +186,7 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   EXPECT_EQ(a.languagePack().lang("time.fen"), "time.fen");
   EXPECT_TRUE(e.platform().files().isFileExist("assetsRes/res/a.png"));
   EXPECT_EQ(e.platform().files().imageSize("assetsRes/res/b.png"), (engine::Size{64, 32}));
+  EXPECT_EQ(e.context().textures().pixelSize("assetsRes/res/b.png"), (engine::Size{64, 32}));
   EXPECT_FALSE(e.platform().files().isFileExist("assetsRes/res/c.png"));
   const auto plist = e.platform().files().readFile("assetsRes/atlas.plist");
   ASSERT_TRUE(plist);
