@@ -106,7 +106,12 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
     const std::string none;
     FrameReader r{file, none};
     if (!meta->dict()) throw Error(file + ": 'metadata' is not a dictionary");
-    if (meta->find("format")) format = static_cast<int>(r.number(*meta, "format"));
+    if (meta->find("format")) {
+      const double f = r.number(*meta, "format");
+      if (f != 0 && f != 1 && f != 2 && f != 3)
+        throw Error(file + ": metadata format " + std::to_string(f) + " is not 0 to 3");
+      format = static_cast<int>(f);
+    }
     for (const char* key : {"realTextureFileName", "textureFileName"})
       if (const PlistValue* t = meta->find(key); t && t->string() && !t->string()->empty()) {
         texture = *t->string();
@@ -117,8 +122,6 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
       pixels = Size{s[0], s[1]};
     }
   }
-  if (format < 0 || format > 3)
-    throw Error(file + ": metadata format " + std::to_string(format) + " is not 0 to 3");
   if (texture.empty()) {
     const std::size_t dot = file.find_last_of('.');
     const std::size_t slash = file.find_last_of('/');
