@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "  table SET TABLE                 list a table's sheets\n"
     "  table SET TABLE SHEET ID        print the row with that id\n"
     "  table SET TABLE SHEET --at N    print the row at position N\n"
-    "  layout PATH [--members]         print a freshly created layout\n";
+    "  layout PATH [--members]         print a freshly created layout\n"
+    "  ui [--list]                     run helper calls, one JSON line each, from stdin\n";
 
 int dispatch(const std::string& command, Args rest, std::ostream& out, std::ostream& err) {
   try {
@@ -27,6 +28,7 @@ int dispatch(const std::string& command, Args rest, std::ostream& out, std::ostr
     if (command == "dump") return runDump(rest, out, err);
     if (command == "table") return runTable(rest, out, err);
     if (command == "layout") return runLayout(rest, out, err);
+    if (command == "ui") return runUi(rest, out, err);
   } catch (const std::exception& e) {
     err << "quorin " << command << ": " << e.what() << "\n";
     return 1;

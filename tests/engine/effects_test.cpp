@@ -10,7 +10,7 @@ namespace quorin::engine {
 namespace {
 
 TEST(Armature, RegisteredFileNamedArmatureAndLoopingMovement) {
-  ArmatureStore& store = ArmatureStore::shared();
+  ArmatureStore store;
   const std::string file = "assetsRes/effect/test_only.ExportJson";
   EXPECT_FALSE(store.isRegistered(file));
   store.addArmatureFileInfo(file);

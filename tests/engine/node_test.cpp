@@ -83,20 +83,70 @@ TEST(NodeTree, CloneIsDeepAndIndependent) {
   auto copiedChild = copy->children()[0];
   EXPECT_NE(copiedChild, child);
   EXPECT_EQ(copiedChild->parent(), copy.get());
-  EXPECT_EQ(std::any_cast<int>(*copiedChild->value("real_col")), 3);
+  EXPECT_EQ(copiedChild->value("real_col")->asInteger(), 3);
   copiedChild->setName("changed");
   EXPECT_EQ(child->name(), "child");
 }
 
 TEST(NodeValues, SetReadAndErase) {
   auto n = Node::create();
+  auto actor = named("actor");
   EXPECT_FALSE(n->hasValue("_isVisible"));
-  n->setValue("_isVisible", true);
-  n->setValue("actor", named("actor"));
-  EXPECT_TRUE(std::any_cast<bool>(*n->value("_isVisible")));
-  EXPECT_EQ(std::any_cast<Node::Ptr>(*n->value("actor"))->name(), "actor");
+  n->setValue("_isVisible", false);
+  n->setValue("actor", actor);
+  n->setValue("actorResAtlas", "dynamicSkin/wife/1.atlas");
+  EXPECT_EQ(n->value("_isVisible")->asBool(), false);
+  EXPECT_EQ(n->nodeValue("actor"), actor);
+  EXPECT_EQ(n->value("actorResAtlas")->asText(), "dynamicSkin/wife/1.atlas");
+  EXPECT_EQ(n->nodeValue("actorResAtlas"), nullptr);  // not a node
   n->eraseValue("_isVisible");
   EXPECT_EQ(n->value("_isVisible"), nullptr);
+  n->setValue("actorResAtlas", nullptr);  // nil erases
+  EXPECT_FALSE(n->hasValue("actorResAtlas"));
+}
+
+TEST(NodeValues, NodeValuesAreWeakSoCyclesFreeTheirNodes) {
+  std::weak_ptr<Node> weakA, weakB;
+  {
+    auto a = named("a"), b = named("b");
+    a->setValue("partner", b);
+    b->setValue("partner", zero::Value(std::shared_ptr<zero::Object>(a)));
+    EXPECT_TRUE(a->value("partner")->isWeak());
+    EXPECT_TRUE(b->value("partner")->isWeak());
+    weakA = a;
+    weakB = b;
+  }
+  EXPECT_TRUE(weakA.expired());
+  EXPECT_TRUE(weakB.expired());
+
+  auto holder = Node::create();
+  {
+    auto gone = named("gone");
+    holder->setValue("actor", gone);
+  }
+  ASSERT_NE(holder->value("actor"), nullptr);
+  EXPECT_TRUE(holder->value("actor")->isNil());  // the named node is gone
+  EXPECT_EQ(holder->nodeValue("actor"), nullptr);
+}
+
+TEST(NodeValues, CloneNamesTheCopiesOfNodesInsideTheSubtree) {
+  auto outside = named("outside");
+  auto box = named("box");
+  auto head = named("head"), actor = named("actor");
+  box->addChild(head);
+  head->addChild(actor);
+  box->setValue("head", head);
+  box->setValue("actor", actor);
+  box->setValue("other", outside);
+  head->setValue("self", head);
+  auto copy = box->clone();
+  const auto copiedHead = copy->getChildByName("head");
+  const auto copiedActor = copiedHead->getChildByName("actor");
+  EXPECT_EQ(copy->nodeValue("head"), copiedHead);
+  EXPECT_EQ(copy->nodeValue("actor"), copiedActor);
+  EXPECT_EQ(copiedHead->nodeValue("self"), copiedHead);
+  EXPECT_EQ(copy->nodeValue("other"), outside);  // outside the subtree: the same node
+  EXPECT_EQ(box->nodeValue("head"), head);       // the original is unchanged
 }
 
 TEST(NodeGeometry, AnchorDecidesWhichPointSitsAtThePosition) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <quorin/engine/action.hpp>
 #include <quorin/engine/button.hpp>
+#include <quorin/engine/context.hpp>
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/panel.hpp>
+#include <quorin/error.hpp>
 
 namespace quorin::engine {
 namespace {
@@ -104,6 +107,249 @@ TEST(Tap, HitsInWorldSpaceThroughScaledParents) {
   EXPECT_EQ(hitTest(*root, {120, 70}), nullptr);
   b->setScale(-1, 1);  // mirrored in place
   EXPECT_EQ(hitTest(*root, {130, 30}), b.get());
+}
+
+TEST(ZOrder, DrawOrderIsByZThenArrival) {
+  auto root = Node::create();
+  std::vector<Node::Ptr> n;
+  for (const auto& [name, z] : std::vector<std::pair<std::string, int>>{
+           {"a", 0}, {"b", 100}, {"c", 0}, {"d", -1}, {"e", 100}, {"f", 0}}) {
+    n.push_back(Node::create());
+    n.back()->setName(name);
+    root->addChild(n.back(), z);
+  }
+  auto names = [&] {
+    std::string s;
+    for (Node* c : root->drawOrder()) s += c->name();
+    return s;
+  };
+  EXPECT_EQ(names(), "dacfbe");
+  n[0]->setLocalZOrder(0);  // goes last among its equals
+  EXPECT_EQ(names(), "dcfabe");
+  EXPECT_EQ(root->children()[0], n[0]);  // children() keeps the order of adding
+  std::string cloned;
+  const Node::Ptr copy = root->clone();  // held: a temporary would die before the loop
+  for (Node* c : copy->drawOrder()) cloned += c->name();
+  EXPECT_EQ(cloned, "dcfabe");  // a copy draws in the same order
+  root->addChild(Node::create(), 7, 100);
+  EXPECT_EQ(root->getChildByTag(100)->localZOrder(), 7);
+  EXPECT_EQ(root->getChildByTag(5), nullptr);
+}
+
+TEST(ZOrder, HitTestingFollowsTheDrawingOrder) {
+  Scene s;  // upper was added last, so it lies above
+  EXPECT_EQ(hitTest(*s.root, {100, 100}), s.upper.get());
+  s.lower->setLocalZOrder(1);
+  EXPECT_EQ(hitTest(*s.root, {100, 100}), s.lower.get());
+  s.upper->setLocalZOrder(1);  // equal: the later arrival is above
+  EXPECT_EQ(hitTest(*s.root, {100, 100}), s.upper.get());
+  // A child below z-order 0 lies under its parent.
+  auto under = Button::create();
+  under->setContentSize({100, 100});
+  under->setPosition({50, 50});
+  s.upper->addChild(under, -1);
+  EXPECT_EQ(hitTest(*s.root, {100, 100}), s.upper.get());
+  s.upper->setTouchEnabled(false);
+  EXPECT_EQ(hitTest(*s.root, {100, 100}), under.get());
+}
+
+// A running scene with two overlapping listener nodes and a log.
+struct Listeners {
+  Context ctx;
+  Node::Ptr below = Node::create(), above = Node::create();
+  std::vector<std::string> log;
+
+  Listeners() {
+    ctx.scene()->addChild(below);
+    ctx.scene()->addChild(above);
+  }
+  std::shared_ptr<TouchListener> listen(Node& n, const std::string& name, bool claim,
+                                        bool swallow) {
+    auto l = std::make_shared<TouchListener>();
+    l->setSwallowTouches(swallow);
+    l->onTouchBegan = [=, this](const Touch&) {
+      log.push_back(name + " began");
+      return claim;
+    };
+    l->onTouchMoved = [=, this](const Touch&) { log.push_back(name + " moved"); };
+    l->onTouchEnded = [=, this](const Touch&) { log.push_back(name + " ended"); };
+    l->onTouchCancelled = [=, this](const Touch&) { log.push_back(name + " cancelled"); };
+    n.addTouchListener(l);
+    return l;
+  }
+};
+
+TEST(TouchListeners, ClaimAndSwallowFromTheTopDown) {
+  const struct {
+    const char* name;
+    bool aboveClaims, aboveSwallows;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"above claims and swallows", true, true, {"above began", "above ended"}},
+      {"above claims, lets through",
+       true,
+       false,
+       {"above began", "below began", "above ended", "below ended"}},
+      {"above refuses", false, true, {"above began", "below began", "below ended"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listeners t;
+    t.listen(*t.below, "below", true, true);
+    t.listen(*t.above, "above", c.aboveClaims, c.aboveSwallows);
+    t.ctx.touch().touchDown({10, 10});
+    t.ctx.touch().touchUp({500, 500});  // wherever it ends
+    EXPECT_EQ(t.log, c.log);
+  }
+}
+
+TEST(TouchListeners, PhasesGoToTheClaimersOnly) {
+  Listeners t;
+  t.listen(*t.below, "below", true, true);
+  t.listen(*t.above, "above", false, false);
+  t.ctx.touch().touchDown({1, 1});
+  t.ctx.touch().touchMove({2, 2});
+  t.ctx.touch().touchCancel({2, 2});
+  t.ctx.touch().touchMove({3, 3});  // no touch is down: nothing
+  EXPECT_EQ(t.log, (std::vector<std::string>{"above began", "below began", "below moved",
+                                             "below cancelled"}));
+  EXPECT_TRUE(t.ctx.touch().activeTouches().empty());
+}
+
+TEST(TouchListeners, HiddenRemovedAndZOrderedNodes) {
+  Listeners t;
+  t.listen(*t.below, "below", true, true);
+  t.listen(*t.above, "above", true, true);
+  t.above->setVisible(false);
+  t.ctx.touch().touchDown({0, 0});
+  t.ctx.touch().touchUp({0, 0});
+  t.above->setVisible(true);
+  t.below->setLocalZOrder(5);  // now drawn above
+  t.ctx.touch().touchDown({0, 0});
+  t.ctx.touch().touchUp({0, 0});
+  t.below->removeFromParent();  // its listeners are dropped with it
+  EXPECT_TRUE(t.below->touchListeners().empty());
+  t.ctx.touch().touchDown({0, 0});
+  t.ctx.touch().touchUp({0, 0});
+  EXPECT_EQ(t.log, (std::vector<std::string>{"below began", "below ended", "below began",
+                                             "below ended", "above began", "above ended"}));
+}
+
+TEST(TouchListeners, AHandlerMayRemoveItsNode) {
+  Listeners t;
+  auto blocker = Node::create();
+  t.ctx.scene()->addChild(blocker, 100);
+  int closes = 0;
+  auto l = std::make_shared<TouchListener>();
+  l->setSwallowTouches(true);
+  l->onTouchBegan = [](const Touch&) { return true; };
+  l->onTouchEnded = [&](const Touch&) {
+    ++closes;
+    blocker->removeFromParent();
+    blocker.reset();
+  };
+  blocker->addTouchListener(l);
+  t.listen(*t.above, "above", true, true);
+  t.ctx.touch().touchDown({0, 0});
+  t.ctx.touch().touchUp({0, 0});
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(t.log.empty());  // the blocker swallowed it
+  EXPECT_EQ(l->node(), nullptr);
+  EXPECT_THROW(t.above->addTouchListener(nullptr), Error);
+}
+
+TEST(TouchListeners, AListenerAboveAWidgetTakesTheTouchFromIt) {
+  Listeners t;
+  auto button = Button::create();
+  button->setContentSize({100, 100});
+  button->setPosition({50, 50});
+  int clicks = 0;
+  button->addClickEventListener([&](Widget&) { ++clicks; });
+  t.below->addChild(button);
+  EXPECT_EQ(t.ctx.touch().tap({50, 50}), button.get());
+  t.listen(*t.above, "above", true, true);
+  EXPECT_EQ(t.ctx.touch().tap({50, 50}), nullptr);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(WidgetTouch, ClickAndTouchEventsGoThroughTheDispatcher) {
+  Context ctx;
+  auto b = Button::create();
+  b->setContentSize({100, 100});
+  b->setPosition({50, 50});
+  ctx.scene()->addChild(b);
+  std::vector<std::string> log;
+  b->addClickEventListener([&](Widget&) { log.push_back("click"); });
+  b->addTouchEventListener([&](Widget& w, TouchEventType type) {
+    static const char* names[] = {"began", "moved", "ended", "canceled"};
+    log.push_back(std::string(names[static_cast<int>(type)]) + (w.isHighlighted() ? "+" : "-"));
+  });
+  TouchDispatcher& touch = ctx.touch();
+  touch.touchDown({50, 50});
+  EXPECT_TRUE(b->isHighlighted());
+  touch.touchMove({60, 60});
+  touch.touchUp({60, 60});
+  EXPECT_EQ(log, (std::vector<std::string>{"began+", "moved+", "ended-", "click"}));
+  // Sliding off and lifting outside cancels: no click.
+  log.clear();
+  touch.touchDown({50, 50});
+  touch.touchMove({500, 500});
+  touch.touchUp({500, 500});
+  EXPECT_EQ(log, (std::vector<std::string>{"began+", "moved-", "canceled-"}));
+  // A cancelled touch.
+  log.clear();
+  touch.touchDown({50, 50});
+  touch.touchCancel({50, 50});
+  EXPECT_EQ(log, (std::vector<std::string>{"began+", "canceled-"}));
+  EXPECT_FALSE(b->isHighlighted());
+  // A replaced handler is the only one raised; a disabled widget lets the touch through.
+  log.clear();
+  b->addTouchEventListener([&](Widget&, TouchEventType) { log.push_back("new"); });
+  b->setEnabled(false);
+  EXPECT_EQ(touch.touchDown({50, 50}), nullptr);
+  b->setEnabled(true);
+  touch.tap({50, 50});
+  EXPECT_EQ(log, (std::vector<std::string>{"new", "new", "click"}));
+}
+
+TEST(WidgetTouch, AClickMayDestroyTheWidget) {
+  Context ctx;
+  auto dialog = Node::create();
+  auto close = Button::create();
+  close->setContentSize({10, 10});
+  close->setPosition({5, 5});
+  dialog->addChild(close);
+  ctx.scene()->addChild(dialog);
+  std::weak_ptr<Node> weak = close;
+  close->addClickEventListener([&](Widget&) {
+    dialog->removeFromParent();
+    dialog.reset();
+  });
+  close.reset();
+  EXPECT_NE(ctx.touch().tap({5, 5}), nullptr);
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(WidgetTouch, ActionsStartedFromATouchHandlerRun) {
+  // The press feedback of an image: scale while pressed.
+  Context ctx;
+  auto img = ImageView::create();
+  img->setContentSize({100, 100});
+  img->setPosition({50, 50});
+  img->setTouchEnabled(true);
+  ctx.scene()->addChild(img);
+  img->addTouchEventListener([](Widget& w, TouchEventType type) {
+    if (type == TouchEventType::Began) w.runAction(ScaleTo::create(0.01, 0.95));
+    if (type == TouchEventType::Ended || type == TouchEventType::Canceled)
+      w.runAction(ScaleTo::create(0.01, 1));
+  });
+  ctx.touch().touchDown({50, 50});
+  ctx.clock().stepFrames(1);
+  EXPECT_DOUBLE_EQ(img->scaleX(), 0.95);
+  ctx.touch().touchMove({500, 500});
+  ctx.touch().touchCancel({500, 500});
+  ctx.clock().stepFrames(1);
+  EXPECT_DOUBLE_EQ(img->scaleX(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <quorin/engine/armature_store.hpp>
 #include <quorin/engine/bitmap_text.hpp>
 #include <quorin/engine/button.hpp>
+#include <quorin/engine/context.hpp>
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/list_view.hpp>
 #include <quorin/engine/particle_system.hpp>
@@ -114,14 +115,15 @@ TEST(NewMainView, TimeTextGrowsToTheRightFromItsLeftEdge) {
 }
 
 TEST(NewMainView, ArmaturesPlayLoopingAndParticleBlends) {
-  const LayoutResult r = create(kModule);
+  engine::Context ctx;
+  const LayoutResult r = create(kModule, {}, &ctx);
   int armatures = 0;
   r.root()->visitPreOrder([&](Node& n, int) {
     if (n.kind() != engine::NodeKind::Armature) return;
     ++armatures;
     auto& a = static_cast<engine::Armature&>(n);
     SCOPED_TRACE(a.name());
-    EXPECT_TRUE(engine::ArmatureStore::shared().isRegistered(a.dataFile()));
+    EXPECT_TRUE(ctx.armatures().isRegistered(a.dataFile()));
     EXPECT_FALSE(a.armatureName().empty());
     EXPECT_TRUE(a.animation().isPlaying());
     EXPECT_TRUE(a.animation().isLooping());

@@ -4,6 +4,7 @@
 #include <quorin/engine/armature_store.hpp>
 #include <quorin/engine/particle_system.hpp>
 #include <quorin/engine/sprite.hpp>
+#include <quorin/error.hpp>
 
 namespace quorin::engine {
 
@@ -12,9 +13,17 @@ Sprite::Sprite(std::string file) : Node(NodeKind::Sprite), texture_(std::move(fi
 }
 Sprite::Ptr Sprite::create(std::string file) { return makeNode<Sprite>(std::move(file)); }
 
-ArmatureStore& ArmatureStore::shared() {
-  static ArmatureStore store;
-  return store;
+Sprite::Ptr Sprite::createWithSpriteFrame(const SpriteFrame& frame) {
+  Ptr s = create(frame.texture);
+  s->frame_ = frame.name;
+  s->setContentSize(frame.originalSize);
+  return s;
+}
+
+Sprite::Ptr Sprite::createWithSpriteFrameName(const SpriteFrameCache& cache,
+                                              std::string_view name) {
+  const SpriteFrame* f = cache.frame(name);
+  return f ? createWithSpriteFrame(*f) : nullptr;
 }
 
 int ArmatureStore::registrations(std::string_view file) const {
@@ -22,11 +31,31 @@ int ArmatureStore::registrations(std::string_view file) const {
   return it == files_.end() ? 0 : it->second;
 }
 
+const std::vector<Movement>* ArmatureStore::movements(std::string_view name) const {
+  auto it = data_.find(name);
+  return it == data_.end() ? nullptr : &it->second;
+}
+
 void ArmatureAnimation::play(std::string movement, int durationTo, int loop) {
   movement_ = std::move(movement);
   durationTo_ = durationTo;
   loop_ = loop;
   playing_ = true;
+  paused_ = false;
+}
+
+void ArmatureAnimation::playWithIndex(int index, int durationTo, int loop) {
+  if (index < 0 || static_cast<std::size_t>(index) >= movements_.size())
+    throw Error("armature '" + owner_ + "': no movement of index " + std::to_string(index) +
+                " (it has " + std::to_string(movements_.size()) + ")");
+  const Movement& m = movements_[static_cast<std::size_t>(index)];
+  play(m.name, durationTo < 0 ? m.durationTo : durationTo, loop < 0 ? (m.loop ? 1 : 0) : loop);
+}
+
+void ArmatureAnimation::gotoAndPause(int frame) {
+  playing_ = false;
+  paused_ = true;
+  frame_ = frame;
 }
 
 Armature::Armature() : Node(NodeKind::Armature) {}
@@ -36,11 +65,17 @@ Armature::Ptr Armature::create(std::string name, std::string dataFile) {
   a->init(std::move(name), std::move(dataFile));
   return a;
 }
+Armature::Ptr Armature::create(const ArmatureStore& store, std::string name) {
+  Ptr a = create(name);
+  if (const auto* m = store.movements(name)) a->animation_.movements_ = *m;
+  return a;
+}
 
 void Armature::init(std::string name, std::string dataFile) {
   armatureName_ = std::move(name);
   dataFile_ = std::move(dataFile);
   animation_ = ArmatureAnimation{};
+  animation_.owner_ = armatureName_;
 }
 
 ParticleSystem::ParticleSystem(std::string file)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <quorin/engine/action.hpp>
+#include <quorin/engine/context.hpp>
 #include <quorin/error.hpp>
 
 namespace quorin::engine {
@@ -36,6 +38,20 @@ std::string_view kindName(NodeKind kind) {
       return "armature";
     case NodeKind::ParticleSystem:
       return "particle";
+    case NodeKind::RichText:
+      return "richText";
+    case NodeKind::EditBox:
+      return "editBox";
+    case NodeKind::ProgressBar:
+      return "progressBar";
+    case NodeKind::ClippingNode:
+      return "clippingNode";
+    case NodeKind::DrawNode:
+      return "drawNode";
+    case NodeKind::SkeletalActor:
+      return "skeletalActor";
+    case NodeKind::Label:
+      return "label";
   }
   return "node";
 }
@@ -60,13 +76,15 @@ Node::Node(const Node& other)
       kind_(other.kind_),
       name_(other.name_),
       tag_(other.tag_),
+      z_(other.z_),
+      arrival_(other.arrival_),
+      opacity_(other.opacity_),
       position_(other.position_),
       anchor_(other.anchor_),
       size_(other.size_),
       scale_(other.scale_),
       rotationSkew_(other.rotationSkew_),
       visible_(other.visible_),
-      opacity_(other.opacity_),
       color_(other.color_),
       cascadeColor_(other.cascadeColor_),
       cascadeOpacity_(other.cascadeOpacity_),
@@ -76,25 +94,50 @@ Node::Node(const Node& other)
 }
 
 Node::~Node() {
-  for (const Ptr& child : children_) child->parent_ = nullptr;
+  if (context_) {
+    dropWork();
+    context_ = nullptr;
+  }
+  for (const Ptr& child : children_) {
+    child->parent_ = nullptr;
+    child->exitTree(true);
+  }
 }
 
 Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
 
-Node::Ptr Node::clone() const {
+Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
   Ptr copy = cloneSelf();
+  copies[this] = copy.get();
   copy->children_.reserve(children_.size());
   for (const Ptr& child : children_) {
-    Ptr c = child->clone();
+    Ptr c = child->cloneTree(copies);
     c->parent_ = copy.get();
     copy->children_.push_back(std::move(c));
   }
+  copy->nextArrival_ = nextArrival_;
   return copy;
 }
 
-void Node::addChild(const Ptr& child) {
+Node::Ptr Node::clone() const {
+  std::map<const Node*, Node*> copies;
+  Ptr copy = cloneTree(copies);
+  // Values naming a node of the original subtree name its copy instead.
+  for (const auto& [original, made] : copies)
+    for (auto& [key, v] : made->values_)
+      if (auto named = v.asObjectOf<Node>())
+        if (auto it = copies.find(named.get()); it != copies.end())
+          v = zero::Value::weak(it->second->shared_from_this());
+  return copy;
+}
+
+void Node::addChild(const Ptr& child) { attach(child, 0, std::nullopt); }
+void Node::addChild(const Ptr& child, int localZOrder) { attach(child, localZOrder, std::nullopt); }
+void Node::addChild(const Ptr& child, int localZOrder, int tag) { attach(child, localZOrder, tag); }
+
+void Node::attach(const Ptr& child, int z, std::optional<int> tag) {
   if (!child) throw Error("addChild: null child for node '" + name_ + "'");
   if (child->parent_)
     throw Error("addChild: node '" + child->name_ + "' already has a parent ('" +
@@ -103,22 +146,218 @@ void Node::addChild(const Ptr& child) {
     if (n == child.get())
       throw Error("addChild: node '" + child->name_ + "' is '" + name_ +
                   "' or one of its ancestors");
+  if (child->context_) throw Error("addChild: node '" + child->name_ + "' is a running scene");
   children_.push_back(child);
   child->parent_ = this;
+  child->z_ = z;
+  child->arrival_ = nextArrival_++;
+  if (tag) child->tag_ = *tag;
   if (child->layout_) child->layout_->refreshLayout();
+  if (context_) child->enterTree(*context_);
 }
 
-void Node::removeFromParent() {
+void Node::removeFromParent(bool cleanup) {
   if (!parent_) return;
   Ptr keep = shared_from_this();  // the parent may hold the last reference
   auto& siblings = parent_->children_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
   parent_ = nullptr;
+  exitTree(cleanup);
 }
 
 void Node::removeAllChildren() {
-  for (const Ptr& child : children_) child->parent_ = nullptr;
-  children_.clear();
+  std::vector<Ptr> old;
+  old.swap(children_);
+  for (const Ptr& child : old) {
+    child->parent_ = nullptr;
+    child->exitTree(true);
+  }
+}
+
+void Node::setLocalZOrder(int z) {
+  z_ = z;
+  if (parent_) arrival_ = parent_->nextArrival_++;
+}
+
+std::vector<Node*> Node::drawOrder() const {
+  std::vector<Node*> out;
+  out.reserve(children_.size());
+  for (const Ptr& c : children_) out.push_back(c.get());
+  std::stable_sort(out.begin(), out.end(), [](const Node* a, const Node* b) {
+    return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
+  });
+  return out;
+}
+
+Node::Ptr Node::getChildByTag(int tag) const {
+  for (const Ptr& child : children_)
+    if (child->tag_ == tag) return child;
+  return nullptr;
+}
+
+// --- running --------------------------------------------------------------
+
+void Node::onEnter(Context& ctx) {
+  for (const Ptr& child : children_) child->enterTree(ctx);
+}
+
+void Node::onExit(bool cleanup) {
+  for (const Ptr& child : children_) child->exitTree(cleanup);
+}
+
+void Node::enterTree(Context& ctx) {
+  if (context_) return;
+  context_ = &ctx;
+  const std::int64_t now = ctx.clock().frame();
+  for (auto& a : actions_) {
+    a->startFrame_ = now;
+    ctx.scheduler().addRunning(*a);
+  }
+  for (Timer& t : timers_) t.dueFrame = now - t.dueFrame;  // remaining frames become a due frame
+  if (!timers_.empty()) ctx.scheduler().addWorking(*this);
+  if (update_.fn) ctx.scheduler().addUpdate(*this);
+  onEnter(ctx);
+}
+
+void Node::exitTree(bool cleanup) {
+  onExit(cleanup);
+  if (!context_) {
+    if (cleanup) {
+      actions_.clear();
+      update_ = {};
+      timers_.clear();
+      removeAllTouchListeners();
+    }
+    return;
+  }
+  if (cleanup) {
+    dropWork();
+  } else {
+    Scheduler& s = context_->scheduler();
+    s.removeWorking(*this);
+    s.removeUpdate(*this);
+    for (auto& a : actions_) s.removeRunning(*a);
+    const std::int64_t now = context_->clock().frame();
+    for (Timer& t : timers_) t.dueFrame = -(t.dueFrame - now);  // remaining frames, negated
+  }
+  context_ = nullptr;
+}
+
+void Node::dropWork() {
+  Scheduler& s = context_->scheduler();
+  s.removeWorking(*this);
+  s.removeUpdate(*this);
+  for (auto& a : actions_) {
+    s.removeRunning(*a);
+    a->detach();
+    s.retire(std::move(a));
+  }
+  actions_.clear();
+  if (update_.fn) s.retire(std::move(update_.fn));
+  update_ = {};
+  for (Timer& t : timers_) s.retire(std::move(t.fn));
+  timers_.clear();
+  removeAllTouchListeners();
+}
+
+void Node::retire(std::unique_ptr<Action> a) {
+  a->detach();
+  if (context_) {
+    context_->scheduler().removeRunning(*a);
+    context_->scheduler().retire(std::move(a));
+  }
+  // Without a context nothing is stepping it: it is freed here.
+}
+
+Action* Node::runAction(std::unique_ptr<Action> action) {
+  if (!action) throw Error("runAction: null action for node '" + name_ + "'");
+  Action* a = action.get();
+  a->start(*this);
+  a->startFrame_ = context_ ? context_->clock().frame() : 0;
+  actions_.push_back(std::move(action));
+  if (context_) context_->scheduler().addRunning(*a);
+  return a;
+}
+
+void Node::stopAllActions() {
+  std::vector<std::unique_ptr<Action>> old;
+  old.swap(actions_);
+  for (auto& a : old) retire(std::move(a));
+}
+
+void Node::stopAction(const Action* action) {
+  auto it = std::find_if(actions_.begin(), actions_.end(),
+                         [&](const auto& a) { return a.get() == action; });
+  if (it == actions_.end()) return;
+  std::unique_ptr<Action> a = std::move(*it);
+  actions_.erase(it);
+  retire(std::move(a));
+}
+
+void Node::stopActionByTag(int tag) {
+  for (const auto& a : actions_)
+    if (a->tag() == tag) return stopAction(a.get());
+}
+
+void Node::scheduleUpdate(std::function<void(double)> fn, int priority) {
+  if (!fn) throw Error("scheduleUpdate: empty function for node '" + name_ + "'");
+  unscheduleUpdate();
+  update_.fn = std::move(fn);
+  update_.priority = priority;
+  if (context_) context_->scheduler().addUpdate(*this);
+}
+
+void Node::unscheduleUpdate() {
+  if (!update_.fn) return;
+  if (context_) {
+    context_->scheduler().removeUpdate(*this);
+    context_->scheduler().retire(std::move(update_.fn));
+  }
+  update_ = {};
+}
+
+int Node::scheduleOnce(std::function<void()> fn, double delay) {
+  if (!fn) throw Error("scheduleOnce: empty function for node '" + name_ + "'");
+  const std::int64_t frames = std::max(1, frameCount(delay));
+  const int id = nextTimerId_++;
+  // Running: the due frame; not running: minus the frames still to wait.
+  const std::int64_t due = context_ ? context_->clock().frame() + frames : -frames;
+  timers_.push_back({id, due, std::move(fn)});
+  if (context_) context_->scheduler().addWorking(*this);
+  return id;
+}
+
+void Node::unschedule(int id) {
+  auto it =
+      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+  if (it == timers_.end()) return;
+  if (context_) context_->scheduler().retire(std::move(it->fn));
+  timers_.erase(it);
+}
+
+void Node::unscheduleAllCallbacks() {
+  unscheduleUpdate();
+  while (!timers_.empty()) unschedule(timers_.front().id);
+}
+
+void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
+  if (!listener) throw Error("addTouchListener: null listener for node '" + name_ + "'");
+  if (listener->node_) throw Error("addTouchListener: the listener is attached to a node already");
+  listener->node_ = this;
+  listeners_.push_back(std::move(listener));
+}
+
+void Node::removeTouchListener(const TouchListener* listener) {
+  auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                         [&](const auto& l) { return l.get() == listener; });
+  if (it == listeners_.end()) return;
+  (*it)->node_ = nullptr;
+  listeners_.erase(it);
+}
+
+void Node::removeAllTouchListeners() {
+  for (auto& l : listeners_) l->node_ = nullptr;
+  listeners_.clear();
 }
 
 Node::Ptr Node::getChildByName(std::string_view name) const {
@@ -217,9 +456,21 @@ LayoutComponent& Node::ensureLayoutComponent() {
   return *layout_;
 }
 
-const std::any* Node::value(std::string_view key) const {
+void Node::setValue(const std::string& key, zero::Value value) {
+  if (value.isNil()) return eraseValue(key);
+  if (!value.isWeak())
+    if (auto node = value.asObjectOf<Node>()) value = zero::Value::weak(node);
+  values_[key] = std::move(value);
+}
+
+const zero::Value* Node::value(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second;
+}
+
+Node::Ptr Node::nodeValue(std::string_view key) const {
+  const zero::Value* v = value(key);
+  return v ? v->asObjectOf<Node>() : nullptr;
 }
 
 void Node::eraseValue(std::string_view key) {

@@ -1,48 +1,111 @@
 #include <quorin/engine/touch.hpp>
 
-#include <quorin/engine/panel.hpp>
+#include <algorithm>
+
+#include <quorin/engine/node.hpp>
+#include <quorin/engine/widget.hpp>
 
 namespace quorin::engine {
 
 namespace {
+// Whether the listener's node still lies in the tree of root.
+bool reaches(const TouchListener& l, const Node* root) {
+  for (const Node* n = l.node(); n; n = n->parent())
+    if (n == root) return true;
+  return false;
+}
+}  // namespace
 
-bool inside(const Node& n, Vec2 world) {
-  const Vec2 p = n.convertToNodeSpace(world);
-  const Size s = n.contentSize();
-  return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+// The listeners of the visible subtree of n, topmost first.
+void TouchDispatcher::collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out) {
+  if (!n.isVisible()) return;
+  const std::vector<Node*> order = n.drawOrder();
+  auto it = order.rbegin();
+  for (; it != order.rend() && (*it)->localZOrder() >= 0; ++it) collect(**it, out);
+  if (auto own = n.ownTouchListener()) out.push_back(std::move(own));
+  for (const auto& l : n.touchListeners()) out.push_back(l);
+  for (; it != order.rend(); ++it) collect(**it, out);
 }
 
-// Topmost first: children from last to first, then the node itself.
-Widget* hit(Node& n, Vec2 world) {
-  if (!n.isVisible()) return nullptr;
-  if (n.isWidget()) {
-    auto& panel = static_cast<Widget&>(n);
-    const bool clips = (n.kind() == NodeKind::Panel || n.kind() == NodeKind::ScrollView ||
-                        n.kind() == NodeKind::ListView) &&
-                       static_cast<Panel&>(panel).isClippingEnabled();
-    if (clips && !inside(n, world)) return nullptr;
+TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
+  if (active_.count(id)) touchCancel(world, id);
+  if (!root_ || !root_->isVisibleInTree()) return nullptr;
+  std::vector<std::shared_ptr<TouchListener>> listeners;
+  collect(*root_, listeners);
+  Active& a = active_[id];
+  a.touch = {id, world, world, world};
+  TouchListener* first = nullptr;
+  for (const auto& l : listeners) {
+    Node* node = l->node();
+    if (!l->isEnabled() || !reaches(*l, root_)) continue;  // removed by an earlier handler
+    Node::Ptr keep = node->shared_from_this();
+    if (!l->began(a.touch)) continue;
+    if (!first) first = l.get();
+    a.claimers.push_back(l);
+    a.nodes.push_back(std::move(keep));
+    if (l->swallowsTouches()) break;
   }
-  const auto& kids = n.children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Widget* w = hit(**it, world)) return w;
-  if (!n.isWidget()) return nullptr;
-  auto& w = static_cast<Widget&>(n);
-  if (w.isTouchEnabled() && w.isEnabled() && inside(n, world)) return &w;
+  if (a.claimers.empty()) active_.erase(id);
+  return first;
+}
+
+void TouchDispatcher::touchMove(Vec2 world, int id) {
+  auto it = active_.find(id);
+  if (it == active_.end()) return;
+  Touch& t = it->second.touch;
+  t.previous = t.location;
+  t.location = world;
+  const Touch copy = t;
+  const auto claimers = it->second.claimers;
+  for (const auto& l : claimers)
+    if (reaches(*l, root_)) l->moved(copy);
+}
+
+void TouchDispatcher::touchUp(Vec2 world, int id) { finish(world, id, TouchPhase::Ended); }
+void TouchDispatcher::touchCancel(Vec2 world, int id) { finish(world, id, TouchPhase::Cancelled); }
+
+void TouchDispatcher::finish(Vec2 world, int id, TouchPhase phase) {
+  auto it = active_.find(id);
+  if (it == active_.end()) return;
+  Active a = std::move(it->second);
+  active_.erase(it);
+  a.touch.previous = a.touch.location;
+  a.touch.location = world;
+  for (const auto& l : a.claimers) {
+    if (!reaches(*l, root_)) continue;
+    if (phase == TouchPhase::Ended)
+      l->ended(a.touch);
+    else
+      l->cancelled(a.touch);
+  }
+}
+
+Widget* TouchDispatcher::tap(Vec2 world, int id) {
+  TouchListener* first = touchDown(world, id);
+  Widget* w = first && first->node() ? first->widget() : nullptr;
+  Node::Ptr keep = w ? w->shared_from_this() : nullptr;
+  touchUp(world, id);
+  return w;
+}
+
+std::vector<int> TouchDispatcher::activeTouches() const {
+  std::vector<int> ids;
+  for (const auto& [id, a] : active_) ids.push_back(id);
+  return ids;
+}
+
+Widget* hitTest(Node& scene, Vec2 world) {
+  if (!scene.isVisibleInTree()) return nullptr;
+  std::vector<std::shared_ptr<TouchListener>> listeners;
+  TouchDispatcher::collect(scene, listeners);
+  for (const auto& l : listeners) {
+    Widget* w = l->node() ? l->widget() : nullptr;
+    if (!w) continue;
+    if (w->isEnabled() && l->isEnabled() && w->hitTest(world)) return w;
+  }
   return nullptr;
 }
 
-}  // namespace
-
-Widget* hitTest(Node& scene, Vec2 world) {
-  // A hidden ancestor of the scene hides it too.
-  if (!scene.isVisibleInTree()) return nullptr;
-  return hit(scene, world);
-}
-
-Widget* tap(Node& scene, Vec2 world) {
-  Widget* w = hitTest(scene, world);
-  if (w) w->click();
-  return w;
-}
+Widget* tap(Node& scene, Vec2 world) { return TouchDispatcher(&scene).tap(world); }
 
 }  // namespace quorin::engine

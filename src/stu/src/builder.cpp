@@ -164,6 +164,7 @@ struct Builder {
   const BuildPlan& plan;
   const PropValue* values;
   const CallbackProvider& provider;
+  engine::Context* context;
   LayoutResult& result;
   bool keyed;
   std::vector<Node::Ptr> labelled;
@@ -229,7 +230,7 @@ struct Builder {
     // 7. Armature loading; blend functions.
     if (p.kind == NodeKind::Armature) {
       const std::string& data = values[p.armatureFile].text;
-      engine::ArmatureStore::shared().addArmatureFileInfo(data);
+      if (context) context->armatures().addArmatureFileInfo(data);
       auto& armature = static_cast<engine::Armature&>(*node);
       armature.init(values[p.armatureName].text, data);
       armature.animation().play(values[p.movement].text, -1, 1);
@@ -253,7 +254,8 @@ struct Builder {
 
 void prepare(LayoutDesc& desc) { desc.plan = makePlan(desc); }
 
-LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
+LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
+                   engine::Context* context) {
   const std::shared_ptr<const BuildPlan> plan = desc.plan ? desc.plan : makePlan(desc);
 
   const bool keyed = desc.style == LayoutStyle::Keyed;
@@ -263,6 +265,7 @@ LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
             *plan,
             plan->values.data(),
             provider,
+            context,
             result,
             keyed,
             std::vector<Node::Ptr>(plan->labels)};

@@ -5,11 +5,18 @@
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/bitmap_text.hpp>
 #include <quorin/engine/button.hpp>
+#include <quorin/engine/clipping_node.hpp>
+#include <quorin/engine/draw_node.hpp>
+#include <quorin/engine/edit_box.hpp>
 #include <quorin/engine/image_view.hpp>
+#include <quorin/engine/label.hpp>
 #include <quorin/engine/list_view.hpp>
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/particle_system.hpp>
+#include <quorin/engine/progress_bar.hpp>
+#include <quorin/engine/rich_text.hpp>
 #include <quorin/engine/scroll_view.hpp>
+#include <quorin/engine/skeletal_actor.hpp>
 #include <quorin/engine/slider.hpp>
 #include <quorin/engine/sprite.hpp>
 #include <quorin/engine/text.hpp>
@@ -28,7 +35,7 @@ constexpr std::uint32_t bit(NodeKind k) { return kindBit(k); }
 constexpr double kCoord = 1e6;
 constexpr double kFontSize = 1000;
 constexpr double kImagePixels = 16384;
-constexpr std::uint32_t kAll = (1u << 13) - 1;
+constexpr std::uint32_t kAll = (1u << kNodeKindCount) - 1;
 constexpr std::uint32_t kWidgets =
     bit(NodeKind::ImageView) | bit(NodeKind::Button) | bit(NodeKind::Text) |
     bit(NodeKind::BitmapText) | bit(NodeKind::Panel) | bit(NodeKind::ListView) |
@@ -356,6 +363,7 @@ const PropertyDef* findProperty(std::string_view key) {
 }
 
 std::optional<NodeKind> kindFromName(std::string_view name) {
+  // Layouts name the editor's kinds, which end with the particle system.
   for (int k = 0; k <= static_cast<int>(NodeKind::ParticleSystem); ++k)
     if (kindName(static_cast<NodeKind>(k)) == name) return static_cast<NodeKind>(k);
   return std::nullopt;
@@ -389,6 +397,20 @@ Node::Ptr makeNodeOfKind(NodeKind kind, const std::string& file) {
       return Armature::create();
     case NodeKind::ParticleSystem:
       return ParticleSystem::create(file);
+    case NodeKind::RichText:
+      return RichText::create();
+    case NodeKind::EditBox:
+      return EditBox::create({}, file);
+    case NodeKind::ProgressBar:
+      return ProgressBar::create(file);
+    case NodeKind::ClippingNode:
+      return ClippingNode::create();
+    case NodeKind::DrawNode:
+      return DrawNode::create();
+    case NodeKind::SkeletalActor:
+      return SkeletalActor::create(file, {});
+    case NodeKind::Label:
+      return Label::createWithTTF({}, file, 0);
   }
   return Node::create();
 }

@@ -10,6 +10,7 @@
 
 #include <quorin/engine/node.hpp>
 #include <quorin/stu/description.hpp>
+#include <quorin/stu/node_kinds.hpp>
 
 namespace quorin::stu {
 
@@ -46,9 +47,5 @@ struct PropertyDef {
 /// The table, in set-up order within each step.
 std::span<const PropertyDef> propertyTable();
 const PropertyDef* findProperty(std::string_view key);
-/// The kind of a kind name ("imageView"), or nullopt.
-std::optional<engine::NodeKind> kindFromName(std::string_view name);
-/// A fresh node of a kind with every default (a sprite or particle system of no file).
-engine::Node::Ptr makeNodeOfKind(engine::NodeKind kind, const std::string& file = {});
 
 }  // namespace quorin::stu

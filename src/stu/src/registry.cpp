@@ -148,8 +148,9 @@ const LayoutDesc& description(std::string_view name) {
 std::string_view sourceFile(std::string_view name) { return needEntry(name).file; }
 std::string_view sourceText(std::string_view name) { return needEntry(name).text; }
 
-LayoutResult create(std::string_view name, const CallbackProvider& provider) {
-  return build(description(name), provider);
+LayoutResult create(std::string_view name, const CallbackProvider& provider,
+                    engine::Context* context) {
+  return build(description(name), provider, context);
 }
 
 void registerModule(std::string_view name, std::string text, std::string source) {

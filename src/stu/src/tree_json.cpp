@@ -57,7 +57,7 @@ json toJson(const PropertyDef& def, const PropValue& v) {
 const Node& defaultOf(NodeKind kind) {
   static const std::vector<Node::Ptr> defaults = [] {
     std::vector<Node::Ptr> out;
-    for (int k = 0; k <= static_cast<int>(NodeKind::ParticleSystem); ++k)
+    for (int k = 0; k < engine::kNodeKindCount; ++k)
       out.push_back(makeNodeOfKind(static_cast<NodeKind>(k)));
     return out;
   }();

@@ -22,10 +22,9 @@ class Button : public Widget {
   const std::string& pressedTexture() const { return pressed_; }
   const std::string& disabledTexture() const { return disabled_; }
 
-  /// Pressed while a touch is held on it.
-  bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool on) { highlighted_ = on; }
-  /// The image drawn in the current state (disabled, pressed or normal);
+  bool hasGreyState() const override { return true; }
+  /// The image drawn in the current state (disabled, pressed while
+  /// highlighted, or normal);
   /// empty when that state has none.
   const std::string& displayedTexture() const;
 
@@ -51,7 +50,6 @@ class Button : public Widget {
 
  private:
   std::string normal_, pressed_, disabled_;
-  bool highlighted_ = false;
   bool scale9_ = false;
   Rect capInsets_;
   std::string titleText_;

@@ -12,6 +12,7 @@ class ImageView : public Widget {
   using Ptr = std::shared_ptr<ImageView>;
   /// An empty image view: anchor (0.5, 0.5), touch off.
   static Ptr create();
+  bool hasGreyState() const override { return true; }
 
   const std::string& texture() const { return texture_; }
   void loadTexture(std::string file, TextureSource source = TextureSource::File) {

@@ -5,8 +5,20 @@
 // children; a child keeps a plain back pointer to its parent. A node taken out
 // of a tree lives while someone holds a pointer to it. When a parent dies, its
 // children that are still held elsewhere become detached.
+//
+// A node runs when it lies in the scene of an engine Context. Actions,
+// scheduled updates, delayed calls and touch listeners are attached to the
+// node; the context drives them while the node runs. Work attached to a node
+// that does not run waits until it does. Removing a node from its parent (or
+// the death of the parent) stops all of that node's and its subtree's work;
+// nothing attached ever runs on a removed or destroyed node.
+//
+//   engine::Context ctx;
+//   auto n = engine::Node::create();
+//   ctx.scene()->addChild(n, /*localZOrder=*/2, /*tag=*/7);
+//   n->runAction(engine::MoveBy::create(0.5, {10, 0}));
+//   ctx.clock().stepFrames(30);  // n->position() == (10, 0)
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,8 +30,15 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/types.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::engine {
+
+class Action;
+class Context;
+class TouchListener;
+class Scheduler;
+class TouchDispatcher;
 
 /// The node kinds of the scene graph and widget kit.
 enum class NodeKind : std::uint8_t {
@@ -36,12 +55,24 @@ enum class NodeKind : std::uint8_t {
   Slider,
   Armature,
   ParticleSystem,
+  RichText,
+  EditBox,
+  ProgressBar,
+  ClippingNode,
+  DrawNode,
+  SkeletalActor,
+  Label,
 };
 
-/// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle").
+/// The number of node kinds; kinds are numbered 0 .. kNodeKindCount - 1.
+inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::Label) + 1;
+
+/// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle", "label").
 std::string_view kindName(NodeKind kind);
 
-class Node : public std::enable_shared_from_this<Node> {
+/// A node is a zero::Object, so the one value model holds it (weakly, as a
+/// named value of another node; strongly in a table).
+class Node : public zero::Object, public std::enable_shared_from_this<Node> {
  public:
   using Ptr = std::shared_ptr<Node>;
 
@@ -51,6 +82,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node& operator=(const Node&) = delete;
 
   NodeKind kind() const { return kind_; }
+  /// The kind's name (see kindName).
+  std::string_view typeName() const override { return kindName(kind_); }
   /// True for the widget kinds (image view, button, text, panel, ...).
   virtual bool isWidget() const { return false; }
 
@@ -62,19 +95,40 @@ class Node : public std::enable_shared_from_this<Node> {
   void setTag(int tag) { tag_ = tag; }
 
   // --- tree ---------------------------------------------------------------
-  /// Adds `child` as the last child. Throws quorin::Error when the child is
-  /// null, already has a parent, or is this node or one of its ancestors.
+  /// Adds `child` as the last child, at local z-order 0 (or `localZOrder`),
+  /// keeping its tag (or setting `tag`). Throws quorin::Error when the child
+  /// is null, already has a parent, or is this node or one of its ancestors.
+  /// A child added to a running node starts running with its subtree.
   void addChild(const Ptr& child);
   /// Makes room for n children without changing the tree.
   void reserveChildren(std::size_t n) { children_.reserve(n); }
-  /// Detaches this node from its parent; no-op when it has none.
-  void removeFromParent();
-  /// Detaches every child.
+  void addChild(const Ptr& child, int localZOrder);
+  void addChild(const Ptr& child, int localZOrder, int tag);
+  /// Detaches this node from its parent; no-op when it has none. With
+  /// `cleanup` (the default) every action, scheduled update, delayed call and
+  /// touch listener of the subtree is dropped; without, they pause and go on
+  /// when the node runs again.
+  void removeFromParent(bool cleanup = true);
+  /// Detaches every child, with cleanup.
   void removeAllChildren();
   Node* parent() const { return parent_; }
+  /// The children in the order they were added.
   const std::vector<Ptr>& children() const { return children_; }
+  /// The children in drawing order: by local z-order, equal values in order
+  /// of arrival (the order of addChild, or of the last setLocalZOrder).
+  /// Later entries are drawn above earlier ones; hit-testing goes from the
+  /// last to the first. Children below z-order 0 are drawn under the parent.
+  std::vector<Node*> drawOrder() const;
   /// The first direct child with that name, or null.
   Ptr getChildByName(std::string_view name) const;
+  /// The first direct child with that tag, or null.
+  Ptr getChildByTag(int tag) const;
+  int localZOrder() const { return z_; }
+  /// Sets the local z-order; the node goes last among siblings of equal z-order.
+  void setLocalZOrder(int z);
+  /// The context whose scene this node lies in, or null when it does not run.
+  Context* context() const { return context_; }
+  bool isRunning() const { return context_ != nullptr; }
   /// The first node with that name in pre-order of this subtree, this node
   /// included, or null.
   Ptr findByName(std::string_view name);
@@ -82,9 +136,57 @@ class Node : public std::enable_shared_from_this<Node> {
   void visitPreOrder(const std::function<void(Node&, int)>& fn);
   /// The number of nodes of this subtree, this node included.
   std::size_t subtreeSize() const;
-  /// Deep copy of this subtree, detached. Click handlers and named values are
-  /// copied; timelines bound to the original are not rebound.
+  /// Deep copy of this subtree, detached and not running. Click handlers and
+  /// named values are copied; a named value naming a node of the original
+  /// subtree names the matching node of the copy. Actions, updates, delayed
+  /// calls and touch listeners are not copied; timelines bound to the
+  /// original are not rebound.
   Ptr clone() const;
+
+  /// Whether hit-testing of the descendants is limited to this node's box
+  /// (a panel with clipping on); a kind that clips says so itself.
+  virtual bool clipsChildren() const { return false; }
+
+  // --- actions ------------------------------------------------------------
+  /// Starts `action` on this node and returns it (the node owns it). It is
+  /// first stepped on the first frame after the call; see action.hpp for
+  /// the timing. Throws quorin::Error for a null action.
+  Action* runAction(std::unique_ptr<Action> action);
+  /// Stops every action at once; no end callback runs.
+  void stopAllActions();
+  /// Stops one action of this node; no-op when it is not one.
+  void stopAction(const Action* action);
+  /// Stops the first action with that tag, if any.
+  void stopActionByTag(int tag);
+  /// The number of actions started and not yet done or stopped.
+  std::size_t numberOfRunningActions() const { return actions_.size(); }
+
+  // --- scheduling ---------------------------------------------------------
+  /// Runs fn(seconds of one frame) every frame, after the actions, among
+  /// the updates of every node by ascending priority, equal priorities in
+  /// order of scheduling. A node has one update: scheduling again replaces
+  /// it. The first call comes on the first frame after scheduling.
+  void scheduleUpdate(std::function<void(double)> fn, int priority = 0);
+  void unscheduleUpdate();
+  bool isUpdateScheduled() const { return static_cast<bool>(update_.fn); }
+  int updatePriority() const { return update_.priority; }
+  /// Calls fn once, `delay` seconds from now: on the frame step that ends
+  /// frameCount(delay) frames later (the next frame for 0). Returns an id.
+  int scheduleOnce(std::function<void()> fn, double delay);
+  /// Cancels a delayed call; no-op when it already ran or was cancelled.
+  void unschedule(int id);
+  /// Drops the update and every delayed call.
+  void unscheduleAllCallbacks();
+  std::size_t pendingDelayedCalls() const { return timers_.size(); }
+
+  // --- touch --------------------------------------------------------------
+  /// Touch listeners attached to this node at its scene-graph priority (see
+  /// touch.hpp), in the order they were added.
+  const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const { return listeners_; }
+  /// Attaches a listener; it receives touches while the node runs.
+  void addTouchListener(std::shared_ptr<TouchListener> listener);
+  void removeTouchListener(const TouchListener* listener);
+  void removeAllTouchListeners();
 
   // --- geometry -----------------------------------------------------------
   Vec2 position() const { return position_; }
@@ -103,6 +205,9 @@ class Node : public std::enable_shared_from_this<Node> {
   /// Rotation-skew angles in degrees; equal angles turn the node clockwise.
   Vec2 rotationSkew() const { return rotationSkew_; }
   void setRotationSkew(double ax, double ay) { rotationSkew_ = {ax, ay}; }
+  /// A plain rotation: both skew angles equal (the x angle when they differ).
+  double rotation() const { return rotationSkew_.x; }
+  void setRotation(double degrees) { rotationSkew_ = {degrees, degrees}; }
 
   /// Maps this node's own coordinates to its parent's.
   AffineTransform nodeToParentTransform() const;
@@ -144,40 +249,89 @@ class Node : public std::enable_shared_from_this<Node> {
   LayoutComponent& ensureLayoutComponent();
 
   // --- named values -------------------------------------------------------
-  /// A small bag of values that callers keep on a node.
-  void setValue(const std::string& key, std::any value) { values_[key] = std::move(value); }
-  /// The value under key, or null.
-  const std::any* value(std::string_view key) const;
+  /// A small bag of values that callers keep on a node. A node value is held
+  /// weakly: it keeps the named node from nothing and reads as nil once that
+  /// node is gone (so two nodes naming each other form no cycle). A nil
+  /// value erases the key. Other values are held as given (a table or a
+  /// function that holds this node strongly does form a cycle).
+  void setValue(const std::string& key, zero::Value value);
+  /// The value under key, or null when the key is not set.
+  const zero::Value* value(std::string_view key) const;
+  /// The node named by the value under key, or null (unset, not a node, gone).
+  Ptr nodeValue(std::string_view key) const;
   bool hasValue(std::string_view key) const { return value(key) != nullptr; }
   void eraseValue(std::string_view key);
+  const std::map<std::string, zero::Value, std::less<>>& values() const { return values_; }
 
  protected:
   explicit Node(NodeKind kind);
+  /// The implicit touch listener of this node (a widget's own), or null.
+  virtual std::shared_ptr<TouchListener> ownTouchListener() { return nullptr; }
+  /// Called when the node starts and stops running; a kind that holds a
+  /// node outside its children (a clipping node's stencil) passes it on.
+  virtual void onEnter(Context& ctx);
+  virtual void onExit(bool cleanup);
+  /// For a kind's held node outside the tree: starts or stops it running.
+  static void enterStencil(Node& held, Context& ctx) { held.enterTree(ctx); }
+  static void exitStencil(Node& held, bool cleanup = true) { held.exitTree(cleanup); }
   /// Copies the properties, not the tree.
   Node(const Node& other);
   /// Shallow copy of this node's own properties, as its own kind.
   virtual Ptr cloneSelf() const;
 
  private:
+  friend class Context;
+  friend class Scheduler;
+  friend class TouchDispatcher;
+
+  struct Update {
+    std::function<void(double)> fn;
+    int priority = 0;
+    std::int64_t addedFrame = 0;
+  };
+  struct Timer {
+    int id;
+    std::int64_t dueFrame;  ///< the clock frame it runs on, or -frames until due while paused
+    std::function<void()> fn;
+  };
+
   void refreshChildLayouts();
+  void attach(const Ptr& child, int z, std::optional<int> tag);
+  void enterTree(Context& ctx);
+  void exitTree(bool cleanup);
+  void dropWork();
+  void retire(std::unique_ptr<Action> a);
+  Ptr cloneTree(std::map<const Node*, Node*>& copies) const;
 
   NodeKind kind_;
   std::string name_;
   std::optional<int> tag_;
   Node* parent_ = nullptr;
   std::vector<Ptr> children_;
+  int z_ = 0;
+  std::uint64_t arrival_ = 0;      ///< order among siblings of equal z-order
+  std::uint64_t nextArrival_ = 0;  ///< the next arrival number of a child
+  Context* context_ = nullptr;
+  Update update_;
+  std::vector<Timer> timers_;
+  int nextTimerId_ = 1;
+  std::vector<std::shared_ptr<TouchListener>> listeners_;
+  std::int32_t updateSlot_ = -1;  ///< index in the context's update list
+  // What a frame step touches, kept together.
+  std::vector<std::unique_ptr<Action>> actions_;
+  std::int32_t workSlot_ = -1;  ///< index in the context's list of nodes with delayed calls
+  std::uint8_t opacity_ = 255;
   Vec2 position_;
   Vec2 anchor_;
   Size size_;
   Vec2 scale_{1, 1};
   Vec2 rotationSkew_;
   bool visible_ = true;
-  std::uint8_t opacity_ = 255;
   Color3 color_ = kWhite;
   bool cascadeColor_ = false;
   bool cascadeOpacity_ = false;
   std::optional<LayoutComponent> layout_;
-  std::map<std::string, std::any, std::less<>> values_;
+  std::map<std::string, zero::Value, std::less<>> values_;
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().

@@ -17,6 +17,7 @@ class Panel : public Widget {
   /// When on, children are drawn and hit only inside the panel's box.
   bool isClippingEnabled() const { return clipping_; }
   void setClippingEnabled(bool on) { clipping_ = on; }
+  bool clipsChildren() const override { return clipping_; }
   BackgroundColorType backgroundColorType() const { return bgType_; }
   void setBackgroundColorType(BackgroundColorType t) { bgType_ = t; }
   Color3 backgroundColor() const { return bgColor_; }

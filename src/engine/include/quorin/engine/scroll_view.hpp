@@ -20,6 +20,12 @@ class ScrollView : public Panel {
   void setInnerContainerSize(Size s) { inner_ = s; }
   /// The inner size as last set, before the view's own size is applied.
   Size innerContainerSizeSetting() const { return inner_; }
+  /// Where the inner area's lower-left corner lies in the view.
+  Vec2 innerContainerPosition() const { return innerPos_; }
+  void setInnerContainerPosition(Vec2 p) { innerPos_ = p; }
+  /// Whether the content springs back past its ends.
+  bool isBounceEnabled() const { return bounce_; }
+  void setBounceEnabled(bool on) { bounce_ = on; }
 
  protected:
   ScrollView();
@@ -30,6 +36,8 @@ class ScrollView : public Panel {
  private:
   ScrollDirection direction_ = ScrollDirection::Vertical;
   Size inner_;
+  Vec2 innerPos_;
+  bool bounce_ = false;
 };
 
 }  // namespace quorin::engine

@@ -12,6 +12,7 @@ class Slider : public Widget {
   using Ptr = std::shared_ptr<Slider>;
   /// An empty slider: anchor (0.5, 0.5), touch on, percent 0.
   static Ptr create();
+  bool hasGreyState() const override { return true; }
 
   /// The track; empty when the slider draws none of its own.
   const std::string& barTexture() const { return bar_; }

@@ -1,21 +1,140 @@
 #pragma once
-// Taps: hit-testing in world space and dispatch to click handlers.
+// Touch: one-by-one listeners and the dispatcher that drives them.
+//
+// A listener is attached to a node at the node's scene-graph priority: for a
+// touch that begins, the dispatcher offers it to the listeners of the scene
+// from the topmost node down, in reverse drawing order (see
+// Node::drawOrder; a node's own listeners come after the children drawn
+// above it and before those drawn below it). A listener on a node that is
+// hidden, or has a hidden ancestor, gets nothing. A listener whose began
+// handler returns true claims the touch and gets its moved, ended or
+// cancelled phase; a claiming listener that swallows ends the offer, one that
+// does not lets the touch go on to the listeners below.
+//
+// A widget with touch on is its own listener, which swallows. It claims a
+// touch that begins inside its box while it is enabled and every clipping
+// ancestor contains the point; it raises its touch-event handler (began,
+// moved, ended, cancelled: a touch that ends outside the widget is
+// cancelled) and, on a touch that ends inside it, its click handler after the
+// touch-event handler.
+//
+//   int closes = 0;
+//   auto blocker = std::make_shared<engine::TouchListener>();
+//   blocker->setSwallowTouches(true);
+//   blocker->onTouchBegan = [](const engine::Touch&) { return true; };
+//   blocker->onTouchEnded = [&](const engine::Touch&) { ++closes; };
+//   node->addTouchListener(blocker);  // node: in ctx.scene()
+//   ctx.touch().touchDown({10, 10});
+//   ctx.touch().touchUp({300, 300});  // closes == 1
 
-#include <quorin/engine/node.hpp>
-#include <quorin/engine/widget.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <quorin/engine/types.hpp>
 
 namespace quorin::engine {
 
-/// The topmost widget under `world` in the tree of `scene` that takes the
-/// touch, or null. Drawing order is pre-order, so later siblings and
-/// children lie above. Only widgets that are visible in the tree, touch
-/// enabled and enabled take a touch; a hidden node hides its subtree; a
-/// clipping panel limits hits on its descendants to its box; any other
-/// widget lets the touch through.
+class Node;
+class Widget;
+
+/// One finger: its id, where it is, where it was a phase ago and where it began.
+struct Touch {
+  int id = 0;
+  Vec2 location;
+  Vec2 previous;
+  Vec2 start;
+};
+
+enum class TouchPhase : std::uint8_t { Began, Moved, Ended, Cancelled };
+
+/// A one-by-one touch listener. Set the handlers that matter; a listener
+/// without a began handler claims nothing.
+class TouchListener {
+ public:
+  virtual ~TouchListener() = default;
+
+  std::function<bool(const Touch&)> onTouchBegan;
+  std::function<void(const Touch&)> onTouchMoved;
+  std::function<void(const Touch&)> onTouchEnded;
+  std::function<void(const Touch&)> onTouchCancelled;
+
+  bool swallowsTouches() const { return swallow_; }
+  void setSwallowTouches(bool on) { swallow_ = on; }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool on) { enabled_ = on; }
+  /// The node it is attached to, or null.
+  Node* node() const { return node_; }
+  /// The widget whose own listener this is, or null.
+  Widget* widget() const { return widget_; }
+
+  // Called by the dispatcher; the defaults call the handlers.
+  virtual bool began(const Touch& t) { return onTouchBegan && onTouchBegan(t); }
+  virtual void moved(const Touch& t) {
+    if (onTouchMoved) onTouchMoved(t);
+  }
+  virtual void ended(const Touch& t) {
+    if (onTouchEnded) onTouchEnded(t);
+  }
+  virtual void cancelled(const Touch& t) {
+    if (onTouchCancelled) onTouchCancelled(t);
+  }
+
+ private:
+  friend class Node;
+  friend class Widget;
+  Node* node_ = nullptr;
+  Widget* widget_ = nullptr;
+  bool swallow_ = false;
+  bool enabled_ = true;
+};
+
+/// Drives the listeners of one tree with touches at points in world space.
+/// A context has one for its scene; tests may make one for any tree.
+class TouchDispatcher {
+ public:
+  explicit TouchDispatcher(Node* root = nullptr) : root_(root) {}
+  void setRoot(Node* root) { root_ = root; }
+
+  /// A finger goes down: offered as described above. Returns the first
+  /// listener that claimed it, or null. A second touchDown with an id that
+  /// is down cancels the first touch.
+  TouchListener* touchDown(Vec2 world, int id = 0);
+  /// The finger moves; its claimers get "moved". No-op for an id not down.
+  void touchMove(Vec2 world, int id = 0);
+  /// The finger lifts; its claimers get "ended" and the touch is over.
+  void touchUp(Vec2 world, int id = 0);
+  /// The touch is cancelled at that point; its claimers get "cancelled".
+  void touchCancel(Vec2 world, int id = 0);
+  /// touchDown then touchUp at one point. Returns the widget whose own
+  /// listener claimed the touch first, or null (none, or a listener that is
+  /// not a widget's claimed it first).
+  Widget* tap(Vec2 world, int id = 0);
+  /// The ids of the touches that are down.
+  std::vector<int> activeTouches() const;
+
+ private:
+  struct Active {
+    Touch touch;
+    std::vector<std::shared_ptr<TouchListener>> claimers;
+    std::vector<std::shared_ptr<Node>> nodes;  // each claimer's node, kept alive while called
+  };
+  void finish(Vec2 world, int id, TouchPhase phase);
+  static void collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out);
+  friend Widget* hitTest(Node& scene, Vec2 world);
+
+  Node* root_;
+  std::map<int, Active> active_;
+};
+
+/// The topmost widget under `world` in the tree of `scene` whose own listener
+/// would claim a touch there (visible in the tree, touch on, enabled, inside
+/// its box and its clipping ancestors), or null. Listeners that are not
+/// widgets' are not consulted.
 Widget* hitTest(Node& scene, Vec2 world);
 
-/// Taps at `world`: the widget hitTest finds runs its click handler (if it
-/// has none, the tap ends there and nothing runs). Returns that widget or null.
+/// Taps at `world` through a dispatcher over `scene`; see TouchDispatcher::tap.
 Widget* tap(Node& scene, Vec2 world);
 
 }  // namespace quorin::engine

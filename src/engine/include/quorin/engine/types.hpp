@@ -52,6 +52,15 @@ struct Color4 {
   friend bool operator==(const Color4&, const Color4&) = default;
 };
 
+/// Colour with alpha, each channel from 0 to 1 (draw nodes).
+struct Color4F {
+  double r = 0;
+  double g = 0;
+  double b = 0;
+  double a = 0;
+  friend bool operator==(const Color4F&, const Color4F&) = default;
+};
+
 inline constexpr Color3 kWhite{255, 255, 255};
 inline constexpr Color3 kBlack{0, 0, 0};
 

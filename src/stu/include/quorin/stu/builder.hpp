@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include <quorin/engine/context.hpp>
 #include <quorin/engine/widget.hpp>
 #include <quorin/stu/description.hpp>
 #include <quorin/stu/layout_result.hpp>
@@ -28,7 +29,9 @@ using CallbackProvider = std::function<engine::ClickHandler(
 /// 5. each timeline with its frames, added to it and bound to its labelled node;
 /// 6. root.
 /// A keyed result stores each node under its name when it is made, and each
-/// timeline under its kind's key.
-LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider = {});
+/// timeline under its kind's key. Armature data files are registered with
+/// the armature store of `context` when one is given.
+LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider = {},
+                   engine::Context* context = nullptr);
 
 }  // namespace quorin::stu

@@ -32,7 +32,8 @@ const LayoutDesc& description(std::string_view name);
 std::string_view sourceFile(std::string_view name);
 std::string_view sourceText(std::string_view name);
 /// A fresh tree and result of the module; see build().
-LayoutResult create(std::string_view name, const CallbackProvider& provider = {});
+LayoutResult create(std::string_view name, const CallbackProvider& provider = {},
+                    engine::Context* context = nullptr);
 
 /// Makes a registered module's description when it is first asked for.
 using DescriptionMaker = std::function<LayoutDesc()>;

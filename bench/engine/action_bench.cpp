@@ -1,0 +1,93 @@
+// One frame step of 10,000 running nodes that each run a MoveBy and a
+// FadeOut, against the same interpolation applied to a plain array of
+// 10,000 structs.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <quorin/engine/action.hpp>
+#include <quorin/engine/context.hpp>
+
+namespace {
+
+using namespace quorin::engine;
+
+constexpr int kNodes = 10'000;
+// Long enough that no action ends while the benchmark runs.
+constexpr double kSeconds = 100'000;
+
+void BM_EngineFrame(benchmark::State& state) {
+  Context ctx;
+  for (int i = 0; i < kNodes; ++i) {
+    auto n = Node::create();
+    n->setPosition({static_cast<double>(i), 0});
+    ctx.scene()->addChild(n);
+    n->runAction(MoveBy::create(kSeconds, {100, 50}));
+    n->runAction(FadeOut::create(kSeconds));
+  }
+  for (auto _ : state) ctx.clock().stepFrames(1);
+  const Node& last = *ctx.scene()->children().back();
+  benchmark::DoNotOptimize(last.position());
+  state.counters["actions"] = 2.0 * kNodes;
+  state.counters["running"] = static_cast<double>(last.numberOfRunningActions());
+}
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
+
+// The same work on plain data: a MoveBy (which keeps moves made meanwhile)
+// and a FadeTo 0, each stepped by one frame.
+struct Plain {
+  double x, y;
+  double startX, startY, prevX, prevY, dx, dy;
+  int moveElapsed, moveFrames;
+  std::uint8_t opacity, from, to;
+  int fadeElapsed, fadeFrames;
+};
+
+void BM_PlainArrayFrame(benchmark::State& state) {
+  const int frames = frameCount(kSeconds);
+  std::vector<Plain> items(kNodes);
+  for (int i = 0; i < kNodes; ++i) {
+    Plain& p = items[static_cast<std::size_t>(i)];
+    p = {static_cast<double>(i),
+         0,
+         static_cast<double>(i),
+         0,
+         static_cast<double>(i),
+         0,
+         100,
+         50,
+         0,
+         frames,
+         255,
+         255,
+         0,
+         0,
+         frames};
+  }
+  for (auto _ : state) {
+    for (Plain& p : items) {
+      ++p.moveElapsed;
+      const double t = std::min(1.0, static_cast<double>(p.moveElapsed) / p.moveFrames);
+      p.startX += p.x - p.prevX;
+      p.startY += p.y - p.prevY;
+      p.prevX = p.startX + p.dx * t;
+      p.prevY = p.startY + p.dy * t;
+      p.x = p.prevX;
+      p.y = p.prevY;
+      ++p.fadeElapsed;
+      const double u = std::min(1.0, static_cast<double>(p.fadeElapsed) / p.fadeFrames);
+      p.opacity =
+          static_cast<std::uint8_t>(std::clamp(p.from + (p.to - p.from) * u, 0.0, 255.0) + 0.5);
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(items.back().x);
+  state.counters["actions"] = 2.0 * kNodes;
+}
+BENCHMARK(BM_PlainArrayFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

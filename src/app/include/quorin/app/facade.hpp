@@ -1,0 +1,115 @@
+#pragma once
+// The facade `quorin`: proxies by module path, app commands, the server info.
+//
+//   quorin::app::Facade facade;  // the seven in-memory proxies
+//   auto& sw = facade.proxy<quorin::app::SwitchProxy>();
+//   facade.command("ka", {0.3});
+//   facade.commands().back().name;  // "ka"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <quorin/app/proxies.hpp>
+#include <quorin/zero/value.hpp>
+
+namespace quorin::app {
+
+/// The module paths of the seven proxies, spelt as the game spells them.
+struct ProxyPaths {
+  static constexpr std::string_view player = "game.player.PlayerProxy";
+  static constexpr std::string_view switches = "game.switch.GobalSwitchProxy";
+  static constexpr std::string_view dress = "game.dress.DressProxy";
+  static constexpr std::string_view wife = "game.wife.WifeProxy";
+  static constexpr std::string_view servant = "game.servant.ServantProxy";
+  static constexpr std::string_view universe = "game.universe.UniverseProxy";
+  static constexpr std::string_view award = "game.popup.AwardProxy";
+  static constexpr std::array<std::string_view, 7> all{player,  switches, dress, wife,
+                                                       servant, universe, award};
+};
+
+/// The module path of a proxy interface.
+template <class P>
+constexpr std::string_view proxyPath();
+template <>
+constexpr std::string_view proxyPath<PlayerProxy>() {
+  return ProxyPaths::player;
+}
+template <>
+constexpr std::string_view proxyPath<SwitchProxy>() {
+  return ProxyPaths::switches;
+}
+template <>
+constexpr std::string_view proxyPath<DressProxy>() {
+  return ProxyPaths::dress;
+}
+template <>
+constexpr std::string_view proxyPath<WifeProxy>() {
+  return ProxyPaths::wife;
+}
+template <>
+constexpr std::string_view proxyPath<ServantProxy>() {
+  return ProxyPaths::servant;
+}
+template <>
+constexpr std::string_view proxyPath<UniverseProxy>() {
+  return ProxyPaths::universe;
+}
+template <>
+constexpr std::string_view proxyPath<AwardProxy>() {
+  return ProxyPaths::award;
+}
+
+/// One app command as sent: its name and arguments.
+struct Command {
+  std::string name;
+  std::vector<Value> args;
+};
+
+/// The server connection record: the current user's id.
+struct ServerInfo {
+  Value uid;
+};
+
+class Facade final : public zero::Object {
+ public:
+  /// With the seven in-memory proxies.
+  Facade();
+  std::string_view typeName() const override { return "quorin"; }
+
+  /// The proxy of a module path, or null for a path that has none.
+  Proxy* getProxy(std::string_view path) const;
+  /// The proxy of an interface, by its path. Throws quorin::Error when the
+  /// proxy there is missing or of another interface.
+  template <class P>
+  P& proxy() const {
+    auto* p = dynamic_cast<P*>(getProxy(proxyPath<P>()));
+    if (!p) missingProxy(proxyPath<P>());
+    return *p;
+  }
+  /// Installs the host's proxy at a path (replacing the one there).
+  void setProxy(std::string_view path, std::shared_ptr<Proxy> proxy);
+
+  /// Sends an app command: recorded, then passed to the handler when set.
+  void command(std::string_view name, std::vector<Value> args = {});
+  const std::vector<Command>& commands() const { return commands_; }
+  void setCommandHandler(std::function<void(const Command&)> handler) {
+    handler_ = std::move(handler);
+  }
+
+  ServerInfo& serverinfo() { return serverinfo_; }
+  const ServerInfo& serverinfo() const { return serverinfo_; }
+
+ private:
+  [[noreturn]] static void missingProxy(std::string_view path);
+  std::map<std::string, std::shared_ptr<Proxy>, std::less<>> proxies_;
+  std::vector<Command> commands_;
+  std::function<void(const Command&)> handler_;
+  ServerInfo serverinfo_;
+};
+
+}  // namespace quorin::app

@@ -1,0 +1,53 @@
+#include <quorin/app/modules.hpp>
+
+#include <quorin/error.hpp>
+
+namespace quorin::app {
+
+std::string canonicalModule(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '.') c = '/';
+  if (s.rfind("stu/", 0) == 0) s.erase(0, 4);
+  return s;
+}
+
+bool ModuleRegistry::scriptExists(std::string_view path, ScriptForm form) const {
+  auto it = scripts_.find(path);
+  if (it == scripts_.end()) return false;
+  return form == ScriptForm::Source ? it->second.first : it->second.second;
+}
+
+void ModuleRegistry::setScript(std::string path, bool source, bool compiled) {
+  scripts_[std::move(path)] = {source, compiled};
+}
+
+bool ModuleRegistry::hasLayout(std::string_view module) const {
+  return standIns_.count(canonicalModule(module)) || (source_ && source_->has(module));
+}
+
+std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view module) {
+  std::shared_ptr<LayoutHandle> made;
+  const std::string canon = canonicalModule(module);
+  if (standIns_.count(canon)) {
+    const std::size_t slash = canon.rfind('/');
+    auto root = engine::Node::create();
+    root->setName(slash == std::string::npos ? canon : canon.substr(slash + 1));
+    auto box = engine::Node::create();
+    box->setName("box");
+    auto box1 = engine::Node::create();
+    box1->setName("box1");
+    box->addChild(box1);
+    root->addChild(box);
+    made = std::make_shared<LayoutHandle>(std::string(module), root);
+  } else if (source_ && source_->has(module)) {
+    made = source_->create(module);
+  } else {
+    throw Error("layout module \"" + std::string(module) + "\" does not exist");
+  }
+  made_.emplace_back(module);
+  handles_.push_back(made);
+  return made;
+}
+
+}  // namespace quorin::app

@@ -1,0 +1,87 @@
+#include <quorin/app/proxies.hpp>
+
+#include <cmath>
+#include <cstdio>
+
+#include <quorin/zero/table.hpp>
+
+namespace quorin::app {
+
+std::optional<std::string> idKey(const Value& id) {
+  if (auto t = id.asText()) return std::string(*t);
+  if (auto n = id.asNumber()) {
+    if (auto i = id.asInteger()) return std::to_string(*i);
+    if (!std::isfinite(*n)) return std::nullopt;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", *n);
+    return std::string(buf);
+  }
+  return std::nullopt;
+}
+
+Value fieldOf(const Value& v, std::string_view key) {
+  if (const zero::Table* t = v.asTable()) return t->get(Value(key));
+  if (const zero::Record* r = v.asRecord()) {
+    if (const Value* f = r->find(key)) return *f;
+    if (const Value* f = r->extra(key)) return *f;
+  }
+  return Value();
+}
+
+namespace {
+
+Value byId(const RowsById& rows, const Value& id) {
+  auto key = idKey(id);
+  if (!key) return Value();
+  auto it = rows.find(*key);
+  return it == rows.end() ? Value() : it->second;
+}
+
+bool sameKey(const Value& a, const Value& b) {
+  if (auto x = a.asNumber())
+    if (auto y = b.asNumber()) return *x == *y;
+  if (auto x = a.asText())
+    if (auto y = b.asText()) return *x == *y;
+  return false;
+}
+
+}  // namespace
+
+Value MemoryPlayerProxy::getUserHeadConf(const Value& id) const { return byId(headConf, id); }
+Value MemoryPlayerProxy::getUserFrameConf(const Value& id) const { return byId(frameConf, id); }
+
+Value MemoryPlayerProxy::getConf(std::string_view sheet, std::string_view key,
+                                 const Value& value) const {
+  auto s = conf.find(sheet);
+  if (s == conf.end()) return Value();
+  if (key == "id") return byId(s->second, value);
+  for (const auto& [id, row] : s->second)
+    if (sameKey(fieldOf(row, key), value)) return row;
+  return Value();
+}
+
+Value MemorySwitchProxy::getSwitch(std::string_view name) const {
+  auto it = switches.find(name);
+  return it == switches.end() ? Value() : it->second;
+}
+
+Value MemoryDressProxy::getWifeDressByDid(const Value& did) const { return byId(wifeDress, did); }
+Value MemoryDressProxy::getServantDressByDid(const Value& did) const {
+  return byId(servantDress, did);
+}
+Value MemoryWifeProxy::getCurrentDressedSkin(const Value& id) const { return byId(dressed, id); }
+Value MemoryServantProxy::getCurrentDressedSkin(const Value& id) const { return byId(dressed, id); }
+
+Value MemoryUniverseProxy::getSomeByKindAndId(const Value& kind, const Value& id) {
+  const std::string key = idKey(kind).value_or("") + "-" + idKey(id).value_or("");
+  auto it = items.find(key);
+  if (it != items.end()) return it->second;
+  zero::TableRef fresh = zero::Table::make();
+  fresh->set("kind", kind);
+  fresh->set("id", id);
+  return Value(fresh);
+}
+
+MemoryAwardProxy::MemoryAwardProxy() : list(zero::Table::make()) {}
+
+}  // namespace quorin::app

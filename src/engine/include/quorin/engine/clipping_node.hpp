@@ -1,0 +1,40 @@
+#pragma once
+// Clipping node: shows its children only where its stencil node is drawn
+// (or, inverted, where it is not). The stencil is held by the clipping
+// node, not a child; it runs and is cloned with it. Hit-testing is not
+// limited by a stencil.
+
+#include <quorin/engine/node.hpp>
+
+namespace quorin::engine {
+
+class ClippingNode : public Node {
+ public:
+  using Ptr = std::shared_ptr<ClippingNode>;
+  /// A clipping node with that stencil (may be null): not inverted, alpha threshold 1.
+  static Ptr create(Node::Ptr stencil = nullptr);
+
+  const Node::Ptr& stencil() const { return stencil_; }
+  /// Replaces the stencil. Throws quorin::Error when it already has a parent.
+  void setStencil(Node::Ptr stencil);
+  bool isInverted() const { return inverted_; }
+  void setInverted(bool on) { inverted_ = on; }
+  /// Content shows where the stencil's alpha is above this (0 to 1; 1 uses
+  /// the stencil's shape as drawn). Throws quorin::Error outside 0..1.
+  double alphaThreshold() const { return alpha_; }
+  void setAlphaThreshold(double a);
+
+ protected:
+  explicit ClippingNode(Node::Ptr stencil);
+  ClippingNode(const ClippingNode& other);
+  Node::Ptr cloneSelf() const override { return makeNode<ClippingNode>(*this); }
+  void onEnter(Context& ctx) override;
+  void onExit(bool cleanup) override;
+
+ private:
+  Node::Ptr stencil_;
+  bool inverted_ = false;
+  double alpha_ = 1;
+};
+
+}  // namespace quorin::engine

@@ -1,0 +1,76 @@
+#pragma once
+// The scheduler: the context's lists of the running actions, the running
+// nodes with delayed calls and those with a per-frame update, stepped once
+// per frame by the clock.
+//
+// Nodes attach work through their own calls (Node::runAction,
+// Node::scheduleUpdate, Node::scheduleOnce); the scheduler only drives it.
+// Work that ends or is stopped during a frame is freed when the frame ends,
+// so a callback may stop, remove or drop its own node safely.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <quorin/engine/action.hpp>
+
+namespace quorin::engine {
+
+class Action;
+class Node;
+class Context;
+
+class Scheduler {
+ public:
+  explicit Scheduler(Context& ctx) : ctx_(ctx) {}
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  /// Actions of running nodes.
+  std::size_t runningActions() const { return running_.size() - runningHoles_; }
+  /// Running nodes with delayed calls.
+  std::size_t workingNodes() const;
+  /// Running nodes with a per-frame update.
+  std::size_t scheduledUpdates() const;
+
+ private:
+  friend class Node;
+  friend class FrameClock;
+  friend class Context;
+
+  struct UpdateEntry {
+    Node* node;
+    int priority;
+    std::uint64_t seq;
+  };
+
+  void runFrame(std::int64_t frame);
+  void addRunning(Action& a);
+  void removeRunning(Action& a);
+  void addWorking(Node& n);
+  void removeWorking(Node& n);
+  void addUpdate(Node& n);
+  void removeUpdate(Node& n);
+  void insertUpdate(const UpdateEntry& e);
+  void retire(std::unique_ptr<Action> a) { retiredActions_.push_back(std::move(a)); }
+  void retire(std::function<void(double)> f) { retiredUpdates_.push_back(std::move(f)); }
+  void retire(std::function<void()> f) { retiredCalls_.push_back(std::move(f)); }
+  void compact();
+
+  Context& ctx_;
+  std::vector<Action*> running_;
+  std::size_t runningHoles_ = 0;  // null entries of running_
+  std::vector<Node*> working_;
+  std::size_t holes_ = 0;  // null entries of working_
+  std::vector<UpdateEntry> updates_;
+  std::vector<UpdateEntry> pendingUpdates_;
+  std::uint64_t nextSeq_ = 0;
+  bool updatesDirty_ = false;
+  std::vector<std::unique_ptr<Action>> retiredActions_;
+  std::vector<std::function<void(double)>> retiredUpdates_;
+  std::vector<std::function<void()>> retiredCalls_;
+};
+
+}  // namespace quorin::engine

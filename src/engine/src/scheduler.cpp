@@ -1,0 +1,240 @@
+// The frame clock, the scheduler and the context.
+
+#include <algorithm>
+#include <cmath>
+
+#include <quorin/engine/action.hpp>
+#include <quorin/engine/context.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+
+int frameCount(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double frames = std::round(seconds * kFramesPerSecond);
+  return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
+}
+
+// --- clock ------------------------------------------------------------------
+
+void FrameClock::stepFrames(int n) {
+  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
+  for (int i = 0; i < n; ++i) {
+    stepping_ = true;
+    ++frame_;
+    try {
+      ctx_.scheduler().runFrame(frame_);
+    } catch (...) {
+      stepping_ = false;
+      ctx_.scheduler().compact();
+      throw;
+    }
+    stepping_ = false;
+    ctx_.scheduler().compact();
+  }
+}
+
+void FrameClock::stepSeconds(double seconds) {
+  if (!(seconds > 0)) return;
+  double total = carry_ + seconds * kFramesPerSecond;
+  double whole = std::floor(total);
+  if (total - whole > 1 - 1e-9) whole += 1;
+  carry_ = std::max(0.0, total - whole);
+  if (carry_ < 1e-9) carry_ = 0;
+  stepFrames(static_cast<int>(whole));
+}
+
+// --- scheduler --------------------------------------------------------------
+
+Scheduler::~Scheduler() = default;
+
+std::size_t Scheduler::workingNodes() const {
+  return static_cast<std::size_t>(
+      std::count_if(working_.begin(), working_.end(), [](const Node* n) { return n; }));
+}
+
+void Scheduler::addRunning(Action& a) {
+  if (a.slot_ >= 0) return;
+  a.slot_ = static_cast<std::int32_t>(running_.size());
+  running_.push_back(&a);
+}
+
+void Scheduler::removeRunning(Action& a) {
+  if (a.slot_ < 0) return;
+  running_[static_cast<std::size_t>(a.slot_)] = nullptr;
+  a.slot_ = -1;
+  ++runningHoles_;
+}
+
+std::size_t Scheduler::scheduledUpdates() const {
+  return pendingUpdates_.size() +
+         static_cast<std::size_t>(std::count_if(updates_.begin(), updates_.end(),
+                                                [](const UpdateEntry& e) { return e.node; }));
+}
+
+void Scheduler::addWorking(Node& n) {
+  if (n.workSlot_ >= 0) return;
+  n.workSlot_ = static_cast<std::int32_t>(working_.size());
+  working_.push_back(&n);
+}
+
+void Scheduler::removeWorking(Node& n) {
+  if (n.workSlot_ < 0) return;
+  working_[static_cast<std::size_t>(n.workSlot_)] = nullptr;
+  n.workSlot_ = -1;
+  ++holes_;
+}
+
+void Scheduler::addUpdate(Node& n) {
+  if (n.updateSlot_ >= 0) return;
+  n.updateSlot_ = 0;
+  n.update_.addedFrame = ctx_.clock().frame();
+  const UpdateEntry e{&n, n.update_.priority, nextSeq_++};
+  if (ctx_.clock().isStepping()) {  // merged when the frame ends
+    pendingUpdates_.push_back(e);
+    return;
+  }
+  insertUpdate(e);
+}
+
+void Scheduler::insertUpdate(const UpdateEntry& e) {
+  auto at = std::upper_bound(updates_.begin(), updates_.end(), e, [](const auto& a, const auto& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
+  });
+  updates_.insert(at, e);
+}
+
+void Scheduler::removeUpdate(Node& n) {
+  if (n.updateSlot_ < 0) return;
+  n.updateSlot_ = -1;
+  for (UpdateEntry& e : updates_)
+    if (e.node == &n) e.node = nullptr;
+  std::erase_if(pendingUpdates_, [&](const UpdateEntry& e) { return e.node == &n; });
+  updatesDirty_ = true;
+}
+
+void Scheduler::runFrame(std::int64_t frame) {
+  // 1. Actions, in the order they started.
+  const std::size_t actions = running_.size();
+  for (std::size_t i = 0; i < actions; ++i) {
+    // Two stages ahead: the action, then (once it is in cache) its node's
+    // position and opacity.
+    if (i + 24 < actions)
+      if (const Action* ahead = running_[i + 24]) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+      }
+    if (i + 12 < actions)
+      if (const Action* ahead = running_[i + 12]; ahead && ahead->target_)
+        __builtin_prefetch(&ahead->target_->position_);
+    Action* a = running_[i];
+    if (!a || a->startFrame_ >= frame) continue;
+    Node* node = a->target_;
+    if (!a->step() || a->target_ != node || a->slot_ != static_cast<std::int32_t>(i)) continue;
+    // It ended (and was not stopped meanwhile): it leaves its node.
+    auto& list = node->actions_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
+    std::unique_ptr<Action> ended = std::move(*it);
+    list.erase(it);
+    removeRunning(*ended);
+    ended->detach();
+    std::function<void()> end = std::move(ended->end_);
+    retire(std::move(ended));
+    if (end) {
+      end();
+      retire(std::move(end));
+    }
+  }
+  const std::size_t nodes = working_.size();
+  // 2. Updates, by priority.
+  const std::size_t count = updates_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Node* node = updates_[i].node;
+    if (!node || node->update_.addedFrame >= frame) continue;
+    auto fn = node->update_.fn;  // a copy: the update may replace or drop itself
+    fn(kFrameSeconds);
+    retire(std::move(fn));
+  }
+  // 3. Delayed calls.
+  for (std::size_t i = 0; i < nodes && i < working_.size(); ++i) {
+    Node* node = working_[i];
+    if (!node) continue;
+    for (std::size_t k = 0; k < node->timers_.size();) {
+      if (node->timers_[k].dueFrame > frame) {
+        ++k;
+        continue;
+      }
+      std::function<void()> fn = std::move(node->timers_[k].fn);
+      node->timers_.erase(node->timers_.begin() + static_cast<std::ptrdiff_t>(k));
+      fn();
+      retire(std::move(fn));
+      if (working_[i] != node) break;
+      k = 0;  // the call may have cancelled others
+    }
+    if (working_[i] == node && node->timers_.empty()) removeWorking(*node);
+  }
+}
+
+void Scheduler::compact() {
+  if (runningHoles_ > 0) {
+    std::size_t out = 0;
+    for (Action* a : running_) {
+      if (!a) continue;
+      a->slot_ = static_cast<std::int32_t>(out);
+      running_[out++] = a;
+    }
+    running_.resize(out);
+    runningHoles_ = 0;
+  }
+  if (holes_ > 0) {
+    std::size_t out = 0;
+    for (Node* n : working_) {
+      if (!n) continue;
+      n->workSlot_ = static_cast<std::int32_t>(out);
+      working_[out++] = n;
+    }
+    working_.resize(out);
+    holes_ = 0;
+  }
+  if (updatesDirty_) {
+    std::erase_if(updates_, [](const UpdateEntry& e) { return !e.node; });
+    updatesDirty_ = false;
+  }
+  for (const UpdateEntry& e : pendingUpdates_) insertUpdate(e);
+  pendingUpdates_.clear();
+  retiredActions_.clear();
+  retiredUpdates_.clear();
+  retiredCalls_.clear();
+}
+
+// --- context ----------------------------------------------------------------
+
+Context::Context(const platform::PlatformOptions& options)
+    : platform_(options), scene_(Node::create()) {
+  scene_->setContentSize(visibleSize());
+  scene_->enterTree(*this);
+  touch_.setRoot(scene_.get());
+}
+
+void Context::setVisibleSize(Size s) {
+  auto* screen = platform_.defaultScreen();
+  if (!screen) throw Error("setVisibleSize: the host replaced the screen service");
+  screen->setVisibleSize(s);
+}
+
+Context::~Context() {
+  scene_->exitTree(true);
+  scheduler_.compact();
+}
+
+void Context::runWithScene(Node::Ptr scene) {
+  if (!scene) throw Error("runWithScene: null scene");
+  if (scene->parent() || scene->context_)
+    throw Error("runWithScene: node '" + scene->name() + "' already lies in a tree");
+  scene_->exitTree(true);
+  scene_ = std::move(scene);
+  scene_->enterTree(*this);
+  touch_.setRoot(scene_.get());
+}
+
+}  // namespace quorin::engine

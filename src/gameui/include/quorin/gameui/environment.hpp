@@ -1,0 +1,48 @@
+#pragma once
+// A complete environment for the helpers: an engine context (scene, clock at
+// frame 0, platform services) and the app stand-ins with the embedded
+// layouts, made current for its lifetime. The
+// `quorin ui` tool makes one per call; tests make one per case.
+//
+//   quorin::gameui::Environment env;
+//   env.files().addFile("assetsRes/res/a.png");
+//   auto img = quorin::engine::ImageView::create();
+//   quorin::gameui::loadExternalTexture(img, "assetsRes/res/a.png");
+//   env.traceLines();  // empty: the file exists
+
+#include <string>
+#include <vector>
+
+#include <quorin/app/app.hpp>
+#include <quorin/engine/context.hpp>
+
+namespace quorin::gameui {
+
+class Environment {
+ public:
+  explicit Environment(const engine::platform::PlatformOptions& options = {});
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  engine::Context& context() { return context_; }
+  engine::platform::Platform& platform() { return context_.platform(); }
+  app::App& app() { return app_; }
+  const app::App& app() const { return app_; }
+  /// The default file service. REQUIRES: the platform's files not replaced.
+  engine::platform::DefaultFileService& files() { return *platform().defaultFiles(); }
+  /// The lines written so far through `trace` and to the console.
+  /// REQUIRES: the log sinks not replaced.
+  const std::vector<std::string>& traceLines() const {
+    return context_.platform().traceLog()->lines();
+  }
+  const std::vector<std::string>& consoleLines() const {
+    return context_.platform().consoleLog()->lines();
+  }
+
+ private:
+  engine::Context context_;
+  app::App app_;
+  app::CurrentApp current_;
+};
+
+}  // namespace quorin::gameui

@@ -1,0 +1,234 @@
+#include <quorin/app/app.hpp>
+
+#include <gtest/gtest.h>
+
+#include <quorin/engine/touch.hpp>
+#include <quorin/error.hpp>
+#include <quorin/zero/table.hpp>
+
+namespace quorin::app {
+namespace {
+
+using zero::Value;
+
+Value row(std::initializer_list<std::pair<const char*, Value>> fields) {
+  auto r = zero::Record::makeUntyped();
+  for (const auto& [k, v] : fields) r->set(k, v);
+  return Value(r);
+}
+
+struct AppTest : ::testing::Test {
+  engine::Context context;
+  engine::platform::Platform& platform = context.platform();
+  App app{context};
+  CurrentApp scope{app};
+};
+
+TEST_F(AppTest, FacadeHoldsTheSevenProxiesByPath) {
+  Facade& f = app.facade();
+  EXPECT_NE(dynamic_cast<PlayerProxy*>(f.getProxy("game.player.PlayerProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<SwitchProxy*>(f.getProxy("game.switch.GobalSwitchProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<DressProxy*>(f.getProxy("game.dress.DressProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<WifeProxy*>(f.getProxy("game.wife.WifeProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<ServantProxy*>(f.getProxy("game.servant.ServantProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<UniverseProxy*>(f.getProxy("game.universe.UniverseProxy")), nullptr);
+  EXPECT_NE(dynamic_cast<AwardProxy*>(f.getProxy("game.popup.AwardProxy")), nullptr);
+  EXPECT_EQ(f.getProxy("game.switch.GlobalSwitchProxy"), nullptr);  // the game's spelling only
+  EXPECT_EQ(f.getProxy("game.wife.WifeProxy"), &f.proxy<WifeProxy>());
+  EXPECT_NE(f.getProxy("game.wife.WifeProxy"), f.getProxy("game.servant.ServantProxy"));
+
+  struct HostSwitches final : SwitchProxy {
+    Value getSwitch(std::string_view name) const override { return Value(name); }
+    Value isNewVip() const override { return 2; }
+  };
+  f.setProxy(ProxyPaths::switches, std::make_shared<HostSwitches>());
+  EXPECT_EQ(f.proxy<SwitchProxy>().getSwitch("x"), Value("x"));
+  f.setProxy(ProxyPaths::switches, std::make_shared<MemoryPlayerProxy>());
+  EXPECT_THROW(f.proxy<SwitchProxy>(), Error);
+  EXPECT_THROW(f.setProxy(ProxyPaths::award, nullptr), Error);
+}
+
+TEST_F(AppTest, CommandsAreRecordedAndHandled) {
+  std::vector<std::string> handled;
+  app.facade().setCommandHandler([&](const Command& c) { handled.push_back(c.name); });
+  app.facade().command("game.all.sealsomething");
+  app.facade().command("ka", {0.3});
+  ASSERT_EQ(app.facade().commands().size(), 2u);
+  EXPECT_TRUE(app.facade().commands()[0].args.empty());
+  EXPECT_EQ(app.facade().commands()[1].args, (std::vector<Value>{0.3}));
+  EXPECT_EQ(handled, (std::vector<std::string>{"game.all.sealsomething", "ka"}));
+  EXPECT_TRUE(app.facade().serverinfo().uid.isNil());
+  app.facade().serverinfo().uid = 1001;
+  EXPECT_EQ(app.facade().serverinfo().uid, Value(1001));
+}
+
+TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
+  auto& player = dynamic_cast<MemoryPlayerProxy&>(app.facade().proxy<PlayerProxy>());
+  EXPECT_TRUE(player.user().isNil());  // before login
+  EXPECT_TRUE(player.banben().isNil());
+  const Value fashion = row({{"id", 5}, {"type", 2}});
+  player.conf["fashion"]["5"] = fashion;
+  player.conf["fashion"]["6"] = row({{"id", 6}, {"type", "x"}});
+  EXPECT_EQ(player.getConf("fashion", "id", 5), fashion);
+  EXPECT_EQ(player.getConf("fashion", "id", "5"), fashion);
+  EXPECT_EQ(player.getConf("fashion", "id", 5.0), fashion);
+  EXPECT_TRUE(player.getConf("fashion", "id", 7).isNil());
+  EXPECT_TRUE(player.getConf("fashion", "id", Value()).isNil());
+  EXPECT_TRUE(player.getConf("other", "id", 5).isNil());
+  EXPECT_EQ(player.getConf("fashion", "type", 2), fashion);  // another key field
+  EXPECT_TRUE(player.getConf("fashion", "type", "2").isNil());
+  player.headConf["3"] = row({{"icon", 30}});
+  EXPECT_EQ(fieldOf(player.getUserHeadConf(3), "icon"), Value(30));
+  auto t = zero::Table::make();
+  t->set("icon", 31);
+  player.frameConf["4"] = Value(t);  // rows may be plain tables too
+  EXPECT_EQ(fieldOf(player.getUserFrameConf("4"), "icon"), Value(31));
+  EXPECT_TRUE(player.getUserFrameConf(3).isNil());
+
+  auto& sw = dynamic_cast<MemorySwitchProxy&>(app.facade().proxy<SwitchProxy>());
+  sw.switches["isHideNoDress"] = 0;
+  EXPECT_EQ(sw.getSwitch("isHideNoDress"), Value(0));
+  EXPECT_TRUE(sw.getSwitch("isShowNewTitle").isNil());
+
+  auto& dress = dynamic_cast<MemoryDressProxy&>(app.facade().proxy<DressProxy>());
+  dress.servantDress["12"] = row({{"id", 12}, {"step", 3}});
+  EXPECT_EQ(fieldOf(dress.getServantDressByDid("12"), "step"), Value(3));
+  EXPECT_TRUE(dress.getWifeDressByDid(12).isNil());  // the other sheet
+
+  auto& wife = dynamic_cast<MemoryWifeProxy&>(app.facade().proxy<WifeProxy>());
+  auto& servant = dynamic_cast<MemoryServantProxy&>(app.facade().proxy<ServantProxy>());
+  servant.dressed["4"] = row({{"id", 0}, {"step", 1}});
+  EXPECT_TRUE(wife.getCurrentDressedSkin(4).isNil());
+  EXPECT_EQ(fieldOf(servant.getCurrentDressedSkin(4), "id"), Value(0));
+
+  auto& uni = dynamic_cast<MemoryUniverseProxy&>(app.facade().proxy<UniverseProxy>());
+  const Value fresh = uni.getSomeByKindAndId(1, 2);
+  EXPECT_EQ(fieldOf(fresh, "kind"), Value(1));
+  EXPECT_EQ(fieldOf(fresh, "id"), Value(2));
+  EXPECT_NE(uni.getSomeByKindAndId(1, 2), fresh);  // fresh on every call
+  uni.items["1-2"] = row({{"kind", 1}, {"id", 2}, {"count", 0}});
+  uni.getSomeByKindAndId(1, "2").asRecord()->set("count", 9);
+  EXPECT_NE(fresh.asTable(), nullptr);  // a plain table  // the caller may change it
+  EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
+}
+
+TEST(IdKey, Forms) {
+  EXPECT_EQ(idKey(5), "5");
+  EXPECT_EQ(idKey(-1), "-1");
+  EXPECT_EQ(idKey(5.0), "5");
+  EXPECT_EQ(idKey(2.5), "2.5");
+  EXPECT_EQ(idKey("a5"), "a5");
+  EXPECT_EQ(idKey(""), "");
+  EXPECT_EQ(idKey(Value()), std::nullopt);
+  EXPECT_EQ(idKey(true), std::nullopt);
+}
+
+TEST_F(AppTest, LanguagePackGivesTheKeyWhenMissing) {
+  app.languagePack().set("time.tian", "d");
+  EXPECT_EQ(lang("time.tian"), "d");
+  EXPECT_EQ(lang("time.fen"), "time.fen");
+  EXPECT_EQ(lang(""), "");
+}
+
+TEST_F(AppTest, LogsGoToThePlatformSinks) {
+  trace("Texture file a does not exist");
+  console("false\timg:isVisible()___");
+  EXPECT_EQ(platform.traceLog()->lines(),
+            (std::vector<std::string>{"Texture file a does not exist"}));
+  EXPECT_EQ(platform.consoleLog()->lines(),
+            (std::vector<std::string>{"false\timg:isVisible()___"}));
+}
+
+TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
+  auto view = PanelUI::create("servant.servantView");
+  EXPECT_EQ(view->name(), "servant.servantView");
+  PanelUI::create("check.homeView");
+  EXPECT_EQ(app.viewsMade(), (std::vector<std::string>{"servant.servantView", "check.homeView"}));
+
+  auto icon = ThingIcon::create(row({{"kind", 1}, {"id", 7}}));
+  icon->setContentSize({50, 50});
+  icon->setPosition({100, 100});
+  auto scene = engine::Node::create();
+  scene->addChild(icon);
+  EXPECT_EQ(engine::tap(*scene, {100, 100}), nullptr);  // no touch before pickShow
+  icon->pickShow(app.facadeValue());
+  EXPECT_EQ(icon->pickTarget().asObject().get(), &app.facade());
+  EXPECT_EQ(engine::tap(*scene, {100, 100}), icon.get());
+  ASSERT_EQ(app.popups().size(), 1u);
+  EXPECT_EQ(app.popups()[0], icon->item());
+
+  auto root = engine::Node::create();
+  root->setName("x");
+  auto a = engine::Node::create();
+  auto b = engine::Node::create();
+  b->setName("x");
+  a->addChild(b);
+  root->addChild(a);
+  EXPECT_EQ(UITools::getChild(root, "x"), b);  // descendants only
+  EXPECT_EQ(UITools::getChild(root, "y"), nullptr);
+  EXPECT_EQ(UITools::getChild(nullptr, "x"), nullptr);
+
+  app.modules().addStandIn("window.window8");
+  EXPECT_TRUE(app.modules().hasLayout("window/window8"));
+  auto holder = engine::Node::create();
+  auto made = StudioItem::create("window.window8", holder);
+  EXPECT_EQ(made->name(), "window8");
+  EXPECT_EQ(made->parent(), nullptr);  // the caller adds it
+  ASSERT_EQ(made->children().size(), 1u);
+  EXPECT_EQ(made->children()[0]->name(), "box");
+  EXPECT_EQ(made->children()[0]->children().at(0)->name(), "box1");
+  EXPECT_NE(StudioItem::create("window/window8", holder), made);  // fresh each time
+  EXPECT_THROW(StudioItem::create("user.skin9", holder), Error);
+  EXPECT_EQ(app.modules().made(), (std::vector<std::string>{"window.window8", "window/window8"}));
+}
+
+TEST(ModuleRegistry, ScriptForms) {
+  ModuleRegistry r;
+  r.setScript("game.a", true, false);
+  r.setScript("game.b", false, true);
+  EXPECT_TRUE(r.scriptExists("game.a", ScriptForm::Source));
+  EXPECT_FALSE(r.scriptExists("game.a", ScriptForm::Compiled));
+  EXPECT_TRUE(r.scriptExists("game.b", ScriptForm::Compiled));
+  EXPECT_FALSE(r.scriptExists("game.c", ScriptForm::Source));
+  EXPECT_EQ(canonicalModule("stu.chat.library"), "chat/library");
+}
+
+TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"hello world", "hello world"},
+      {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xbd\xa0\xe5\xa5\xbd"},  // CJK kept
+      {"a\tb\nc\x7f"
+       "d",
+       "abcd"},                                      // controls
+      {"ok\xf0\x9f\x98\x80!", "ok!"},                // emoji beyond the BMP
+      {"x\xe2\x80\x8by\xef\xbb\xbfz", "xyz"},        // zero-width space, BOM
+      {"\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x9d\xa4"},  // variation selector
+      {"a\xffz\xc3", "az"},                          // invalid bytes
+      {"\xc0\xaf", ""},                              // overlong form
+      {"<color=#ff0000>[smile]</color>", "<color=#ff0000>[smile]</color>"},  // markup stays
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(filterSpecChars(c.in), c.out) << c.in;
+}
+
+TEST(CurrentApp, NestsAndThrowsWithoutOne) {
+  EXPECT_FALSE(hasCurrent());
+  EXPECT_THROW(current(), Error);
+  EXPECT_THROW(trace("x"), Error);
+  engine::Context c;
+  App outer(c), inner(c);
+  {
+    CurrentApp a(outer);
+    {
+      CurrentApp b(inner);
+      EXPECT_EQ(&current(), &inner);
+    }
+    EXPECT_EQ(&current(), &outer);
+  }
+  EXPECT_FALSE(hasCurrent());
+}
+
+}  // namespace
+}  // namespace quorin::app

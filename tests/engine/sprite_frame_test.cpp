@@ -1,0 +1,150 @@
+#include <quorin/engine/sprite_frame_cache.hpp>
+
+#include <gtest/gtest.h>
+
+#include <quorin/engine/context.hpp>
+#include <quorin/engine/plist.hpp>
+#include <quorin/engine/sprite.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+namespace {
+
+constexpr const char* kAtlas = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+  <dict>
+    <key>frames</key>
+    <dict>
+      <key>head_1.png</key>
+      <dict>
+        <key>frame</key><string>{{2,4},{100,120}}</string>
+        <key>offset</key><string>{0,-1}</string>
+        <key>rotated</key><true/>
+        <key>sourceSize</key><string>{102,124}</string>
+      </dict>
+      <key>body_3.png</key>
+      <dict>
+        <key>frame</key><string>{{104,4},{50,60}}</string>
+        <key>offset</key><string>{0,0}</string>
+        <key>rotated</key><false/>
+        <key>sourceSize</key><string>{50,60}</string>
+      </dict>
+    </dict>
+    <key>metadata</key>
+    <dict>
+      <key>format</key><integer>2</integer>
+      <key>textureFileName</key><string>role.png</string>
+      <key>size</key><string>{256,128}</string>
+    </dict>
+  </dict>
+</plist>
+)";
+
+TEST(SpriteFrames, ReadsASmallAtlas) {
+  Context ctx;
+  SpriteFrameCache& cache = ctx.spriteFrames();
+  EXPECT_FALSE(cache.hasFrame("head_1.png"));
+  const auto names = cache.addSpriteFramesWithFile("plist/role.plist", kAtlas);
+  EXPECT_EQ(names, (std::vector<std::string>{"head_1.png", "body_3.png"}));
+  ASSERT_TRUE(cache.hasFrame("head_1.png"));
+  const SpriteFrame& f = *cache.frame("head_1.png");
+  EXPECT_EQ(f.texture, "plist/role.png");
+  EXPECT_EQ(f.rect, (Rect{{2, 4}, {100, 120}}));
+  EXPECT_TRUE(f.rotated);
+  EXPECT_EQ(f.offset, (Vec2{0, -1}));
+  EXPECT_EQ(f.originalSize, (Size{102, 124}));
+  EXPECT_EQ(ctx.textures().pixelSize("plist/role.png"), (Size{256, 128}));
+  EXPECT_EQ(cache.loadedFiles(), (std::vector<std::string>{"plist/role.plist"}));
+
+  auto sprite = Sprite::createWithSpriteFrameName(cache, "body_3.png");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->texture(), "plist/role.png");
+  EXPECT_EQ(sprite->spriteFrameName(), "body_3.png");
+  EXPECT_EQ(sprite->contentSize(), (Size{50, 60}));
+  EXPECT_EQ(Sprite::createWithSpriteFrameName(cache, "none.png"), nullptr);
+}
+
+TEST(SpriteFrames, FormatZeroAndTheDefaultTexture) {
+  Context ctx;
+  ctx.spriteFrames().addSpriteFramesWithFile("a/old.plist", R"(<plist><dict>
+    <key>frames</key><dict><key>x.png</key><dict>
+      <key>x</key><integer>1</integer><key>y</key><integer>2</integer>
+      <key>width</key><real>3.5</real><key>height</key><integer>4</integer>
+      <key>offsetX</key><real>0</real><key>offsetY</key><real>0</real>
+      <key>originalWidth</key><integer>4</integer><key>originalHeight</key><integer>5</integer>
+    </dict></dict></dict></plist>)");
+  const SpriteFrame* f = ctx.spriteFrames().frame("x.png");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->texture, "a/old.png");
+  EXPECT_EQ(f->rect, (Rect{{1, 2}, {3.5, 4}}));
+  EXPECT_FALSE(ctx.textures().pixelSize("a/old.png"));
+}
+
+TEST(SpriteFrames, MalformedAtlasesFailWithWhereAndAddNothing) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"bad XML", "<plist>\n<dict>\n<key>frames</key>\n</plist>", "bad.plist:4: malformed XML"},
+      {"no plist", "<dict/>", "bad.plist: no <plist> element"},
+      {"top not a dict", "<plist><array/></plist>", "the top value of <plist> is not a <dict>"},
+      {"key without value", "<plist><dict>\n<key>frames</key></dict></plist>",
+       "bad.plist:2: key 'frames' has no value"},
+      {"no frames", "<plist><dict><key>metadata</key><dict/></dict></plist>",
+       "no 'frames' dictionary"},
+      {"unknown format",
+       std::string(kAtlas).replace(std::string(kAtlas).find("<integer>2</integer>"), 20,
+                                   "<real>1e300</real>"),
+       "bad.plist: metadata format 1"},
+      {"bad number", "<plist><dict>\n<key>n</key><integer>1x</integer></dict></plist>",
+       "bad.plist:2: <integer> '1x' is not a whole number"},
+      {"bad rectangle (second frame)",
+       std::string(kAtlas).replace(std::string(kAtlas).find("{{104,4},{50,60}}"), 17,
+                                   "{{104,4},{50}}"),
+       "bad.plist: frame 'body_3.png': field 'frame' is '{{104,4},{50}}', not 4 numbers"},
+      {"missing field",
+       std::string(kAtlas).replace(std::string(kAtlas).find("<key>offset</key>"), 17,
+                                   "<key>other</key>"),
+       "bad.plist: frame 'head_1.png': no field 'offset'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context ctx;
+    try {
+      ctx.spriteFrames().addSpriteFramesWithFile("bad.plist", c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ctx.spriteFrames().size(), 0u);
+    EXPECT_TRUE(ctx.spriteFrames().loadedFiles().empty());
+  }
+}
+
+TEST(Plist, ValuesOfEveryForm) {
+  const PlistValue root = parsePlist(R"(<plist><dict>
+    <key>s</key><string>text</string><key>i</key><integer>-3</integer>
+    <key>r</key><real>2.5</real><key>t</key><true/><key>f</key><false/>
+    <key>a</key><array><integer>1</integer><string>2</string></array>
+    <key>d</key><dict><key>k</key><string>v</string></dict>
+  </dict></plist>)",
+                                     "p.plist");
+  EXPECT_EQ(root.keys, (std::vector<std::string>{"s", "i", "r", "t", "f", "a", "d"}));
+  EXPECT_EQ(root.find("s")->string, "text");
+  EXPECT_EQ(root.find("i")->integer, -3);
+  EXPECT_EQ(root.find("r")->real, 2.5);
+  EXPECT_TRUE(root.find("t")->boolean);
+  EXPECT_EQ(root.find("f")->kind, PlistValue::Kind::Bool);
+  EXPECT_FALSE(root.find("f")->boolean);
+  ASSERT_EQ(root.find("a")->items.size(), 2u);
+  EXPECT_EQ(root.find("a")->items[1].string, "2");
+  EXPECT_EQ(root.find("d")->find("k")->string, "v");
+  EXPECT_EQ(root.find("missing"), nullptr);
+  EXPECT_EQ(root.find("s")->find("x"), nullptr);  // not a dictionary
+  EXPECT_THROW(parsePlist("<plist><dict><key>x</key><foo/></dict></plist>", "p"), Error);
+}
+
+}  // namespace
+}  // namespace quorin::engine
