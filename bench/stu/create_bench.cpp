@@ -1,7 +1,10 @@
-// Creating the palette from its description against deep-copying its
-// finished tree: the two ways a screen can get a fresh set of templates.
+// Creating a layout from its description against deep-copying its finished
+// tree: the two ways a screen can get a fresh set of templates. Measured on
+// the palette and on a catalogue-sized keyed module (822 nodes) made here.
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include <quorin/stu/registry.hpp>
 
@@ -9,33 +12,93 @@ namespace {
 
 using quorin::stu::create;
 
-void BM_CreateLibrary(benchmark::State& state) {
-  create("chat/library");  // parse the description once, outside the loop
+// A keyed catalogue: 76 groups under the top node, holding 745 pictures in
+// all (sprites with a blend function, image views at their layout size);
+// some names repeat across groups, as catalogue keys do.
+const char* catalogue() {
+  static const bool registered = [] {
+    std::string groups;
+    int picture = 0;
+    for (int g = 0; g < 76; ++g) {
+      if (g) groups += ",\n";
+      groups += R"({"kind": "node", "name": "group)" + std::to_string(g) +
+                R"(", "props": {"position": [)" + std::to_string(g * 12) +
+                R"(, 40]}, "children": [)";
+      const int count = g < 61 ? 10 : 9;  // 61 * 10 + 15 * 9 = 745
+      for (int k = 0; k < count; ++k, ++picture) {
+        if (k) groups += ", ";
+        const std::string name = k == 0 ? "bg" : "Image_" + std::to_string(picture);
+        const std::string at =
+            "[" + std::to_string(k * 31 - 120) + ", " + std::to_string(k * 7) + "]";
+        if (k % 2)
+          groups += R"({"kind": "sprite", "name": ")" + name + R"(", "tag": )" +
+                    std::to_string(1000 + picture) + R"(, "props": {"image": "res/p)" +
+                    std::to_string(picture) + R"(.png", "position": )" + at +
+                    R"(, "size": [64, 48], "blend": [1, 771]}})";
+        else
+          groups += R"({"kind": "imageView", "name": ")" + name + R"(", "tag": )" +
+                    std::to_string(1000 + picture) + R"(, "props": {"image": "res/p)" +
+                    std::to_string(picture) + R"(.jpg", "position": )" + at +
+                    R"(, "size": [96, 40]}})";
+      }
+      groups += "]}";
+    }
+    quorin::stu::registerModule("bench/catalogue", R"({"module": "stu/bench/catalogue",
+      "style": "keyed", "file": "catalogue.json", "designSize": [960, 640],
+      "animation": {"duration": 0, "speed": 1.0},
+      "root": {"kind": "node", "name": "Scene", "children": [)" +
+                                                       groups + "]}}");
+    return true;
+  }();
+  (void)registered;
+  return "bench/catalogue";
+}
+
+void createLoop(benchmark::State& state, const char* module) {
+  create(module);  // parse the description once, outside the loop
   for (auto _ : state) {
-    auto result = create("chat/library");
+    auto result = create(module);
     benchmark::DoNotOptimize(result.root().get());
   }
-  state.counters["nodes"] = static_cast<double>(create("chat/library").root()->subtreeSize());
+  state.counters["nodes"] = static_cast<double>(create(module).root()->subtreeSize());
 }
-BENCHMARK(BM_CreateLibrary);
 
-void BM_CloneLibraryTree(benchmark::State& state) {
-  const auto finished = create("chat/library");
+void cloneLoop(benchmark::State& state, const char* module) {
+  const auto finished = create(module);
   for (auto _ : state) {
     auto copy = finished.root()->clone();
     benchmark::DoNotOptimize(copy.get());
   }
   state.counters["nodes"] = static_cast<double>(finished.root()->subtreeSize());
 }
-BENCHMARK(BM_CloneLibraryTree);
 
+void BM_CreateLibrary(benchmark::State& state) { createLoop(state, "chat/library"); }
+void BM_CloneLibraryTree(benchmark::State& state) { cloneLoop(state, "chat/library"); }
+void BM_CreateCatalogue(benchmark::State& state) { createLoop(state, catalogue()); }
+void BM_CloneCatalogueTree(benchmark::State& state) { cloneLoop(state, catalogue()); }
 void BM_CreateNewMainView(benchmark::State& state) {
-  create("activity/newAnniversary/newMainView");
-  for (auto _ : state) {
-    auto result = create("activity/newAnniversary/newMainView");
-    benchmark::DoNotOptimize(result.root().get());
-  }
+  createLoop(state, "activity/newAnniversary/newMainView");
 }
+void BM_CloneNewMainViewTree(benchmark::State& state) {
+  cloneLoop(state, "activity/newAnniversary/newMainView");
+}
+BENCHMARK(BM_CreateLibrary);
+BENCHMARK(BM_CloneLibraryTree);
+BENCHMARK(BM_CreateCatalogue);
+BENCHMARK(BM_CloneCatalogueTree);
 BENCHMARK(BM_CreateNewMainView);
+BENCHMARK(BM_CloneNewMainViewTree);
+
+// The shipped catalogues, when the library embeds them.
+const bool kShipped = [] {
+  for (const char* m : {"res/res", "res/tamo"})
+    if (quorin::stu::exists(m)) {
+      benchmark::RegisterBenchmark((std::string("BM_Create/") + m).c_str(),
+                                   [m](benchmark::State& s) { createLoop(s, m); });
+      benchmark::RegisterBenchmark((std::string("BM_Clone/") + m).c_str(),
+                                   [m](benchmark::State& s) { cloneLoop(s, m); });
+    }
+  return true;
+}();
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <quorin/engine/button.hpp>
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/touch.hpp>
+#include <quorin/error.hpp>
 #include <quorin/stu/registry.hpp>
 
 #include "helpers.hpp"
@@ -186,6 +187,38 @@ TEST(Build, SetUpDefaultsOfEveryNodeButTheTop) {
   const auto* l = child(child(r.root(), "group", 0), "go")->layoutComponent();
   EXPECT_EQ(l->margins(), (engine::Margins{20, 120, 45, 25}));
   EXPECT_DOUBLE_EQ(l->percentPosition().x, 0.25);
+}
+
+TEST(Build, DescriptionsMadeOrEditedByHandBuildWhatTheySay) {
+  const LayoutResult parsed = build(fixture());
+  LayoutDesc unprepared = fixture();
+  unprepared.plan = nullptr;
+  const LayoutResult r = build(unprepared);
+  EXPECT_EQ(r.nodeKeys(), parsed.nodeKeys());
+  EXPECT_EQ(r.node("go"), child(child(r.root(), "group", 1), "go"));
+  EXPECT_EQ(r.root()->subtreeSize(), 8u);
+
+  LayoutDesc renamed = fixture();
+  renamed.root.children[0].name = "first";
+  prepare(renamed);
+  const LayoutResult e = build(renamed);
+  EXPECT_EQ(e.node("first"), e.root()->children()[0]);
+  EXPECT_EQ(e.nodeKeys(),
+            (std::vector<std::string>{"Node", "first", "go", "icon", "group", "knob"}));
+
+  LayoutDesc lost = fixture();
+  lost.timelines[1].target = "nobody";
+  try {
+    prepare(lost);
+    ADD_FAILURE() << "prepared";
+  } catch (const Error& err) {
+    EXPECT_NE(
+        std::string(err.what()).find("timelines[1]: target \"nobody\" is the label of no node"),
+        std::string::npos)
+        << err.what();
+  }
+  lost.plan = nullptr;
+  EXPECT_THROW(build(lost), Error);
 }
 
 TEST(Build, PercentageSwitchKeepsThePlaceWhenTheParentResizes) {

@@ -1,9 +1,13 @@
 #include <quorin/stu/builder.hpp>
 
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/armature_store.hpp>
+#include <quorin/error.hpp>
 
 #include "properties.hpp"
 
@@ -12,125 +16,282 @@ namespace quorin::stu {
 using engine::Node;
 using engine::NodeKind;
 
+/// One property applied by its table function.
+struct PlanStep {
+  void (*apply)(Node&, const PropValue&);
+  std::uint32_t value;  ///< index into BuildPlan::values
+};
+
+/// One node to make, in creation (pre-) order. Values are indices into
+/// BuildPlan::values, or -1 when the node has none.
+struct PlanNode {
+  NodeKind kind;
+  std::uint32_t depth;     ///< 0 for the top node
+  std::uint32_t children;  ///< number of direct children
+  std::string name;
+  std::optional<int> tag;
+  std::uint32_t steps2, steps4, steps7, stepsEnd;  ///< ranges of BuildPlan::steps
+  int file;  ///< the file a sprite or particle system is made from
+  int size, positionPercentEnabled, percentPosition, percentSize, margins, callback;
+  int armatureFile, armatureName, movement;
+  int keySlot;  ///< keyed layouts: the key this node ends in, or -1
+  int label;    ///< index into the labelled nodes, or -1
+};
+
+/// A description worked out for building, in one block read front to back:
+/// every node in creation order with its set-up steps in order and copies
+/// of its values, the keys and the timeline targets.
+struct BuildPlan {
+  std::vector<PlanNode> nodes;
+  std::vector<PlanStep> steps;
+  std::vector<PropValue> values;
+  std::shared_ptr<const KeyTable> keys;  ///< used by keyed layouts
+  std::size_t labels = 0;
+  std::vector<int> targets;  ///< per timeline: the index of its labelled node
+  std::uint32_t depth = 0;   ///< the deepest node's depth
+};
+
 namespace {
+
+// The properties the builder reads itself, found once.
+struct Defs {
+  const PropertyDef* size = findProperty("size");
+  const PropertyDef* positionPercentEnabled = findProperty("positionPercentEnabled");
+  const PropertyDef* percentPosition = findProperty("percentPosition");
+  const PropertyDef* percentSize = findProperty("percentSize");
+  const PropertyDef* margins = findProperty("margins");
+  const PropertyDef* callback = findProperty("callback");
+  const PropertyDef* image = findProperty("image");
+  const PropertyDef* particleFile = findProperty("particleFile");
+  const PropertyDef* armatureFile = findProperty("armatureFile");
+  const PropertyDef* armatureName = findProperty("armatureName");
+  const PropertyDef* movement = findProperty("movement");
+};
+
+struct Planner {
+  BuildPlan& plan;
+  KeyTable& keys;
+  std::vector<std::size_t> lastOfKey;  // plan index of the last node of each key
+  std::map<std::string_view, int> labels;
+  const Defs k;
+
+  void add(const NodeDesc& d, std::uint32_t depth) {
+    PlanNode p{};
+    p.kind = d.kind;
+    p.depth = depth;
+    p.children = static_cast<std::uint32_t>(d.children.size());
+    p.name = d.name;
+    p.tag = d.tag;
+    plan.depth = std::max(plan.depth, depth);
+    p.file = p.size = p.positionPercentEnabled = p.percentPosition = p.percentSize = p.margins =
+        p.callback = p.armatureFile = p.armatureName = p.movement = p.keySlot = p.label = -1;
+    if (!d.label.empty()) {
+      p.label = static_cast<int>(labels.size());
+      labels.emplace(d.label, p.label);
+    }
+    const auto [key, fresh] = keys.slots.try_emplace(d.name, keys.names.size());
+    if (fresh) {
+      keys.names.push_back(d.name);
+      lastOfKey.push_back(plan.nodes.size());
+    } else {
+      lastOfKey[key->second] = plan.nodes.size();
+    }
+    // The node's values, in table order, which is set-up step order.
+    const auto first = static_cast<std::uint32_t>(plan.values.size());
+    for (const auto& [def, value] : d.props) {
+      const int at = static_cast<int>(plan.values.size());
+      plan.values.push_back(value);
+      if (def == k.size)
+        p.size = at;
+      else if (def == k.positionPercentEnabled)
+        p.positionPercentEnabled = at;
+      else if (def == k.percentPosition)
+        p.percentPosition = at;
+      else if (def == k.percentSize)
+        p.percentSize = at;
+      else if (def == k.margins)
+        p.margins = at;
+      else if (def == k.callback)
+        p.callback = at;
+      else if (def == k.armatureFile)
+        p.armatureFile = at;
+      else if (def == k.armatureName)
+        p.armatureName = at;
+      else if (def == k.movement)
+        p.movement = at;
+      else if ((def == k.image && d.kind == NodeKind::Sprite) ||
+               (def == k.particleFile && d.kind == NodeKind::ParticleSystem))
+        p.file = at;
+    }
+    auto steps = [&](auto&& take) {
+      for (std::size_t i = 0; i < d.props.size(); ++i) {
+        const PropertyDef* def = d.props[i].first;
+        if (def->apply && take(def->step))
+          plan.steps.push_back({def->apply, first + static_cast<std::uint32_t>(i)});
+      }
+      return static_cast<std::uint32_t>(plan.steps.size());
+    };
+    p.steps2 = static_cast<std::uint32_t>(plan.steps.size());
+    p.steps4 = steps([](int step) { return step <= 2; });
+    p.steps7 = steps([](int step) { return step > 2 && step <= 4; });
+    p.stepsEnd = steps([](int step) { return step > 4; });
+    plan.nodes.push_back(std::move(p));
+    for (const NodeDesc& child : d.children) add(child, depth + 1);
+  }
+};
+
+std::shared_ptr<const BuildPlan> makePlan(const LayoutDesc& desc) {
+  auto plan = std::make_shared<BuildPlan>();
+  auto keys = std::make_shared<KeyTable>();
+  Planner planner{*plan, *keys, {}, {}, {}};
+  planner.add(desc.root, 0);
+  for (std::size_t slot = 0; slot < planner.lastOfKey.size(); ++slot)
+    plan->nodes[planner.lastOfKey[slot]].keySlot = static_cast<int>(slot);
+  plan->keys = std::move(keys);
+  plan->labels = planner.labels.size();
+  for (std::size_t i = 0; i < desc.timelines.size(); ++i) {
+    const auto it = planner.labels.find(desc.timelines[i].target);
+    if (it == planner.labels.end())
+      throw Error(desc.module + ": timelines[" + std::to_string(i) + "]: target \"" +
+                  desc.timelines[i].target + "\" is the label of no node");
+    plan->targets.push_back(it->second);
+  }
+  return plan;
+}
 
 struct Builder {
   const LayoutDesc& desc;
+  const BuildPlan& plan;
+  const PropValue* values;
   const CallbackProvider& provider;
   LayoutResult& result;
-  std::map<std::string_view, Node::Ptr> labelled;
-  const Node* top = nullptr;
+  bool keyed;
+  std::vector<Node::Ptr> labelled;
 
-  void applyStep(Node& node, const NodeDesc& d, int step) {
-    for (const auto& [def, value] : d.props)
-      if (def->step == step && def->apply) def->apply(node, value);
+  const PropValue* value(int at) const { return at < 0 ? nullptr : values + at; }
+
+  void apply(Node& node, std::uint32_t from, std::uint32_t to) const {
+    for (std::uint32_t i = from; i < to; ++i)
+      plan.steps[i].apply(node, values[plan.steps[i].value]);
   }
 
   // Step 6: the layout component. Values the file leaves out follow the rule.
-  void applyLayout(Node& node, const NodeDesc& d, engine::Size parentSize) {
+  void applyLayout(Node& node, const PlanNode& p, engine::Size parentSize) const {
     engine::LayoutComponent& layout = node.ensureLayoutComponent();
-    const PropValue* size = d.find("size");
+    const PropValue* size = value(p.size);
     const engine::Size own = size ? engine::Size{size->v[0], size->v[1]} : node.contentSize();
     const engine::Placement rule =
         engine::derivePlacement(node.position(), node.anchorPoint(), own, parentSize);
-    if (const PropValue* on = d.find("positionPercentEnabled")) {
+    if (const PropValue* on = value(p.positionPercentEnabled)) {
       layout.setPositionPercentXEnabled(on->v[0] != 0);
       layout.setPositionPercentYEnabled(on->v[1] != 0);
     }
-    const PropValue* pp = d.find("percentPosition");
+    const PropValue* pp = value(p.percentPosition);
     layout.setPercentPosition(pp ? engine::Vec2{pp->v[0], pp->v[1]} : rule.percentPosition);
-    const PropValue* ps = d.find("percentSize");
+    const PropValue* ps = value(p.percentSize);
     layout.setPercentSize(ps ? engine::Size{ps->v[0], ps->v[1]} : rule.percentSize);
     if (size) layout.setSize(own);
-    const PropValue* m = d.find("margins");
+    const PropValue* m = value(p.margins);
     layout.setMargins(m ? engine::Margins{m->v[0], m->v[1], m->v[2], m->v[3]} : rule.margins);
   }
 
-  // The top node has no size; its children are placed against the design
-  // size when the description gives one.
-  engine::Size sizeOf(const Node& parent) const {
-    if (&parent == top && desc.designSize) return *desc.designSize;
-    return parent.contentSize();
+  void keep(const PlanNode& p, const Node::Ptr& node) {
+    if (keyed && p.keySlot >= 0) result.storeSlot(static_cast<std::size_t>(p.keySlot), node);
+    if (p.label >= 0) labelled[static_cast<std::size_t>(p.label)] = node;
   }
 
-  Node::Ptr make(const NodeDesc& d, Node& parent) {
+  Node::Ptr make(const PlanNode& p, Node& parent, bool topChild) {
     // 1. The node of its kind; a sprite or particle system from its file.
-    std::string file;
-    if (d.kind == NodeKind::Sprite) file = d.find("image")->text;
-    if (d.kind == NodeKind::ParticleSystem) file = d.find("particleFile")->text;
-    Node::Ptr node = makeNodeOfKind(d.kind, file);
-    if (result.style() == LayoutStyle::Keyed) result.storeNode(d.name, node);
-    if (!d.label.empty()) labelled.emplace(d.label, node);
+    static const std::string kNoFile;
+    Node::Ptr node = makeNodeOfKind(p.kind, p.file >= 0 ? values[p.file].text : kNoFile);
+    keep(p, node);
     // 2. The kind's own properties.
-    applyStep(*node, d, 2);
+    apply(*node, p.steps2, p.steps4);
     // 3. Layout-component switch, name, tag, cascades.
     if (node->isWidget())
       static_cast<engine::Widget&>(*node).setLayoutComponentEnabled(true);
     else
       node->ensureLayoutComponent();
-    node->setName(d.name);
-    if (d.tag) node->setTag(*d.tag);
+    node->setName(p.name);
+    if (p.tag) node->setTag(*p.tag);
     node->setCascadeColorEnabled(true);
     node->setCascadeOpacityEnabled(true);
     // 4. What differs from the common defaults.
-    applyStep(*node, d, 4);
+    apply(*node, p.steps4, p.steps7);
     // 5. The click handler, when a provider was passed.
-    if (provider)
-      if (const PropValue* callback = d.find("callback"))
-        if (engine::ClickHandler handler = provider(desc.file, *node, callback->text))
-          static_cast<engine::Widget&>(*node).addClickEventListener(std::move(handler));
-    // 6. The layout component.
-    const engine::Size parentSize = sizeOf(parent);
-    applyLayout(*node, d, parentSize);
+    if (provider && p.callback >= 0)
+      if (engine::ClickHandler handler = provider(desc.file, *node, values[p.callback].text))
+        static_cast<engine::Widget&>(*node).addClickEventListener(std::move(handler));
+    // 6. The layout component. The top node has no size; its children are
+    // placed against the design size when the description gives one.
+    const bool design = topChild && desc.designSize;
+    applyLayout(*node, p, design ? *desc.designSize : parent.contentSize());
     // 7. Armature loading; blend functions.
-    if (d.kind == NodeKind::Armature) {
-      const std::string& data = d.find("armatureFile")->text;
+    if (p.kind == NodeKind::Armature) {
+      const std::string& data = values[p.armatureFile].text;
       engine::ArmatureStore::shared().addArmatureFileInfo(data);
       auto& armature = static_cast<engine::Armature&>(*node);
-      armature.init(d.find("armatureName")->text, data);
-      armature.animation().play(d.find("movement")->text, -1, 1);
+      armature.init(values[p.armatureName].text, data);
+      armature.animation().play(values[p.movement].text, -1, 1);
     }
-    applyStep(*node, d, 7);
-    // 8. Added to the node that encloses it.
-    // Adding re-places percentage positions against the parent's own size;
-    // the top node has none, so its children keep their design-size margins.
-    const engine::Margins placed = node->layoutComponent()->margins();
-    parent.addChild(node);
-    if (&parent == top && desc.designSize) node->layoutComponent()->setMargins(placed);
+    apply(*node, p.steps7, p.stepsEnd);
+    // 8. Added to the node that encloses it. Adding re-places percentage
+    // positions against the parent's own size; on the sizeless top node the
+    // design-size margins stay.
+    if (design) {
+      const engine::Margins placed = node->layoutComponent()->margins();
+      parent.addChild(node);
+      node->layoutComponent()->setMargins(placed);
+    } else {
+      parent.addChild(node);
+    }
     return node;
-  }
-
-  void children(const NodeDesc& d, Node& node) {
-    for (const NodeDesc& child : d.children) {
-      Node::Ptr made = make(child, node);
-      children(child, *made);
-    }
   }
 };
 
 }  // namespace
 
-LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
-  LayoutResult result(desc.style);
-  result.attachLookup(firstInPreOrder);
-  Builder b{desc, provider, result, {}, nullptr};
+void prepare(LayoutDesc& desc) { desc.plan = makePlan(desc); }
 
+LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider) {
+  const std::shared_ptr<const BuildPlan> plan = desc.plan ? desc.plan : makePlan(desc);
+
+  const bool keyed = desc.style == LayoutStyle::Keyed;
+  LayoutResult result = keyed ? LayoutResult(plan->keys) : LayoutResult(LayoutStyle::Plain);
+  result.attachLookup(firstInPreOrder);
+  Builder b{desc,
+            *plan,
+            plan->values.data(),
+            provider,
+            result,
+            keyed,
+            std::vector<Node::Ptr>(plan->labels)};
+
+  // The top node: name only; then every node in creation order, each added
+  // to the node that encloses it (the last one made at the depth above).
   Node::Ptr top = Node::create();
-  b.top = top.get();
   top->setName(desc.root.name);
-  if (desc.style == LayoutStyle::Keyed) result.storeNode(desc.root.name, top);
-  if (!desc.root.label.empty()) b.labelled.emplace(desc.root.label, top);
-  b.children(desc.root, *top);
+  b.keep(plan->nodes[0], top);
+  std::vector<Node*> enclosing(plan->depth + 1);
+  enclosing[0] = top.get();
+  top->reserveChildren(plan->nodes[0].children);
+  for (std::size_t i = 1; i < plan->nodes.size(); ++i) {
+    const PlanNode& p = plan->nodes[i];
+    Node::Ptr node = b.make(p, *enclosing[p.depth - 1], p.depth == 1);
+    node->reserveChildren(p.children);
+    enclosing[p.depth] = node.get();
+  }
 
   auto animation = engine::ActionTimeline::create();
   animation->setDuration(desc.duration);
   animation->setTimeSpeed(desc.speed);
   result.setAnimation(animation);
-  for (const TimelineDesc& td : desc.timelines) {
+  for (std::size_t i = 0; i < desc.timelines.size(); ++i) {
+    const TimelineDesc& td = desc.timelines[i];
     auto timeline = engine::Timeline::create(td.kind);
     for (const engine::Frame& f : td.frames) timeline->addFrame(f);
     animation->addTimeline(timeline);
-    timeline->bind(b.labelled.at(td.target));
+    timeline->bind(b.labelled[static_cast<std::size_t>(plan->targets[i])]);
     if (desc.style == LayoutStyle::Keyed) result.storeTimeline(timeline);
   }
   result.setRoot(top);

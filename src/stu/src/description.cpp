@@ -440,7 +440,9 @@ std::string nodePath(const LayoutDesc& desc, const NodeDesc& node) {
 LayoutDesc parseLayout(std::string_view text, std::string_view source) {
   const Reader r{source};
   try {
-    return r.layout(parseJson(text, source));
+    LayoutDesc d = r.layout(parseJson(text, source));
+    prepare(d);
+    return d;
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {

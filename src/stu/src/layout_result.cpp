@@ -1,22 +1,36 @@
 #include <quorin/stu/layout_result.hpp>
 
+#include <quorin/stu/description.hpp>
+
 namespace quorin::stu {
 
 engine::Node::Ptr firstInPreOrder(const LayoutResult& result, std::string_view name) {
   return result.root() ? result.root()->findByName(name) : nullptr;
 }
 
+LayoutResult::LayoutResult(std::shared_ptr<const KeyTable> keys)
+    : style_(LayoutStyle::Keyed), keys_(std::move(keys)), slots_(keys_->names.size()) {}
+
 bool LayoutResult::holds(std::string_view name) const {
   if (name == "root" || name == "animation") return true;
   for (const auto& [kind, _] : timelines_)
     if (engine::timelineKindName(kind) == name) return true;
+  if (keys_) return keys_->slots.find(name) != keys_->slots.end();
   return nodes_.find(name) != nodes_.end();
 }
 
 engine::Node::Ptr LayoutResult::node(std::string_view name) const {
   if (name == "root") return root_;
-  if (auto it = nodes_.find(name); it != nodes_.end()) return it->second;
+  if (keys_) {
+    if (auto it = keys_->slots.find(name); it != keys_->slots.end()) return slots_[it->second];
+  } else if (auto it = nodes_.find(name); it != nodes_.end()) {
+    return it->second;
+  }
   return lookup_ ? lookup_(*this, name) : nullptr;
+}
+
+const std::vector<std::string>& LayoutResult::nodeKeys() const {
+  return keys_ ? keys_->names : keyOrder_;
 }
 
 engine::Timeline::Ptr LayoutResult::timeline(engine::TimelineKind kind) const {

@@ -65,6 +65,8 @@ class Node : public std::enable_shared_from_this<Node> {
   /// Adds `child` as the last child. Throws quorin::Error when the child is
   /// null, already has a parent, or is this node or one of its ancestors.
   void addChild(const Ptr& child);
+  /// Makes room for n children without changing the tree.
+  void reserveChildren(std::size_t n) { children_.reserve(n); }
   /// Detaches this node from its parent; no-op when it has none.
   void removeFromParent();
   /// Detaches every child.

@@ -4,6 +4,8 @@
 // A description is read once and is immutable; every create() builds a new
 // tree from it. The file format is documented in stu/README.md.
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 namespace quorin::stu {
 
 struct PropertyDef;
+struct BuildPlan;
 
 /// A property value in one form for every property type.
 struct PropValue {
@@ -45,6 +48,13 @@ struct TimelineDesc {
   std::vector<engine::Frame> frames;
 };
 
+/// The node keys of a keyed layout: every name in the order it is first
+/// made (pre-order from the top node), and the slot of each.
+struct KeyTable {
+  std::vector<std::string> names;
+  std::map<std::string, std::size_t, std::less<>> slots;
+};
+
 struct LayoutDesc {
   std::string module;  ///< "stu/chat/library"
   LayoutStyle style = LayoutStyle::Plain;
@@ -56,6 +66,9 @@ struct LayoutDesc {
   int duration = 0;
   double speed = 1.0;
   std::vector<TimelineDesc> timelines;
+  /// What the builder needs, worked out once from the above (set by
+  /// prepare(); build() works one out per call when it is null).
+  std::shared_ptr<const BuildPlan> plan;
 };
 
 /// Parses and validates a layout file. Throws quorin::Error, and nothing
@@ -67,6 +80,10 @@ struct LayoutDesc {
 /// kind does not have; a duplicate label; frames not in rising index order;
 /// a timeline whose target label no node carries.
 LayoutDesc parseLayout(std::string_view json, std::string_view source);
+
+/// Sets `plan` (parseLayout does so). Call it again after editing a
+/// description; throws quorin::Error when a timeline's target is no label.
+void prepare(LayoutDesc& desc);
 
 /// The path of a node of `desc` as messages name it ("Node/UI[2]/top[0]":
 /// names from the top, each with its index among its siblings), or "" when

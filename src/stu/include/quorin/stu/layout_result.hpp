@@ -14,6 +14,7 @@
 namespace quorin::stu {
 
 class LayoutResult;
+struct KeyTable;
 
 /// Answers member reads of names that a result does not hold.
 using NamedNodeLookup =
@@ -46,14 +47,18 @@ class LayoutResult {
   /// The timeline key of a kind (keyed results), or null.
   engine::Timeline::Ptr timeline(engine::TimelineKind kind) const;
   /// Node keys in the order they were first stored.
-  const std::vector<std::string>& nodeKeys() const { return keyOrder_; }
+  const std::vector<std::string>& nodeKeys() const;
   const NamedNodeLookup& lookup() const { return lookup_; }
 
   // --- used while building ------------------------------------------------
   explicit LayoutResult(LayoutStyle style) : style_(style) {}
+  /// A keyed result whose keys are known beforehand: nodes go into slots.
+  explicit LayoutResult(std::shared_ptr<const KeyTable> keys);
   void attachLookup(NamedNodeLookup lookup) { lookup_ = std::move(lookup); }
   /// Keyed results: stores the node under the name, replacing an earlier one.
   void storeNode(const std::string& name, engine::Node::Ptr node);
+  /// Keyed results with a key table: stores the node in its key's slot.
+  void storeSlot(std::size_t slot, engine::Node::Ptr node) { slots_[slot] = std::move(node); }
   /// Keyed results: stores the timeline under its kind's key.
   void storeTimeline(engine::Timeline::Ptr timeline);
   void setAnimation(engine::ActionTimeline::Ptr a) { animation_ = std::move(a); }
@@ -63,8 +68,11 @@ class LayoutResult {
   LayoutStyle style_;
   engine::Node::Ptr root_;
   engine::ActionTimeline::Ptr animation_;
+  // Keys stored one by one, or the key table and its slots.
   std::map<std::string, engine::Node::Ptr, std::less<>> nodes_;
   std::vector<std::string> keyOrder_;
+  std::shared_ptr<const KeyTable> keys_;
+  std::vector<engine::Node::Ptr> slots_;
   std::map<engine::TimelineKind, engine::Timeline::Ptr> timelines_;
   NamedNodeLookup lookup_;
 };
