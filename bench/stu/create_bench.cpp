@@ -91,7 +91,7 @@ BENCHMARK(BM_CloneNewMainViewTree);
 
 // The shipped catalogues, when the library embeds them.
 const bool kShipped = [] {
-  for (const char* m : {"res/res", "res/tamo"})
+  for (const char* m : {"res/res", "res/tamo", "chat/Node", "res/dorvres", "res/folen"})
     if (quorin::stu::exists(m)) {
       benchmark::RegisterBenchmark((std::string("BM_Create/") + m).c_str(),
                                    [m](benchmark::State& s) { createLoop(s, m); });
