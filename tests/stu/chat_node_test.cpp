@@ -12,6 +12,7 @@
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/stu/registry.hpp>
+#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
 #include "helpers.hpp"
@@ -107,6 +108,7 @@ TEST(ChatNode, PlainResultReachesNodesThroughTheLookup) {
   }
   // A second call shares no node with the first.
   const LayoutResult again = create(kModule);
+  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));  // same tree without a provider
   const auto a = nodesBelowRoot(r), b = nodesBelowRoot(again);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NE(a[i].first, b[i].first);

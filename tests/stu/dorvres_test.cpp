@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <quorin/stu/registry.hpp>
+#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
 #include "helpers.hpp"
@@ -122,6 +123,7 @@ TEST(Dorvres, KeyedResultHoldsEveryNodeUnderItsName) {
   EXPECT_FALSE(r.root()->tag());
   // Two calls share no node.
   const LayoutResult again = create(kModule);
+  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));  // same tree without a provider
   EXPECT_NE(again.node("res"), r.node("res"));
   r.node("map_80")->removeFromParent();
   EXPECT_EQ(again.node("houseHold")->children().size(), 25u);

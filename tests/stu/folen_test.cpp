@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <quorin/stu/registry.hpp>
+#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
 #include "helpers.hpp"
@@ -90,6 +91,10 @@ TEST(Folen, PlainResultAndTheLookup) {
   EXPECT_TRUE(r.animation()->timelines().empty());
   EXPECT_FALSE(r.root()->tag());
   EXPECT_EQ(r.root()->layoutComponent(), nullptr);
+  // Without a provider: the same tree, and no node shared.
+  const LayoutResult again = create(kModule);
+  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));
+  EXPECT_NE(again.node("Sprite_1"), r.node("Sprite_1"));
 }
 
 // Item icons stand between the stretches of image views, in creation order.
