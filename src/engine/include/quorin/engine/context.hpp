@@ -54,8 +54,10 @@ class Context {
   void setVisibleSize(Size s) { visible_ = s; }
   Vec2 visibleCentre() const { return {visible_.width / 2, visible_.height / 2}; }
 
-  // Platform services (files, local storage, local time, random numbers,
-  // logs) are owned here too; they are added beside the members below.
+  // --- platform services ------------------------------------------------
+  // The file service, local storage, local time, random numbers and log
+  // sinks (classes under platform/) are owned here too: an accessor each
+  // above this line, a member each in the marked place below.
 
  private:
   FrameClock clock_{*this};
@@ -64,6 +66,8 @@ class Context {
   TextureSizes textures_;
   SpriteFrameCache frames_{textures_};
   Size visible_{640, 1136};
+  // Platform service members go here, before the scene, so that they
+  // outlive every node.
   Node::Ptr scene_;
   TouchDispatcher touch_;
 };
