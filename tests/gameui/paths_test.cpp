@@ -100,6 +100,14 @@ TEST(Paths, EveryBuilderIsInTheTableListedAndCovered) {
     EXPECT_TRUE(builders.insert(r.name).second) << r.name << " is both a rule and code";
     EXPECT_EQ(findPathRule(r.name), &r);
     EXPECT_TRUE(r.arguments == 1 || r.arguments == 2) << r.name;
+    // The joined pieces agree with the columns.
+    const std::string head = std::string(kAssetRoot) + std::string(r.folder) + "/";
+    const std::string prefix(r.prefix);
+    EXPECT_EQ(r.lead, r.arguments == 1 ? head + prefix : head) << r.name;
+    EXPECT_EQ(r.middle, r.arguments == 1 ? "" : "/" + prefix) << r.name;
+    EXPECT_EQ(r.tail, std::string(r.suffix) + std::string(r.extension)) << r.name;
+    EXPECT_TRUE(r.extension == ".png" || r.extension == ".jpg") << r.name;
+    EXPECT_FALSE(r.folder.empty() || r.folder.ends_with('/')) << r.name;
   }
   EXPECT_EQ(std::size(kPathRules), 136u);
   EXPECT_EQ(builders.size(), 155u);

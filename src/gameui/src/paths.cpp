@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace quorin::gameui {
@@ -38,12 +39,13 @@ std::string PathId::text() const {
 namespace {
 
 // Joins the pieces into one text, allocating once.
-std::string join(std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view p : pieces) size += p.size();
+template <class... Piece>
+std::string join(Piece... pieces) {
+  static_assert((std::is_same_v<Piece, std::string_view> && ...));
   std::string out;
-  out.reserve(size);
-  for (std::string_view p : pieces) out.append(p);
+  out.resize((pieces.size() + ...));
+  char* at = out.data();
+  ((std::memcpy(at, pieces.data(), pieces.size()), at += pieces.size()), ...);
   return out;
 }
 
@@ -51,14 +53,12 @@ std::string join(std::initializer_list<std::string_view> pieces) {
 
 std::string buildPath(const PathRule& rule, PathId id) {
   PathId::Buffer buf;
-  return join(
-      {kAssetRoot, rule.folder, "/", rule.prefix, id.write(buf), rule.suffix, rule.extension});
+  return join(rule.lead, id.write(buf), rule.tail);
 }
 
 std::string buildPath(const PathRule& rule, PathId part, PathId id) {
   PathId::Buffer partBuf, idBuf;
-  return join({kAssetRoot, rule.folder, "/", part.write(partBuf), "/", rule.prefix, id.write(idBuf),
-               rule.suffix, rule.extension});
+  return join(rule.lead, part.write(partBuf), rule.middle, id.write(idBuf), rule.tail);
 }
 
 const PathRule* findPathRule(std::string_view name) {
@@ -76,14 +76,14 @@ namespace {
 // kAssetRoot + before + id + after.
 std::string around(std::string_view before, PathId id, std::string_view after) {
   PathId::Buffer buf;
-  return join({kAssetRoot, before, id.write(buf), after});
+  return join(kAssetRoot, before, id.write(buf), after);
 }
 
 // kAssetRoot + before + a + middle + b + after.
 std::string twoPart(std::string_view before, PathId a, std::string_view middle, PathId b,
                     std::string_view after) {
   PathId::Buffer bufA, bufB;
-  return join({kAssetRoot, before, a.write(bufA), middle, b.write(bufB), after});
+  return join(kAssetRoot, before, a.write(bufA), middle, b.write(bufB), after);
 }
 
 // The child folder of a sex: the number 1 a boy, 2 a girl, else none.

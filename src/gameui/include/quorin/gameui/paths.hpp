@@ -81,6 +81,11 @@ struct PathRule {
   std::string_view extension;
   /// 1: the id alone; 2: a folder part below `folder`, then the id.
   int arguments;
+  // The fixed pieces, joined at compile time: a path is lead + id + tail, or
+  // lead + part + middle + id + tail.
+  std::string_view lead;
+  std::string_view middle;
+  std::string_view tail;
 };
 
 /// kAssetRoot + folder + "/" + prefix + id + suffix + extension.
@@ -99,11 +104,24 @@ enum class PathRuleIndex : std::size_t {
 
 /// Every rule, in the order of path_table.def.
 inline constexpr PathRule kPathRules[] = {
+#define QUORIN_PATH_PIECES1(folder, prefix, suffix, extension) \
+  "assetsRes/res/" folder "/" prefix, "", suffix extension
+#define QUORIN_PATH_PIECES2(folder, prefix, suffix, extension) \
+  "assetsRes/res/" folder "/", "/" prefix, suffix extension
 #define QUORIN_PATH(name, folder, prefix, suffix, extension, arguments) \
-  {#name, folder, prefix, suffix, extension, arguments},
+  {#name,                                                               \
+   folder,                                                              \
+   prefix,                                                              \
+   suffix,                                                              \
+   extension,                                                           \
+   arguments,                                                           \
+   QUORIN_PATH_PIECES##arguments(folder, prefix, suffix, extension)},
 #include <quorin/gameui/path_table.def>
 #undef QUORIN_PATH
+#undef QUORIN_PATH_PIECES1
+#undef QUORIN_PATH_PIECES2
 };
+static_assert(kPathRules[0].lead.starts_with(kAssetRoot));
 
 /// The rule of that name, or null (a builder with a rule of its own has none).
 const PathRule* findPathRule(std::string_view name);
