@@ -127,6 +127,10 @@ TEST(ZOrder, DrawOrderIsByZThenArrival) {
   n[0]->setLocalZOrder(0);  // goes last among its equals
   EXPECT_EQ(names(), "dcfabe");
   EXPECT_EQ(root->children()[0], n[0]);  // children() keeps the order of adding
+  std::string cloned;
+  const Node::Ptr copy = root->clone();  // held: a temporary would die before the loop
+  for (Node* c : copy->drawOrder()) cloned += c->name();
+  EXPECT_EQ(cloned, "dcfabe");  // a copy draws in the same order
   root->addChild(Node::create(), 7, 100);
   EXPECT_EQ(root->getChildByTag(100)->localZOrder(), 7);
   EXPECT_EQ(root->getChildByTag(5), nullptr);

@@ -217,8 +217,9 @@ Sequence::Sequence(int frames, std::vector<Action::Ptr> actions)
 void Sequence::start(Node& target) {
   Action::start(target);
   current_ = 0;
-  started_ = false;
   lastDone_ = false;
+  actions_[0]->start(target);  // the first part starts with the sequence
+  started_ = true;
 }
 
 void Sequence::update(double t) {

@@ -77,6 +77,7 @@ Node::Node(const Node& other)
       name_(other.name_),
       tag_(other.tag_),
       z_(other.z_),
+      arrival_(other.arrival_),
       opacity_(other.opacity_),
       position_(other.position_),
       anchor_(other.anchor_),

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include <quorin/engine/node.hpp>
-#include <quorin/stu/node_kinds.hpp>
 #include <quorin/stu/description.hpp>
+#include <quorin/stu/node_kinds.hpp>
 
 namespace quorin::stu {
 

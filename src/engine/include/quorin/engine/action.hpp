@@ -9,8 +9,9 @@
 // ScaleTo: N = 21, done on frame step 21). An action of 0 frames (a
 // zero-length timed action or an instant one: CallFunc, RemoveSelf, Show,
 // Hide) applies at t = 1 on the first frame step. Start values (position,
-// scale, opacity, ...) are taken when the action starts: at runAction, or,
-// inside a Sequence, when the child before it ends.
+// scale, opacity, ...) are taken when the action starts: at runAction (a
+// Sequence's first child too), or, for a later child of a Sequence, on the
+// frame the child before it ends.
 // - Sequence: N = the sum; child i ends on frame S_i + N_i (S_i the frames
 //   of the children before it); a zero-length child runs on the frame where
 //   the child before it ends (the first frame step when it leads).

@@ -2,9 +2,10 @@
 // Sprite frames: named rectangles of atlas textures, added from property-list
 // atlases, and the pixel sizes of the textures a context knows.
 //
+//   // text: the atlas file's contents, read through the file service
 //   ctx.spriteFrames().addSpriteFramesWithFile("plist/role.plist", text);
 //   if (ctx.spriteFrames().hasFrame("head_1.png"))
-//     auto s = Sprite::createWithSpriteFrameName(ctx.spriteFrames(), "head_1.png");
+//     box->addChild(Sprite::createWithSpriteFrameName(ctx.spriteFrames(), "head_1.png"));
 
 #include <map>
 #include <optional>

@@ -18,13 +18,14 @@
 // cancelled) and, on a touch that ends inside it, its click handler after the
 // touch-event handler.
 //
+//   int closes = 0;
 //   auto blocker = std::make_shared<engine::TouchListener>();
 //   blocker->setSwallowTouches(true);
 //   blocker->onTouchBegan = [](const engine::Touch&) { return true; };
-//   blocker->onTouchEnded = [&](const engine::Touch&) { close(); };
-//   node->addTouchListener(blocker);
+//   blocker->onTouchEnded = [&](const engine::Touch&) { ++closes; };
+//   node->addTouchListener(blocker);  // node: in ctx.scene()
 //   ctx.touch().touchDown({10, 10});
-//   ctx.touch().touchUp({300, 300});  // close() runs
+//   ctx.touch().touchUp({300, 300});  // closes == 1
 
 #include <functional>
 #include <map>

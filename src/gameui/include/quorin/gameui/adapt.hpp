@@ -21,7 +21,9 @@
 //   anything above                 one value (a null node gives nil)
 //
 // Any other argument makes the call fail with a quorin::Error that names the
-// helper and the argument.
+// helper and the argument. An id that callers give as a number or a text is a
+// `const zero::Value&` parameter, so C++ callers write getIconUrl(5),
+// getIconUrl("5") or getIconUrl(nullptr) (nil) alike.
 
 #include <concepts>
 #include <cstdint>
