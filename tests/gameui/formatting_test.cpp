@@ -198,13 +198,13 @@ TEST(Formatting, CasesThroughTheUiTool) {
     for (const auto& [key, value] : want.items()) EXPECT_EQ(out[key], value) << key;
     ++covered[call["fn"].get<std::string>()];
   }
-  // Every helper of the group has cases here, but the two that place nodes,
-  // tested below on nodes.
+  // Every helper of the group has cases here.
   const auto& table = HelperTable::get();
   for (const char* name :
-       {"showTime", "getFormatValue", "getChineseNum", "shallow_copy", "checkValid", "toNumber",
-        "getCharNum", "shuffle", "randomx", "strlen", "reallyTime", "numberRound", "strToTable",
-        "setTimeOffset", "getSit", "getTopParentSit", "servantExileSort"}) {
+       {"showTime", "getFormatValue", "layoutBox", "getChineseNum", "shallow_copy", "checkValid",
+        "toNumber", "resetPosByText", "getCharNum", "shuffle", "randomx", "strlen", "reallyTime",
+        "numberRound", "strToTable", "setTimeOffset", "getSit", "getTopParentSit",
+        "servantExileSort"}) {
     EXPECT_GE(covered[name], 1) << name;
     ASSERT_NE(table->find(name), nullptr) << name;
   }
