@@ -1,0 +1,1 @@
+#include <quorin/gameui/backgrounds.hpp>
