@@ -31,18 +31,24 @@ namespace quorin::gameui {
 /// The folder every asset path begins with.
 inline constexpr std::string_view kAssetRoot = "assetsRes/res/";
 
-/// An id as a builder writes it: a whole number in plain decimal (no leading
-/// zeros, no fraction, no exponent), any other number as the script layer
-/// writes one ("%.14g": 1.5, 1e+20), a text unchanged. It views a text, so it
+/// The integer types an id may have: all but bool and the character types.
+template <class T>
+concept IdInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                    !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+                    !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
+/// An id as a builder writes it: a whole number of the 64-bit range in plain
+/// decimal (no leading zeros, no fraction, no exponent; 7.0 gives "7"), any
+/// other number as the script layer writes one ("%.14g": 1.5, 1e+20), a text
+/// unchanged. It views a text, so it
 /// serves as a parameter type only: the text must outlive the call.
 class PathId {
  public:
   /// Room for any number written as an id.
   using Buffer = std::array<char, 32>;
 
-  template <std::integral T>
-  requires(!std::same_as<T, bool>) constexpr PathId(
-      T n) noexcept {  // NOLINT: ids convert implicitly
+  template <IdInteger T>
+  constexpr PathId(T n) noexcept {
     if constexpr (std::is_signed_v<T>) {
       kind_ = Kind::Int;
       i_ = n;
