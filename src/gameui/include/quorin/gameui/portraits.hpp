@@ -15,6 +15,20 @@
 //   // img shows "assetsRes/res/disciple/whole/7.png" (when the file exists),
 //   // or the dress image of the dress servant 7 wears.
 //
+// Where the rules leave room:
+// - A skinVO whose dress row the dress proxy lacks removes the actor and, in
+//   the setters, loads the still picture in the same call (no blank widget).
+// - A stage below 3 does not leave the skeletal state: a caller that moves a
+//   widget from a skeletal to a still dress clears the actor first
+//   (pureImgActor, or canUpdateImg of setServantImg).
+// - "Sized to its texture": after a good load an image widget takes the
+//   picture's pixel size when the context or the file service knows it; the
+//   transparent picture of a skeletal widget is loaded without that, and the
+//   widget gets its fixed size.
+// - Without a uid the flag "dressOff" reads false. An id that is neither a
+//   number nor a text (a value object without `heroid`/`wid`/`id`, a skin id
+//   of nil) makes the call do nothing.
+//
 // The plain dress image builders (getServantfullDressImgUrl, ...) are rows of
 // path_table.def (paths.hpp). Every helper reaches the game through the
 // current app's proxies on each call and keeps nothing between calls; none
