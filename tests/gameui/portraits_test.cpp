@@ -363,6 +363,14 @@ TEST_F(Portraits, StatesAndTransitions) {
     EXPECT_TRUE(img->children().empty());
   }
 
+  // isDynamicSkin called alone knows no still picture: the actor goes and
+  // the transparent picture stays until a setter loads one.
+  setServantImg(img, servant(dressRow(401, 3)));
+  ASSERT_TRUE(actor());
+  isDynamicSkin(img, servant(dressRow(8, 3)), Value(1));
+  EXPECT_FALSE(actor());
+  EXPECT_EQ(img->texture(), kClear);
+
   // The same for wives, through setWifeImg.
   setWifeImg(img, wife(dressRow(612, 4)));
   ASSERT_TRUE(actor());
