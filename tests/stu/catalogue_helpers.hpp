@@ -100,6 +100,9 @@ inline std::vector<std::string> childNames(const engine::Node& n) {
 
 // --- pictures ---------------------------------------------------------------
 
+/// The picture a sprite shows when its file is not given.
+inline constexpr const char* kPlaceholder = "Default/Sprite.png";
+
 /// The image path of a sprite or image view; "" for other kinds.
 inline std::string imageOf(const engine::Node& n) {
   if (n.kind() == engine::NodeKind::Sprite) return static_cast<const engine::Sprite&>(n).texture();

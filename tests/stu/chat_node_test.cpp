@@ -23,10 +23,10 @@ using engine::NodeKind;
 using testing::child;
 using testing::childNames;
 using testing::imageOf;
+using testing::kPlaceholder;
 using testing::nodesBelowRoot;
 
 constexpr const char* kModule = "chat/Node";
-const std::string kPlaceholder = "Default/Sprite.png";
 
 const engine::Panel& panel(const Node::Ptr& n) {
   EXPECT_EQ(n->kind(), NodeKind::Panel) << n->name();

@@ -50,7 +50,7 @@ TEST(Dorvres, CountsByKindFilesAndTags) {
     const std::string f = imageOf(*n);
     files.insert(f);
     jpg += testing::endsWith(f, ".jpg");
-    placeholders += f == "Default/Sprite.png";
+    placeholders += f == testing::kPlaceholder;
     // Blend by extension, without exception.
     EXPECT_EQ(static_cast<const engine::Sprite&>(*n).blendFunc(),
               testing::endsWith(f, ".jpg") ? engine::kBlendAlpha : engine::kBlendPremultiplied)

@@ -23,10 +23,10 @@ using engine::NodeKind;
 using engine::Sprite;
 using testing::child;
 using testing::childNames;
+using testing::kPlaceholder;
 using testing::preOrder;
 
 constexpr const char* kModule = "stu/res/drask";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 
 std::string image(const Node& n) { return testing::spriteImage(n); }
 
@@ -594,15 +594,17 @@ TEST(Drask, TagsRepeatAndAreNoKeys) {
     EXPECT_LE(names.size(), 3u) << tag;
   }
   EXPECT_EQ(shared, 47);
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(byTag[1331], (Names{"Sprite_191", "Sprite_7", "Sprite_917"}));
-  EXPECT_EQ(byTag[1428], (Names{"Sprite_288", "act23"}));
-  EXPECT_EQ(byTag[1445], (Names{"figure", "stage"}));
-  EXPECT_EQ(byTag[1446], (Names{"figure5", "backdrop"}));
-  EXPECT_EQ(byTag[1302], (Names{"player", "Sprite_162"}));
-  EXPECT_EQ(byTag[1374], (Names{"Sprite_234", "Sprite_1"}));
-  EXPECT_EQ(byTag[400], (Names{"act9_132", "act30_1"}));
-  EXPECT_EQ(byTag[401], (Names{"act9__133", "type30_2"}));
+  const std::pair<int, std::vector<std::string>> carriers[] = {
+      {1331, {"Sprite_191", "Sprite_7", "Sprite_917"}},
+      {1428, {"Sprite_288", "act23"}},
+      {1445, {"figure", "stage"}},
+      {1446, {"figure5", "backdrop"}},
+      {1302, {"player", "Sprite_162"}},
+      {1374, {"Sprite_234", "Sprite_1"}},
+      {400, {"act9_132", "act30_1"}},
+      {401, {"act9__133", "type30_2"}},
+  };
+  for (const auto& [tag, names] : carriers) EXPECT_EQ(byTag[tag], names) << tag;
 }
 
 TEST(Drask, EveryCreateIsFreshAndNeverAsksTheProvider) {

@@ -21,10 +21,10 @@ using engine::Node;
 using engine::NodeKind;
 using engine::Sprite;
 using testing::child;
+using testing::kPlaceholder;
 using testing::preOrder;
 
 constexpr const char* kModule = "stu/res/res";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 
 std::string image(const Node::Ptr& n) { return testing::spriteImage(*n); }
 

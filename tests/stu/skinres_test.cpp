@@ -27,10 +27,10 @@ using engine::Size;
 using engine::Sprite;
 using engine::Vec2;
 using testing::child;
+using testing::kPlaceholder;
 using testing::preOrder;
 
 constexpr const char* kModule = "stu/dress/skinRes";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 const std::string kDress = "assetsRes/res/dress/";
 
 std::string image(const Node& n) { return testing::pictureOf(n); }
@@ -709,13 +709,16 @@ TEST(SkinRes, TagsRepeatAndAreNoKeys) {
   EXPECT_EQ(byTag.begin()->first, 125);
   EXPECT_EQ(byTag.rbegin()->first, 3238);
   using V = std::vector<std::string>;
-  EXPECT_EQ(byTag[278], (V{"wife_scence", "skinBg602_79", "skinBg606_144"}));
-  EXPECT_EQ(byTag[455], (V{"Sprite_16_0", "Sprite_196"}));
-  EXPECT_EQ(byTag[456], (V{"Sprite_16_1", "Sprite_197"}));
-  EXPECT_EQ(byTag[787], (V{"skinBg442_163", "Sprite_284"}));
-  EXPECT_EQ(byTag[445], (V{"Sprite_89", "skinBg415_1"}));
-  EXPECT_EQ(byTag[270], (V{"Sprite_435", "Image_9"}));
-  EXPECT_EQ(byTag[136], (V{"Sprite_404", "scenceBg"}));
+  const std::pair<int, V> carriers[] = {
+      {278, {"wife_scence", "skinBg602_79", "skinBg606_144"}},
+      {455, {"Sprite_16_0", "Sprite_196"}},
+      {456, {"Sprite_16_1", "Sprite_197"}},
+      {787, {"skinBg442_163", "Sprite_284"}},
+      {445, {"Sprite_89", "skinBg415_1"}},
+      {270, {"Sprite_435", "Image_9"}},
+      {136, {"Sprite_404", "scenceBg"}},
+  };
+  for (const auto& [tag, names] : carriers) EXPECT_EQ(byTag[tag], names) << tag;
   std::vector<std::string> in361;
   for (const auto& c : r.node("wifehead")->children())
     if (c->tag() == 361) in361.push_back(c->name());

@@ -404,8 +404,9 @@ TEST(Textures, MarginsFollowTheRuleAndTwoAnchors) {
       EXPECT_EQ(a, (engine::Vec2{0.5, 0.5}));
     }
     const engine::Margins m = l.margins();
-    EXPECT_DOUBLE_EQ(m.left, p.x - a.x * s.width);
-    EXPECT_DOUBLE_EQ(m.bottom, p.y - a.y * s.height);
+    const engine::Margins rule = testing::ruleMargins(*c);
+    EXPECT_DOUBLE_EQ(m.left, rule.left);
+    EXPECT_DOUBLE_EQ(m.bottom, rule.bottom);
     EXPECT_NEAR(m.left + s.width + m.right, 0, 1e-9);
     EXPECT_NEAR(m.bottom + s.height + m.top, 0, 1e-9);
     EXPECT_EQ(l.percentPosition(), (engine::Vec2{0, 0}));
