@@ -56,14 +56,16 @@ std::optional<std::string> plainStem(const Value& v) {
 }
 
 // The one trace line of a refused id.
-void refuse(std::string_view helper, std::string_view field, const Value& v, bool stems) {
+constexpr std::string_view kNotWhole = " is not a whole number";
+constexpr std::string_view kNotStem = " is not a whole number or a plain file stem";
+
+void refuse(std::string_view helper, std::string_view field, const Value& v, std::string_view why) {
   std::string shown;
   if (auto t = v.asText())
     shown = "\"" + std::string(*t) + "\"";
   else
     shown = zero::dump(v);
-  app::trace(std::string(helper) + ": " + std::string(field) + " " + shown +
-             (stems ? " is not a whole number or a plain file stem" : " is not a whole number"));
+  app::trace(std::string(helper) + ": " + std::string(field) + " " + shown + std::string(why));
 }
 
 bool isNumber(const Value& v, double n) {
@@ -132,7 +134,7 @@ std::optional<Figure> figureOf(std::string_view helper, const Value& obj) {
     if (v.isNil()) continue;
     const auto n = wholeNumber(v);
     if (!n) {
-      refuse(helper, name, v, false);
+      refuse(helper, name, v, kNotWhole);
       return std::nullopt;
     }
     *into = *n;
@@ -352,7 +354,7 @@ void addImgHead(const Node::Ptr& item, const Value& user) {
   const Value row = app::current().facade().proxy<app::PlayerProxy>().getUserHeadConf(head);
   const Value icon = fieldOf(row, "icon");
   const auto stem = plainStem(icon);
-  if (!stem) return refuse("addImgHead", "icon", icon, true);
+  if (!stem) return refuse("addImgHead", "icon", icon, kNotStem);
   auto img = engine::ImageView::create();
   item->addChild(img);
   setPart(item, kBoxImgHead, img);
@@ -366,7 +368,7 @@ void addHeadFrame(const Node::Ptr& item, const Value& conf) {
   if (!item) return;
   const Value icon = fieldOf(conf, "icon");
   const auto stem = plainStem(icon);
-  if (!stem) return refuse("addHeadFrame", "icon", icon, true);
+  if (!stem) return refuse("addHeadFrame", "icon", icon, kNotStem);
   auto img = engine::ImageView::create();
   item->addChild(img);
   setPart(item, kBoxActor, img);
@@ -382,7 +384,7 @@ void addSpine(const Node::Ptr& item, const Value& frame) {
   if (isNumber(spine, 1)) return addHeadFrame(item, row);
   if (spine.isNil() || isNumber(spine, 0)) return;
   const auto name = plainStem(spine);
-  if (!name) return refuse("addSpine", "spine", spine, true);
+  if (!name) return refuse("addSpine", "spine", spine, kNotStem);
   const std::string stem = "dynamicSkin/head/" + *name;
   if (!app::current().platform().files().isFileExist(stem + ".atlas")) return;
   auto actor = engine::SkeletalActor::create(stem + ".json", stem + ".atlas", 1);
@@ -398,10 +400,10 @@ void addChildAdultIcon(const Node::Ptr& box, const Value& adultChild) {
   if (!box || adultChild.isNil()) return;
   const Value number = fieldOf(adultChild, "cpoto");
   const auto n = wholeNumber(number);
-  if (!n) return refuse("addChildAdultIcon", "cpoto", number, false);
+  if (!n) return refuse("addChildAdultIcon", "cpoto", number, kNotWhole);
   const Value sex = fieldOf(adultChild, "sex");
   const std::string path = getChildAdultIconUrl(*n, sex);
-  if (path.empty()) return refuse("addChildAdultIcon", "sex", sex, false);
+  if (path.empty()) return refuse("addChildAdultIcon", "sex", sex, " is not 1 or 2");
   box->removeAllChildren();
   auto img = engine::ImageView::create();
   img->loadTexture(path);
