@@ -359,7 +359,8 @@ void addImgHead(const Node::Ptr& item, const Value& user) {
   item->addChild(img);
   setPart(item, kBoxImgHead, img);
   img->loadTexture(getUserHead(*stem));
-  // x from the box's height and y from its width: callers' boxes are square.
+  // Kept as head boxes have always been placed: x from the box's height, y
+  // from its width (the same point in a square box).
   const engine::Size s = sizeOf(item);
   img->setPosition({s.height / 2, s.width / 2 + (isNumber(fieldOf(user, "frame"), 0) ? 5 : 8)});
 }

@@ -97,8 +97,8 @@ void addLightHeadImg(const engine::Node::Ptr& box, const zero::Value& user, bool
 /// When `user.head` is set and not 0: the head picture of its row's `icon`
 /// ("assetsRes/res/player/head/" + icon + ".png", loaded without a file test)
 /// as `imgHead`, at (item height / 2, item width / 2 + 5), + 8 when
-/// `user.frame` is not 0 (nil included). x comes from the height and y from
-/// the width, as callers' square boxes have always been placed.
+/// `user.frame` is not 0 (nil included). Kept as boxes have always been
+/// placed: x comes from the box's height and y from its width.
 void addImgHead(const engine::Node::Ptr& item, const zero::Value& user);
 /// The still head frame of a frame row: "assetsRes/res/player/frame/" + icon
 /// + "_1.png" (no file test) as `actor`, at (item height / 2, item width / 2).
