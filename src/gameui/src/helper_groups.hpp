@@ -7,4 +7,6 @@
   X(rewards)                    \
   X(formatting)                 \
   X(portraits)                  \
-  X(backgrounds)
+  X(backgrounds)                \
+  X(head_boxes)                 \
+  X(titles)
