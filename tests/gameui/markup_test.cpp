@@ -1,5 +1,8 @@
 #include <quorin/gameui/markup.hpp>
 
+#include <cctype>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,112 @@ TEST_F(Markup, ColourCodesLineBreaksAndEscapes) {
       {"#\xe4\xb8\xad", "<div>#\xe4\xb8\xad</div>"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(formatRichText(c.in), c.want) << c.in;
+}
+
+TEST_F(Markup, CodesMeetBracketsAndEscapes) {
+  const std::string smile = img("smile");
+  const TextCase cases[] = {
+      {"[a#H]", "<div>[a</div><div fontcolor=#FF3535>]</div>"},
+      {"#H&", "<div fontcolor=#FF3535>&amp;</div>"},
+      {"#[smile]", "<div>#" + smile + "</div>"},  // "#" keeps the bracket it takes
+      {"#<", "<div>#&lt;</div>"},
+      {"#\r", "<div>#\r</div>"},  // taken with the "#": not a line break
+      {"[sm\rile] [sm\\nile]", "<div>[sm\nile] [sm\nile]</div>"},
+      {"#H[[smile]", "<div fontcolor=#FF3535>[" + smile + "</div>"},
+      // Each run has its own emoticons.
+      {"[[smile]]#n[smile]", "<div>[[smile]]</div><div>" + smile + "</div>"},
+      {"[smile]#r[[smile]]", "<div>" + smile + "</div><div fontcolor=#ff0000>[[smile]]</div>"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(formatRichText(c.in), c.want) << c.in;
+}
+
+// The writers against a plain reading of the rules on many random texts:
+// runs first, then for each outermost bracket group that names an existing
+// picture, every occurrence replaced, one name after the other.
+struct Reference {
+  static bool isName(const std::string& n) {
+    if (n.empty()) return false;
+    for (const char ch : n) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (!(std::isalnum(c) || c == '_' || c == '-' || c >= 0x80)) return false;
+    }
+    return true;
+  }
+  static std::string escape(const std::string& s) {
+    std::string o;
+    for (const char c : s)
+      o += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return o;
+  }
+  static std::string emoticons(std::string text, const std::set<std::string>& files) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '[') continue;
+      int depth = 0;
+      std::size_t j = i;
+      for (; j < text.size(); ++j) {
+        depth += text[j] == '[' ? 1 : text[j] == ']' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (j == text.size()) continue;  // unmatched: search on from the next byte
+      names.push_back(text.substr(i + 1, j - i - 1));
+      i = j;
+    }
+    for (const std::string& n : names) {
+      if (!isName(n) || !files.count(n)) continue;
+      const std::string from = "[" + n + "]", to = img(n);
+      for (std::size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    }
+    return text;
+  }
+  static std::string division(const std::string& text, const std::string& color,
+                              const std::set<std::string>& files) {
+    const std::string open = color == "def" ? "<div>" : "<div fontcolor=" + color + ">";
+    return open + emoticons(escape(text), files) + "</div>";
+  }
+  static std::string richText(const std::string& s, const std::set<std::string>& files) {
+    std::string out, run, color = "def";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char c = s[i];
+      if (c == '\r' || c == '\n') {
+        run += '\n';
+      } else if (c == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+        run += '\n';
+        ++i;
+      } else if (c == '#' && i + 1 < s.size()) {
+        if (const auto code = colorOfCode(s[i + 1])) {
+          if (!run.empty()) out += division(run, color, files);
+          run.clear();
+          color = std::string(*code);
+        } else {
+          run += s.substr(i, 2);
+        }
+        ++i;
+      } else {
+        run += c;
+      }
+    }
+    if (!run.empty()) out += division(run, color, files);
+    return out;
+  }
+};
+
+TEST_F(Markup, WritersAgreeWithAPlainReadingOfTheRules) {
+  const std::set<std::string> files{"smile", "a_b-1", "\xe7\xac\x91"};
+  const std::vector<std::string> pieces{
+      "[",  "[", "]", "]", "#",     "H",     "n",    "x", "\\",           "\r",
+      "\n", "&", "<", ">", "smile", "a_b-1", "nope", " ", "\xe7\xac\x91", "a"};
+  std::mt19937 rng(12);
+  for (int k = 0; k < 3000; ++k) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 24);
+    for (int p = 0; p < n; ++p) text += pieces[rng() % pieces.size()];
+    ASSERT_EQ(formatRichText(text), Reference::richText(text, files)) << text;
+    ASSERT_EQ(formatStrForChat(text, Value("#123456")), Reference::division(text, "#123456", files))
+        << text;
+  }
 }
 
 TEST_F(Markup, EveryColourCode) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,6 +24,97 @@ constexpr std::string_view kEditBackground = "assetsRes/res/beijing/beijing130.p
 
 // ---- escaping and colours --------------------------------------------------------
 
+// A growing byte buffer for the writers: appends without the bookkeeping of
+// std::string, and no zero-filling of room not yet written.
+class Buffer {
+ public:
+  [[gnu::always_inline]] void append(const char* p, std::size_t n) {
+    if (n > cap_ - size_) grow(n);
+    char* d = data_.get() + size_;
+    size_ += n;
+    if (n <= 16) {  // the usual short piece: no call
+      for (std::size_t k = 0; k < n; ++k) d[k] = p[k];
+      return;
+    }
+    std::memcpy(d, p, n);
+  }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  Buffer& operator+=(std::string_view s) {
+    append(s);
+    return *this;
+  }
+  Buffer& operator+=(char c) {
+    if (size_ == cap_) grow(1);
+    data_[size_++] = c;
+    return *this;
+  }
+  void reserve(std::size_t n) {
+    if (n > cap_) grow(n - size_);
+  }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return cap_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  /// Drops the bytes from `n` on. REQUIRES: n <= size().
+  void truncate(std::size_t n) { size_ = n; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::string str() const { return std::string(view()); }
+
+ private:
+  void grow(std::size_t n) {
+    const std::size_t cap = std::max({cap_ * 2, size_ + n, std::size_t{64}});
+    std::unique_ptr<char[]> data(new char[cap]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
+// Working buffers of the writers, kept from call to call on the thread so
+// that long texts do not allocate and free large blocks on every call; a
+// nested use gets fresh ones. Buffers that grew very large are let go.
+class Scratch {
+ public:
+  Scratch() : own_(!inUse_) {
+    if (own_) inUse_ = true;
+  }
+  ~Scratch() {
+    if (!own_) return;
+    inUse_ = false;
+    for (Buffer* b : {&kept_.out, &kept_.run})
+      if (b->capacity() > kKeep) *b = Buffer();
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  Buffer& out() { return pick().out; }
+  Buffer& run() { return pick().run; }
+
+ private:
+  struct Buffers {
+    Buffer out;
+    Buffer run;
+  };
+  static constexpr std::size_t kKeep = std::size_t{4} << 20;
+  Buffers& pick() {
+    Buffers& b = own_ ? kept_ : fresh_;
+    return b;
+  }
+  static thread_local bool inUse_;
+  static thread_local Buffers kept_;
+  bool own_;
+  Buffers fresh_;
+};
+thread_local bool Scratch::inUse_ = false;
+thread_local Scratch::Buffers Scratch::kept_;
+
+constexpr std::string_view kEntity[] = {"&amp;", "&lt;", "&gt;"};
+constexpr std::string_view entityOf(char c) {
+  return c == '&' ? kEntity[0] : c == '<' ? kEntity[1] : kEntity[2];
+}
+
 struct EscapeTable {
   std::array<bool, 256> special{};
   constexpr EscapeTable() { special['&'] = special['<'] = special['>'] = true; }
@@ -34,7 +127,7 @@ void appendEscaped(std::string& out, std::string_view s) {
     const char c = s[i];
     if (!kEscape.special[static_cast<unsigned char>(c)]) continue;
     out.append(s.data() + from, i - from);
-    out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
+    out.append(entityOf(c));
     from = i + 1;
   }
   out.append(s.data() + from, s.size() - from);
@@ -65,11 +158,11 @@ std::optional<engine::Color3> color3Of(const Value& v) {
   return engine::Color3{*r, *g, *b};
 }
 
-void appendOpen(std::string& out, std::string_view color) {
+void appendOpen(Buffer& out, std::string_view color) {
   if (color == "def" || !isSafeColor(color)) {
-    out += "<div>";
+    out += std::string_view("<div>");
   } else {
-    out += "<div fontcolor=";
+    out += std::string_view("<div fontcolor=");
     out += color;
     out += '>';
   }
@@ -84,95 +177,298 @@ bool isEmoticonName(std::string_view n) {
   });
 }
 
+// FNV-1a: names are short, and this stays inline.
 struct ViewHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
 };
 
 // Where the outermost balanced groups open ... close of a text stand, in order,
 // as a left-to-right search finds them: an opener without a match starts no
-// group and the search goes on after it. With `leavesOnly`, only groups that
-// hold no further opener or closer.
+// group and the search goes on after it.
 std::vector<std::pair<std::size_t, std::size_t>> outermostGroups(std::string_view s, char open,
-                                                                 char close, bool leavesOnly) {
+                                                                 char close) {
   struct Open {
     std::size_t at;
     std::size_t mark;  // groups found before it opened
   };
   std::vector<Open> stack;
   std::vector<std::pair<std::size_t, std::size_t>> groups;
-  std::size_t lastBracket = std::string_view::npos;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == open) {
+    if (s[i] == open) {
       stack.push_back({i, groups.size()});
-      lastBracket = i;
-    } else if (c == close) {
-      if (!stack.empty()) {
-        const Open o = stack.back();
-        stack.pop_back();
-        groups.resize(o.mark);  // those lay inside this group
-        if (!leavesOnly || lastBracket == o.at) groups.emplace_back(o.at, i);
-      }
-      lastBracket = i;
+    } else if (s[i] == close && !stack.empty()) {
+      const Open o = stack.back();
+      stack.pop_back();
+      groups.resize(o.mark);  // those lay inside this group
+      groups.emplace_back(o.at, i);
     }
   }
   return groups;
 }
 
-// The text, escaped, with its emoticons as images.
-void appendWithEmoticons(std::string& out, std::string_view text) {
-  if (text.find('[') == std::string_view::npos) {
-    appendEscaped(out, text);
-    return;
+// The colour codes: "#" and a letter switch the colour of the text after them.
+constexpr std::pair<char, std::string_view> kColorCodes[] = {
+    {'A', "#D9CBAF"}, {'B', "#785842"}, {'C', "#FFFFFF"}, {'D', "#2C2C2C"}, {'E', "#205030"},
+    {'F', "#2FB835"}, {'G', "#5E0808"}, {'H', "#FF3535"}, {'I', "#F3D272"}, {'J', "#5A2F16"},
+    {'K', "#109EBC"}, {'L', "#818181"}, {'M', "#95B6C4"}, {'N', "#F69E2D"}, {'O', "#474747"},
+    {'P', "#3C0606"}, {'Q', "#6F3E22"}, {'b', "#000000"}, {'r', "#ff0000"}, {'n', "def"},
+};
+
+struct CodeTable {
+  std::array<std::string_view, 256> color{};
+  constexpr CodeTable() {
+    for (const auto& [letter, c] : kColorCodes) color[static_cast<unsigned char>(letter)] = c;
   }
-  std::unordered_set<std::string_view, ViewHash, std::equal_to<>> names;
-  std::unordered_map<std::string_view, bool, ViewHash, std::equal_to<>> tested;
-  const auto& files = app::current().platform().files();
-  std::string path(kEmotionFolder);
-  for (const auto& [from, to] : outermostGroups(text, '[', ']', true)) {
-    const std::string_view name = text.substr(from + 1, to - from - 1);
-    if (!isEmoticonName(name)) continue;
-    auto [it, fresh] = tested.try_emplace(name, false);
-    if (fresh) {
-      path.resize(kEmotionFolder.size());
-      path.append(name).append(".png");
-      it->second = files.isFileExist(path);
-      if (it->second) names.insert(name);
+};
+constexpr CodeTable kCodes{};
+
+// What the writers look at in a text: brackets and escaped bytes in every
+// division's text, and line breaks, backslashes and "#" in colour-code input.
+enum ByteKind : std::uint8_t { kPlain, kOpen, kClose, kEscaped, kLineBreak, kBackslash, kHash };
+struct ByteKinds {
+  std::array<ByteKind, 256> of{};
+  constexpr ByteKinds(bool codes) {
+    of['['] = kOpen;
+    of[']'] = kClose;
+    of['&'] = of['<'] = of['>'] = kEscaped;
+    if (codes) {
+      of['\r'] = of['\n'] = kLineBreak;
+      of['\\'] = kBackslash;
+      of['#'] = kHash;
     }
   }
-  if (names.empty()) {
-    appendEscaped(out, text);
-    return;
+};
+constexpr ByteKinds kTextKinds{false};
+constexpr ByteKinds kCodeKinds{true};
+
+// Writes divisions with their texts escaped and their emoticons as images.
+// One writer serves a whole call: it keeps the file tests of the names it met.
+//
+// A division's text is written escaped in one pass that also finds the
+// leaves ("[" name "]" with no bracket inside: every occurrence of a name in
+// brackets is one) and the outermost groups, as a left-to-right search for
+// balanced groups finds them (an opener without a match starts none). The
+// names of outermost leaves are the text's emoticons, and every leaf of such
+// a name becomes an image. A leaf is written as an image at once when its
+// name is known to be one, or when it is outermost for sure (no opener left
+// open); a leaf inside a still-open group stays text until the end of the
+// text decides, and is then spliced into an image if its name is one.
+//
+// With colour codes, the same pass reads the codes and line breaks of the
+// input into runs, each run a division of its own.
+class DivisionWriter {
+ public:
+  explicit DivisionWriter(Buffer& out) : out_(out), files_(app::current().platform().files()) {}
+
+  void division(std::string_view text, std::string_view color) {
+    begin(color);
+    write<false>(text);
+    end();
   }
-  // Every "[" + name + "]" stands between an opener and the next bracket, so
-  // one pass over the openers replaces them all.
-  std::size_t from = 0;
-  for (std::size_t i = text.find('['); i != std::string_view::npos; i = text.find('[', i + 1)) {
-    const std::size_t end = text.find_first_of("[]", i + 1);
-    if (end == std::string_view::npos) break;
-    if (text[end] == '[') {
-      i = end - 1;
-      continue;
+  /// The divisions of a text with colour codes.
+  void codedText(std::string_view text) { write<true>(text); }
+
+ private:
+  struct Name {
+    bool exists = false;
+    bool emoticon = false;  // an outermost leaf of the current text names it
+  };
+  // A leaf left as text, by where its "[" and "]" stand in out_.
+  struct Pending {
+    std::size_t open;
+    std::size_t close;
+    Name* name;
+  };
+  struct Open {
+    std::size_t at;     // in the input
+    std::size_t outAt;  // in out_
+    std::size_t mark;   // undecided leaves found before it opened
+  };
+  static constexpr std::string_view kImageOpen = "<img src=";
+  static constexpr std::string_view kImageClose = ".png scale=1.0 />";
+
+  // The name's entry when its picture exists, else null.
+  Name* lookup(std::string_view name) {
+    if (!isEmoticonName(name)) return nullptr;
+    auto it = names_.find(name);
+    if (it == names_.end()) {
+      path_.assign(kEmotionFolder).append(name).append(".png");
+      it = names_.emplace(std::string(name), Name{files_.isFileExist(path_), false}).first;
     }
-    const std::string_view name = text.substr(i + 1, end - i - 1);
-    if (!names.contains(name)) continue;
-    appendEscaped(out, text.substr(from, i - from));
-    out += "<img src=";
+    return it->second.exists ? &it->second : nullptr;
+  }
+
+  void markEmoticon(Name* n) {
+    if (n->emoticon) return;
+    n->emoticon = true;
+    used_.push_back(n);
+  }
+
+  static void image(Buffer& out, std::string_view name) {
+    out += kImageOpen;
     out += kEmotionFolder;
     out += name;
-    out += ".png scale=1.0 />";
-    from = end + 1;
-    i = end;
+    out += kImageClose;
   }
-  appendEscaped(out, text.substr(from));
-}
 
-void appendDivision(std::string& out, std::string_view text, std::string_view color) {
-  appendOpen(out, color);
-  appendWithEmoticons(out, text);
-  out += "</div>";
-}
+  void begin(std::string_view color) {
+    appendOpen(out_, color);
+    start_ = out_.size();
+    pending_.clear();
+    stack_.clear();
+    undecided_.clear();
+    lastBracket_ = std::string_view::npos;
+  }
+
+  void end() {
+    for (const std::size_t k : undecided_) markEmoticon(pending_[k].name);
+    splice();
+    for (Name* n : used_) n->emoticon = false;
+    used_.clear();
+    out_ += std::string_view("</div>");
+  }
+
+  template <bool Codes>
+  void write(std::string_view t) {
+    out_.reserve(out_.size() + t.size() + t.size() / 8 + 8);
+    std::string_view color = "def";
+    bool open = !Codes;    // with codes, a division opens with its first byte
+    std::size_t from = 0;  // input not yet written
+    auto openDivision = [&] {
+      if (Codes && !open) {
+        begin(color);
+        open = true;
+      }
+    };
+    auto flush = [&](std::size_t to) {
+      if (to == from) return;
+      openDivision();
+      out_.append(t.data() + from, to - from);
+      from = to;
+    };
+    auto lineBreak = [&](std::size_t i, std::size_t next) {
+      flush(i);
+      openDivision();
+      out_ += '\n';
+      from = next;
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      ByteKind kind = (Codes ? kCodeKinds : kTextKinds).of[static_cast<unsigned char>(t[i])];
+      if (kind == kPlain) continue;
+      if constexpr (Codes) {
+        if (kind == kLineBreak) {
+          lineBreak(i, i + 1);
+          continue;
+        }
+        if (kind == kBackslash) {
+          if (i + 1 < t.size() && t[i + 1] == 'n') {
+            lineBreak(i, i + 2);
+            ++i;
+          }
+          continue;
+        }
+        if (kind == kHash) {
+          if (i + 1 == t.size()) continue;
+          if (const std::string_view next = kCodes.color[static_cast<unsigned char>(t[i + 1])];
+              !next.empty()) {
+            flush(i);
+            if (open) {
+              end();
+              open = false;
+            }
+            color = next;
+            from = i + 2;
+            ++i;
+            continue;
+          }
+          // "#" and the byte after it go into the text as they are; that
+          // byte may still be a bracket or need escaping.
+          kind = kTextKinds.of[static_cast<unsigned char>(t[++i])];
+          if (kind == kPlain) continue;
+        }
+      }
+      if (kind == kEscaped) {
+        flush(i);
+        openDivision();
+        out_ += entityOf(t[i]);
+        from = i + 1;
+        continue;
+      }
+      if (kind == kOpen) {
+        flush(i);
+        openDivision();
+        stack_.push_back({i, out_.size(), undecided_.size()});
+        lastBracket_ = out_.size();
+        continue;
+      }
+      // A closer.
+      openDivision();
+      if (!stack_.empty()) {
+        const Open o = stack_.back();
+        stack_.pop_back();
+        undecided_.resize(o.mark);  // those lay inside this group
+        // A leaf whose bytes all stand unwritten and unchanged in the input;
+        // anything else in it (an escape, a line break) is no name.
+        if (lastBracket_ == o.outAt && from == o.at) {
+          const std::string_view name = t.substr(o.at + 1, i - o.at - 1);
+          if (Name* n = lookup(name)) {
+            if (n->emoticon || stack_.empty()) {
+              markEmoticon(n);
+              image(out_, name);
+              from = i + 1;
+              lastBracket_ = out_.size() - 1;  // no opener stands there
+              continue;
+            } else {
+              undecided_.push_back(pending_.size());
+              pending_.push_back({o.outAt, o.outAt + (i - o.at), n});
+            }
+          }
+        }
+      }
+      lastBracket_ = out_.size() + (i - from);
+    }
+    flush(t.size());
+    if (Codes && open) end();
+  }
+
+  // Turns the pending leaves of emoticon names into images.
+  void splice() {
+    std::size_t images = 0;
+    for (const Pending& p : pending_) images += p.name->emoticon;
+    if (images == 0) return;
+    spliced_.clear();
+    spliced_.reserve(out_.size() - start_ +
+                     images * (kImageOpen.size() + kEmotionFolder.size() + kImageClose.size()));
+    const std::string_view written = out_.view();
+    std::size_t from = start_;
+    for (const Pending& p : pending_) {
+      if (!p.name->emoticon) continue;
+      spliced_ += written.substr(from, p.open - from);
+      image(spliced_, written.substr(p.open + 1, p.close - p.open - 1));
+      from = p.close + 1;
+    }
+    spliced_ += written.substr(from);
+    out_.truncate(start_);
+    out_ += spliced_.view();
+  }
+
+  Buffer& out_;
+  const engine::platform::FileService& files_;
+  std::unordered_map<std::string, Name, ViewHash, std::equal_to<>> names_;
+  std::string path_;
+  Buffer spliced_;
+  std::size_t start_ = 0;                             // of the current division's text in out_
+  std::size_t lastBracket_ = std::string_view::npos;  // in out_
+  std::vector<Pending> pending_;
+  std::vector<Open> stack_;
+  std::vector<std::size_t> undecided_;
+  std::vector<Name*> used_;
+};
 
 // ---- colour literals ----------------------------------------------------------------
 
@@ -487,102 +783,37 @@ std::string formatStrForChat(const std::optional<std::string>& str, const Value&
   } else if (const auto t = color.asText(); t && t->starts_with('#') && isSafeColor(*t)) {
     c = std::string(*t);
   }
-  std::string out;
-  const std::string_view text = str ? std::string_view(*str) : std::string_view();
-  out.reserve(text.size() + 32);
-  appendDivision(out, text, c);
-  return out;
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  out.clear();
+  DivisionWriter(out).division(str ? std::string_view(*str) : std::string_view(), c);
+  return out.str();
 }
 
 std::string txts2html(const std::vector<TextRun>& arr) {
   std::size_t size = 0;
   for (const TextRun& r : arr) size += r.text.size() + 32;
-  std::string out;
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  out.clear();
   out.reserve(size);
-  for (const TextRun& r : arr) appendDivision(out, r.text, r.color);
-  return out;
+  DivisionWriter writer(out);
+  for (const TextRun& r : arr) writer.division(r.text, r.color);
+  return out.str();
 }
 
 std::optional<std::string_view> colorOfCode(char letter) {
-  switch (letter) {
-    case 'A':
-      return "#D9CBAF";
-    case 'B':
-      return "#785842";
-    case 'C':
-      return "#FFFFFF";
-    case 'D':
-      return "#2C2C2C";
-    case 'E':
-      return "#205030";
-    case 'F':
-      return "#2FB835";
-    case 'G':
-      return "#5E0808";
-    case 'H':
-      return "#FF3535";
-    case 'I':
-      return "#F3D272";
-    case 'J':
-      return "#5A2F16";
-    case 'K':
-      return "#109EBC";
-    case 'L':
-      return "#818181";
-    case 'M':
-      return "#95B6C4";
-    case 'N':
-      return "#F69E2D";
-    case 'O':
-      return "#474747";
-    case 'P':
-      return "#3C0606";
-    case 'Q':
-      return "#6F3E22";
-    case 'b':
-      return "#000000";
-    case 'r':
-      return "#ff0000";
-    case 'n':
-      return "def";
-    default:
-      return std::nullopt;
-  }
+  const std::string_view c = kCodes.color[static_cast<unsigned char>(letter)];
+  if (c.empty()) return std::nullopt;
+  return c;
 }
 
 std::string formatRichText(std::string_view str) {
-  std::vector<TextRun> runs;
-  std::string run;
-  std::string_view color = "def";
-  run.reserve(str.size());
-  std::size_t from = 0;  // start of the plain bytes not yet added to the run
-  auto flush = [&](std::size_t to) { run.append(str.data() + from, to - from); };
-  for (std::size_t i = 0; i < str.size(); ++i) {
-    const char c = str[i];
-    if (c == '\r' || c == '\n') {
-      flush(i);
-      run += '\n';
-      from = i + 1;
-    } else if (c == '\\' && i + 1 < str.size() && str[i + 1] == 'n') {
-      flush(i);
-      run += '\n';
-      from = ++i + 1;
-    } else if (c == '#' && i + 1 < str.size()) {
-      if (const auto next = colorOfCode(str[i + 1])) {
-        flush(i);
-        if (!run.empty()) {
-          runs.push_back({std::move(run), std::string(color)});
-          run.clear();
-        }
-        color = *next;
-        from = i + 2;
-      }
-      ++i;  // "#" and the byte after it, code or not
-    }
-  }
-  flush(str.size());
-  if (!run.empty()) runs.push_back({std::move(run), std::string(color)});
-  return txts2html(runs);
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  out.clear();
+  DivisionWriter(out).codedText(str);
+  return out.str();
 }
 
 std::string getRichTxtWithLinkFormatStr(std::string_view str) {
@@ -592,7 +823,7 @@ std::string getRichTxtWithLinkFormatStr(std::string_view str) {
   std::vector<std::string> addresses;
   std::unordered_set<std::string_view, ViewHash, std::equal_to<>> seen;
   const std::string_view view = text;
-  for (const auto& [from, to] : outermostGroups(view, '{', '}', false)) {
+  for (const auto& [from, to] : outermostGroups(view, '{', '}')) {
     const std::string_view address = view.substr(from + 1, to - from - 1);
     // A repeat finds nothing left to replace.
     if (address.find("http") != std::string_view::npos && seen.insert(address).second)
