@@ -12,6 +12,7 @@
 
 #include <quorin/engine/node.hpp>
 #include <quorin/gameui/environment.hpp>
+#include <quorin/gameui/helper_table.hpp>
 #include <quorin/zero/value.hpp>
 
 #include "commands.hpp"
@@ -47,7 +48,9 @@ std::string atlasPlist(const std::vector<std::string>& frames, const std::string
 /// The output object of one input line (a JSON call object). A line that
 /// cannot be read, names no helper or sets up a bad environment gives
 /// {"error": ...} alone; a call that raised carries "error" beside the rest.
+/// `table` is the helper table to call (UICommon unless a test gives another).
 nlohmann::ordered_json runUiCall(std::string_view line);
+nlohmann::ordered_json runUiCall(std::string_view line, const gameui::HelperTable& table);
 
 /// Runs every line of `in`, writing one output line each to `out`; blank
 /// lines are skipped. With "--list", prints the table's names instead.

@@ -568,7 +568,9 @@ engine::Node::Ptr UiCallEnv::node(const std::string& name) const { return impl_-
 zero::Value UiCallEnv::callback(const std::string& name) const { return impl_->callback(name); }
 std::vector<zero::Value> UiCallEnv::arguments(const Json& args) { return impl_->arguments(args); }
 
-Json runUiCall(std::string_view line) {
+Json runUiCall(std::string_view line) { return runUiCall(line, *gameui::HelperTable::get()); }
+
+Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   Json call;
   try {
     call = Json::parse(line);
@@ -582,8 +584,7 @@ Json runUiCall(std::string_view line) {
   if (!call.contains("fn") || !call["fn"].is_string())
     return errorLine("the call needs \"fn\", a text");
   const std::string fn = call["fn"].get<std::string>();
-  const auto& table = gameui::HelperTable::get();
-  if (!table->find(fn)) return errorLine("UICommon has no helper \"" + fn + "\"");
+  if (!table.find(fn)) return errorLine("UICommon has no helper \"" + fn + "\"");
   const Json args = call.value("args", Json::array());
   if (!args.is_array()) return errorLine("\"args\" must be a list");
   const Json env = call.value("env", Json::object());
@@ -604,7 +605,7 @@ Json runUiCall(std::string_view line) {
   gameui::Results returns;
   std::string error;
   try {
-    returns = method.get<bool>() ? table->callMethod(fn, argv) : table->call(fn, argv);
+    returns = method.get<bool>() ? table.callMethod(fn, argv) : table.call(fn, argv);
   } catch (const std::exception& e) {
     error = e.what();
   }

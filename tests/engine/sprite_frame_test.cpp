@@ -124,22 +124,25 @@ TEST(SpriteFrames, MalformedAtlasesFailWithWhereAndAddNothing) {
 }
 
 TEST(Plist, ValuesOfEveryForm) {
-  const PlistDict d = parsePlist(R"(<plist><dict>
+  const PlistValue root = parsePlist(R"(<plist><dict>
     <key>s</key><string>text</string><key>i</key><integer>-3</integer>
     <key>r</key><real>2.5</real><key>t</key><true/><key>f</key><false/>
     <key>a</key><array><integer>1</integer><string>2</string></array>
     <key>d</key><dict><key>k</key><string>v</string></dict>
   </dict></plist>)",
-                                 "p.plist");
-  const PlistValue root{d};
-  EXPECT_EQ(*root.find("s")->string(), "text");
-  EXPECT_EQ(std::get<std::int64_t>(root.find("i")->v), -3);
-  EXPECT_EQ(std::get<double>(root.find("r")->v), 2.5);
-  EXPECT_TRUE(std::get<bool>(root.find("t")->v));
-  EXPECT_FALSE(std::get<bool>(root.find("f")->v));
-  EXPECT_EQ(root.find("a")->array()->size(), 2u);
-  EXPECT_EQ(*root.find("d")->find("k")->string(), "v");
+                                     "p.plist");
+  EXPECT_EQ(root.keys, (std::vector<std::string>{"s", "i", "r", "t", "f", "a", "d"}));
+  EXPECT_EQ(root.find("s")->string, "text");
+  EXPECT_EQ(root.find("i")->integer, -3);
+  EXPECT_EQ(root.find("r")->real, 2.5);
+  EXPECT_TRUE(root.find("t")->boolean);
+  EXPECT_EQ(root.find("f")->kind, PlistValue::Kind::Bool);
+  EXPECT_FALSE(root.find("f")->boolean);
+  ASSERT_EQ(root.find("a")->items.size(), 2u);
+  EXPECT_EQ(root.find("a")->items[1].string, "2");
+  EXPECT_EQ(root.find("d")->find("k")->string, "v");
   EXPECT_EQ(root.find("missing"), nullptr);
+  EXPECT_EQ(root.find("s")->find("x"), nullptr);  // not a dictionary
   EXPECT_THROW(parsePlist("<plist><dict><key>x</key><foo/></dict></plist>", "p"), Error);
 }
 

@@ -128,7 +128,8 @@ TEST(ZOrder, DrawOrderIsByZThenArrival) {
   EXPECT_EQ(names(), "dcfabe");
   EXPECT_EQ(root->children()[0], n[0]);  // children() keeps the order of adding
   std::string cloned;
-  for (Node* c : root->clone()->drawOrder()) cloned += c->name();
+  const Node::Ptr copy = root->clone();  // held: a temporary would die before the loop
+  for (Node* c : copy->drawOrder()) cloned += c->name();
   EXPECT_EQ(cloned, "dcfabe");  // a copy draws in the same order
   root->addChild(Node::create(), 7, 100);
   EXPECT_EQ(root->getChildByTag(100)->localZOrder(), 7);

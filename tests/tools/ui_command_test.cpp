@@ -12,6 +12,8 @@
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
 
+#include <quorin/gameui/adapt.hpp>
+
 #include "ui_calls.hpp"
 
 namespace quorin::tools {
@@ -251,6 +253,84 @@ TEST(UiCommand, ACallWithEveryEnvKey) {
   EXPECT_EQ(o["nodes"]["img"]["values"], Json::object());
   EXPECT_EQ(o["frames"].size(), 1u);
   EXPECT_EQ(o["calls"], Json({{"cb", 0}}));
+}
+
+// Helpers of a test table that reach every recorded service.
+std::shared_ptr<app::View> openView(std::string_view name) { return app::PanelUI::create(name); }
+Value makeLayout(std::string_view name) {
+  return Value(app::current().modules().createLayout(name));
+}
+engine::Node::Ptr layoutBox(std::string_view name) {
+  return app::UITools::getChild(app::StudioItem::create(name, nullptr), "box");
+}
+void sendKa(double seconds) { app::current().facade().command("ka", {seconds}); }
+void fire(zero::FunctionRef f) { (*f)({}); }
+void markAwards() {
+  Value& list = app::current().facade().proxy<app::AwardProxy>().awards();
+  for (const auto& e : *list.asTable()) e.value.asTable()->set("name", "seen");
+}
+gameui::Results several(const Value& a) { return {a, Value(), Value(2.5)}; }
+void grow(const Value& t) { t.asTable()->append(Value("more")); }
+void nameNode(const engine::Node::Ptr& n) {
+  n->setName("renamed");
+  n->setValue("actor", Value(true));
+}
+
+const gameui::HelperDef kTestHelpers[] = {
+    QUORIN_HELPER(openView), QUORIN_HELPER(makeLayout), QUORIN_HELPER(layoutBox),
+    QUORIN_HELPER(sendKa),   QUORIN_HELPER(fire),       QUORIN_HELPER(markAwards),
+    QUORIN_HELPER(several),  QUORIN_HELPER(grow),       QUORIN_HELPER(nameNode),
+};
+
+TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
+  const auto table = std::make_shared<gameui::HelperTable>(
+      std::vector<gameui::HelperDef>(std::begin(kTestHelpers), std::end(kTestHelpers)));
+  auto run1 = [&](const std::string& line) { return runUiCall(line, *table); };
+
+  Json o = run1(R"({"fn": "openView", "args": ["servant.servantView"]})");
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$view": "servant.servantView"}])"));
+  EXPECT_EQ(o["views_made"], Json({"servant.servantView"}));
+
+  o = run1(
+      R"({"fn": "makeLayout", "args": ["window.window8"], "env": {"layouts": ["window.window8"]}})");
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$layout": "window.window8"}])"));
+  EXPECT_EQ(o["layouts_made"], Json({"window.window8"}));
+  o = run1(R"({"fn": "makeLayout", "args": ["user.skin3"]})");  // a module nobody holds
+  EXPECT_EQ(o["error"], "layout module \"user.skin3\" does not exist");
+  EXPECT_EQ(o["layouts_made"], Json::array());
+  o = run1(R"({"fn": "makeLayout", "args": ["stu/chat/library"]})");  // an embedded layout
+  EXPECT_EQ(o["returns"][0], Json({{"$layout", "stu/chat/library"}}));
+
+  o = run1(
+      R"({"fn": "layoutBox", "args": ["jingcheng/row"], "env": {"layouts": ["jingcheng.row"]}})");
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"][0]["$layout"], "jingcheng/row");
+  EXPECT_EQ(o["returns"][0]["$member"], "box");
+  EXPECT_EQ(o["returns"][0]["$node"]["name"], "box");
+  EXPECT_EQ(o["returns"][0]["$node"]["children"][0]["name"], "box1");
+
+  o = run1(R"({"fn": "sendKa", "args": [0.3]})");
+  EXPECT_EQ(o["commands"], Json::parse(R"([["ka", 0.3]])"));
+
+  o = run1(R"({"fn": "fire", "args": ["$cb"], "env": {"callbacks": ["cb", "other"]}})");
+  EXPECT_EQ(o["calls"], Json({{"cb", 1}, {"other", 0}}));
+  EXPECT_EQ(o["args_after"], Json({"$cb"}));
+
+  o = run1(R"({"fn": "markAwards", "env": {"awards": [{"id": 1, "name": "a"}, {"id": 2}]}})");
+  EXPECT_EQ(o["env_after"]["awards"],
+            Json::parse(R"([{"id": 1, "name": "seen"}, {"id": 2, "name": "seen"}])"));
+
+  o = run1(R"({"fn": "several", "args": [{"7": "x", "a": [1]}]})");
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"7": "x", "a": [1]}, null, 2.5])"));
+
+  o = run1(R"({"fn": "grow", "args": [["a", "$n"]], "env": {"nodes": {"n": {}}}})");
+  EXPECT_EQ(o["args_after"], Json::parse(R"([["a", "$n", "more"]])"));
+
+  o = run1(R"({"fn": "nameNode", "args": ["$n"], "env": {"nodes": {"n": {"kind": "sprite"}}}})");
+  EXPECT_EQ(o["nodes"]["n"]["name"], "renamed");
+  EXPECT_EQ(o["nodes"]["n"]["kind"], "sprite");
+  EXPECT_EQ(o["nodes"]["n"]["values"], Json({{"actor", true}}));
+  EXPECT_EQ(o["args_after"], Json({"$n"}));
 }
 
 TEST(UiCommand, EnvValuesAreChecked) {

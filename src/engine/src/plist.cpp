@@ -28,9 +28,16 @@ struct Reader {
   PlistValue value(const pugi::xml_node& n) const {
     const std::string_view name = n.name();
     const std::string body = n.child_value();
-    if (name == "string" || name == "date" || name == "data") return {body};
-    if (name == "true") return {true};
-    if (name == "false") return {false};
+    PlistValue out;
+    if (name == "string" || name == "date" || name == "data") {
+      out.string = body;
+      return out;
+    }
+    if (name == "true" || name == "false") {
+      out.kind = PlistValue::Kind::Bool;
+      out.boolean = name == "true";
+      return out;
+    }
     if (name == "integer") {
       std::int64_t i = 0;
       const char* b = body.data();
@@ -38,27 +45,32 @@ struct Reader {
       auto [p, ec] = std::from_chars(b, e, i);
       if (ec != std::errc() || p != e || body.empty())
         fail(n, "<integer> '" + body + "' is not a whole number");
-      return {i};
+      out.kind = PlistValue::Kind::Integer;
+      out.integer = i;
+      return out;
     }
     if (name == "real") {
       char* end = nullptr;
       const double d = std::strtod(body.c_str(), &end);
       if (body.empty() || end != body.c_str() + body.size())
         fail(n, "<real> '" + body + "' is not a number");
-      return {d};
+      out.kind = PlistValue::Kind::Real;
+      out.real = d;
+      return out;
     }
     if (name == "array") {
-      PlistArray a;
+      out.kind = PlistValue::Kind::Array;
       for (const pugi::xml_node& c : n.children())
-        if (c.type() == pugi::node_element) a.push_back(value(c));
-      return {std::move(a)};
+        if (c.type() == pugi::node_element) out.items.push_back(value(c));
+      return out;
     }
-    if (name == "dict") return {dict(n)};
+    if (name == "dict") return dict(n);
     fail(n, "unknown element <" + std::string(name) + ">");
   }
 
-  PlistDict dict(const pugi::xml_node& n) const {
-    PlistDict d;
+  PlistValue dict(const pugi::xml_node& n) const {
+    PlistValue d;
+    d.kind = PlistValue::Kind::Dict;
     pugi::xml_node c = n.first_child();
     auto nextElement = [](pugi::xml_node x) {
       while (x && x.type() != pugi::node_element) x = x.next_sibling();
@@ -69,7 +81,8 @@ struct Reader {
         fail(c, "<dict> holds <" + std::string(c.name()) + "> where a <key> belongs");
       pugi::xml_node v = nextElement(c.next_sibling());
       if (!v) fail(c, "key '" + std::string(c.child_value()) + "' has no value");
-      d.emplace_back(c.child_value(), value(v));
+      d.keys.emplace_back(c.child_value());
+      d.items.push_back(value(v));
       c = v;
     }
     return d;
@@ -79,14 +92,13 @@ struct Reader {
 }  // namespace
 
 const PlistValue* PlistValue::find(std::string_view key) const {
-  const PlistDict* d = dict();
-  if (!d) return nullptr;
-  for (const auto& [k, v] : *d)
-    if (k == key) return &v;
+  if (kind != Kind::Dict) return nullptr;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return &items[i];
   return nullptr;
 }
 
-PlistDict parsePlist(std::string_view text, const std::string& source) {
+PlistValue parsePlist(std::string_view text, const std::string& source) {
   Reader r{text, source};
   pugi::xml_document doc;
   const pugi::xml_parse_result res = doc.load_buffer(text.data(), text.size());

@@ -23,26 +23,27 @@ struct FrameReader {
   }
   double number(const PlistValue& d, const char* key) const {
     const PlistValue& v = need(d, key);
-    if (auto i = std::get_if<std::int64_t>(&v.v)) return static_cast<double>(*i);
-    if (auto r = std::get_if<double>(&v.v)) return *r;
-    if (auto s = v.string()) {
+    if (v.kind == PlistValue::Kind::Integer) return static_cast<double>(v.integer);
+    if (v.kind == PlistValue::Kind::Real) return v.real;
+    if (v.kind == PlistValue::Kind::String) {
       char* end = nullptr;
-      const double x = std::strtod(s->c_str(), &end);
-      if (!s->empty() && end == s->c_str() + s->size()) return x;
+      const double x = std::strtod(v.string.c_str(), &end);
+      if (!v.string.empty() && end == v.string.c_str() + v.string.size()) return x;
     }
     fail(std::string("field '") + key + "' is not a number");
   }
   bool flag(const PlistValue& d, const char* key) const {
     const PlistValue* v = d.find(key);
     if (!v) return false;
-    if (auto b = std::get_if<bool>(&v->v)) return *b;
+    if (v->kind == PlistValue::Kind::Bool) return v->boolean;
     fail(std::string("field '") + key + "' is not true or false");
   }
   // "{a,b}" or "{{a,b},{c,d}}": exactly n numbers.
   std::vector<double> numbers(const PlistValue& d, const char* key, std::size_t n) const {
     const PlistValue& v = need(d, key);
-    const std::string* s = v.string();
-    if (!s) fail(std::string("field '") + key + "' is not a string");
+    if (v.kind != PlistValue::Kind::String)
+      fail(std::string("field '") + key + "' is not a string");
+    const std::string* s = &v.string;
     std::vector<double> out;
     std::string cur;
     auto flush = [&] {
@@ -95,9 +96,9 @@ const SpriteFrame* SpriteFrameCache::frame(std::string_view name) const {
 
 std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::string& file,
                                                                    std::string_view text) {
-  const PlistValue root{parsePlist(text, file)};
+  const PlistValue root = parsePlist(text, file);
   const PlistValue* frames = root.find("frames");
-  if (!frames || !frames->dict()) throw Error(file + ": no 'frames' dictionary");
+  if (!frames || !frames->isDict()) throw Error(file + ": no 'frames' dictionary");
   const PlistValue* meta = root.find("metadata");
   int format = 0;
   std::string texture;
@@ -105,7 +106,7 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
   if (meta) {
     const std::string none;
     FrameReader r{file, none};
-    if (!meta->dict()) throw Error(file + ": 'metadata' is not a dictionary");
+    if (!meta->isDict()) throw Error(file + ": 'metadata' is not a dictionary");
     if (meta->find("format")) {
       const double f = r.number(*meta, "format");
       if (f != 0 && f != 1 && f != 2 && f != 3)
@@ -113,8 +114,9 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
       format = static_cast<int>(f);
     }
     for (const char* key : {"realTextureFileName", "textureFileName"})
-      if (const PlistValue* t = meta->find(key); t && t->string() && !t->string()->empty()) {
-        texture = *t->string();
+      if (const PlistValue* t = meta->find(key);
+          t && t->kind == PlistValue::Kind::String && !t->string.empty()) {
+        texture = t->string;
         break;
       }
     if (meta->find("size")) {
@@ -134,9 +136,11 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
   }
 
   std::vector<SpriteFrame> made;
-  for (const auto& [name, d] : *frames->dict()) {
+  for (std::size_t i = 0; i < frames->keys.size(); ++i) {
+    const std::string& name = frames->keys[i];
+    const PlistValue& d = frames->items[i];
     FrameReader r{file, name};
-    if (!d.dict()) r.fail("is not a dictionary");
+    if (!d.isDict()) r.fail("is not a dictionary");
     SpriteFrame f;
     f.name = name;
     f.texture = texture;
