@@ -4,4 +4,6 @@
 #define QUORIN_HELPER_GROUPS(X) \
   X(loaders)                    \
   X(routing)                    \
-  X(markup)
+  X(markup)                     \
+  X(rewards)                    \
+  X(formatting)
