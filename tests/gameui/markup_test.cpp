@@ -14,6 +14,7 @@
 #include <quorin/error.hpp>
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
+#include <quorin/gameui/literal.hpp>
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
@@ -357,12 +358,12 @@ TEST_F(Markup, ColoursFromTheLanguagePack) {
       {"{r=1, g=2, b=3}", "1,2,3"},
       {" { [\"r\"] = 255 ; ['g'] = 0x10, b = -0, } ", "255,16,0"},
       {"{r=1.5e1, g=+2, b=.5}", "15,2,0.5"},
+      {"{r=1, g=2, b=3, alpha={1}}", "1,2,3"},
       {"{r=1, g=2, b=3} x", "default"},
       {"{r=f(), g=0, b=0}", "default"},  // a call
       {"{r=x, g=0, b=0}", "default"},    // a name as a value
       {"{r=1+2, g=0, b=0}", "default"},  // an operator
       {"os.exit()", "default"},
-      {"{r={}, g=0, b=0}", "default"},
       {"5", "default"},
       {"{r=1,,g=2}", "default"},
       {"{r=\"a\\q\"}", "default"},
@@ -386,7 +387,7 @@ TEST_F(Markup, ColoursFromTheLanguagePack) {
   EXPECT_EQ(list.asTable()->get(Value(1)), Value("a\nA"));
   EXPECT_EQ(list.asTable()->get(Value(3)), Value(true));
   EXPECT_EQ(list.asTable()->get(Value("r")), Value(9));
-  env.app().languagePack().set("long", "{r=1," + std::string(5000, ' ') + "g=2, b=3}");
+  env.app().languagePack().set("long", "{r=1," + std::string(kLiteralMaxLength, ' ') + "g=2, b=3}");
   EXPECT_EQ(rgb(toColor(Value("long"), Value())), "0,255,0");
   EXPECT_EQ(green.asTable()->size(), 3u);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <quorin/app/app.hpp>
 #include <quorin/app/framework.hpp>
 #include <quorin/gameui/adapt.hpp>
+#include <quorin/gameui/literal.hpp>
 #include <quorin/zero/table.hpp>
 
 namespace quorin::gameui {
@@ -470,244 +470,6 @@ class DivisionWriter {
   std::vector<Name*> used_;
 };
 
-// ---- colour literals ----------------------------------------------------------------
-
-// Reads a data-only table literal of scalars, as the language pack writes a
-// colour: "{r = 255, ["g"] = 0, b = 0x10}". Fields are separated by "," or ";"
-// (one may follow the last); a field is a scalar (the next free position), a
-// name "=" a scalar or "[" a scalar "]" "=" a scalar; a scalar is a number
-// (decimal with sign, fraction and exponent, or hexadecimal after "0x"), a
-// quoted text with backslash escapes, true, false or nil. Nothing is
-// evaluated: a name as a value, an operator, a call or a nested table gives
-// nothing, as does a text longer than kMaxLiteral.
-class ColorLiteralReader {
- public:
-  static constexpr std::size_t kMaxLiteral = 4096;
-
-  static std::optional<zero::TableRef> read(std::string_view s) {
-    if (s.size() > kMaxLiteral) return std::nullopt;
-    ColorLiteralReader r(s);
-    return r.table();
-  }
-
- private:
-  explicit ColorLiteralReader(std::string_view s) : s_(s) {}
-
-  std::optional<zero::TableRef> table() {
-    skipSpace();
-    if (!eat('{')) return std::nullopt;
-    zero::TableRef t = zero::Table::make();
-    std::int64_t position = 1;
-    skipSpace();
-    while (!eat('}')) {
-      Value key, value;
-      if (eat('[')) {
-        auto k = scalar();
-        skipSpace();
-        if (!k || k->isNil() || !eat(']')) return std::nullopt;
-        if (const auto d = k->asNumber(); d && std::isnan(*d)) return std::nullopt;
-        skipSpace();
-        if (!eat('=')) return std::nullopt;
-        auto v = scalar();
-        if (!v) return std::nullopt;
-        key = std::move(*k);
-        value = std::move(*v);
-      } else if (const std::string_view n = name(); !n.empty()) {
-        skipSpace();
-        if (!eat('=')) return std::nullopt;
-        auto v = scalar();
-        if (!v) return std::nullopt;
-        key = Value(n);
-        value = std::move(*v);
-      } else {
-        auto v = scalar();
-        if (!v) return std::nullopt;
-        key = Value(position++);
-        value = std::move(*v);
-      }
-      t->set(key, std::move(value));
-      skipSpace();
-      if (eat(',') || eat(';')) {
-        skipSpace();
-        continue;
-      }
-      if (!eat('}')) return std::nullopt;
-      break;
-    }
-    skipSpace();
-    if (i_ != s_.size()) return std::nullopt;
-    return t;
-  }
-
-  static bool isNameStart(char c) {
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  }
-
-  // A name that is not a keyword, or empty (nothing consumed).
-  std::string_view name() {
-    if (i_ >= s_.size() || !isNameStart(s_[i_])) return {};
-    std::size_t j = i_ + 1;
-    while (j < s_.size() && (isNameStart(s_[j]) || (s_[j] >= '0' && s_[j] <= '9'))) ++j;
-    const std::string_view n = s_.substr(i_, j - i_);
-    if (n == "true" || n == "false" || n == "nil") return {};
-    i_ = j;
-    return n;
-  }
-
-  std::optional<Value> scalar() {
-    skipSpace();
-    if (i_ >= s_.size()) return std::nullopt;
-    const char c = s_[i_];
-    if (c == '"' || c == '\'') return quoted(c);
-    for (const auto& [word, v] : {std::pair<std::string_view, Value>{"true", Value(true)},
-                                  {"false", Value(false)},
-                                  {"nil", Value()}}) {
-      if (s_.substr(i_).starts_with(word) &&
-          (i_ + word.size() == s_.size() || !isNameStart(s_[i_ + word.size()]))) {
-        i_ += word.size();
-        return v;
-      }
-    }
-    return number();
-  }
-
-  std::optional<Value> number() {
-    std::size_t j = i_;
-    bool negative = false;
-    if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) negative = s_[j++] == '-';
-    if (j + 1 < s_.size() && s_[j] == '0' && (s_[j + 1] == 'x' || s_[j + 1] == 'X')) {
-      j += 2;
-      std::uint64_t v = 0;
-      const char* first = s_.data() + j;
-      const auto [end, ec] = std::from_chars(first, s_.data() + s_.size(), v, 16);
-      if (ec != std::errc() || end == first) return std::nullopt;
-      i_ = static_cast<std::size_t>(end - s_.data());
-      if (i_ < s_.size() && isNameStart(s_[i_])) return std::nullopt;
-      if (v > static_cast<std::uint64_t>(INT64_MAX))
-        return Value(negative ? -static_cast<double>(v) : static_cast<double>(v));
-      const auto n = static_cast<std::int64_t>(v);
-      return Value(negative ? -n : n);
-    }
-    // Decimal: digits, an optional fraction and an optional exponent.
-    const std::size_t start = j;
-    auto digits = [&] {
-      const std::size_t k = j;
-      while (j < s_.size() && s_[j] >= '0' && s_[j] <= '9') ++j;
-      return j - k;
-    };
-    std::size_t count = digits();
-    bool whole = true;
-    if (j < s_.size() && s_[j] == '.') {
-      ++j;
-      count += digits();
-      whole = false;
-    }
-    if (count == 0) return std::nullopt;
-    if (j < s_.size() && (s_[j] == 'e' || s_[j] == 'E')) {
-      ++j;
-      if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
-      if (digits() == 0) return std::nullopt;
-      whole = false;
-    }
-    if (j < s_.size() && (isNameStart(s_[j]) || s_[j] == '.')) return std::nullopt;
-    const std::string_view text = s_.substr(start, j - start);
-    i_ = j;
-    if (whole) {
-      std::int64_t n = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (ec == std::errc() && end == text.data() + text.size()) return Value(negative ? -n : n);
-    }
-    double d = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
-    (void)end;
-    return Value(negative ? -d : d);
-  }
-
-  std::optional<Value> quoted(char quote) {
-    std::string out;
-    for (++i_; i_ < s_.size(); ++i_) {
-      const char c = s_[i_];
-      if (c == quote) {
-        ++i_;
-        return Value(out);
-      }
-      if (c == '\n' || c == '\r') return std::nullopt;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (++i_ >= s_.size()) return std::nullopt;
-      const char e = s_[i_];
-      switch (e) {
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'a':
-          out += '\a';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'v':
-          out += '\v';
-          break;
-        case '\\':
-        case '"':
-        case '\'':
-          out += e;
-          break;
-        case 'x': {
-          unsigned v = 0;
-          const char* first = s_.data() + i_ + 1;
-          if (i_ + 2 >= s_.size()) return std::nullopt;
-          const auto [end, ec] = std::from_chars(first, first + 2, v, 16);
-          if (ec != std::errc() || end != first + 2) return std::nullopt;
-          out += static_cast<char>(v);
-          i_ += 2;
-          break;
-        }
-        default: {
-          if (e < '0' || e > '9') return std::nullopt;
-          unsigned v = 0;
-          std::size_t k = 0;
-          for (; k < 3 && i_ + k < s_.size() && s_[i_ + k] >= '0' && s_[i_ + k] <= '9'; ++k)
-            v = v * 10 + static_cast<unsigned>(s_[i_ + k] - '0');
-          if (v > 255) return std::nullopt;
-          out += static_cast<char>(v);
-          i_ += k - 1;
-        }
-      }
-    }
-    return std::nullopt;
-  }
-
-  void skipSpace() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r' ||
-                              s_[i_] == '\f' || s_[i_] == '\v'))
-      ++i_;
-  }
-  bool eat(char c) {
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
 // ---- adapters ----------------------------------------------------------------------
 
 std::string textOrEmpty(const Value& v) { return adapt_detail::textOf(v).value_or(""); }
@@ -985,8 +747,9 @@ Value toColor(const Value& key, const Value& user_default) {
   if (!k) return fallback;
   const std::string entry = app::lang(*k);
   if (entry == *k) return fallback;
-  if (auto t = ColorLiteralReader::read(entry)) return Value(std::move(*t));
-  return fallback;
+  // The entry is data: a table literal, never evaluated.
+  Value table = readLiteralTable(entry);
+  return table.isNil() ? fallback : table;
 }
 
 bool isAutoCreateAccount() { return false; }

@@ -131,9 +131,9 @@ std::string setLinefeed(std::string_view strText, double nLineWidth);
 /// the pack has an entry; a missing key counts as the empty text.
 void changeTextContent(const engine::Text::Ptr& uitext, const std::optional<std::string>& key);
 /// The colour value of the language pack's entry `key`, read as a data-only
-/// table literal. A key that is not a text, that the pack lacks, or whose
-/// entry is no table literal gives `user_default` when given, else green
-/// (0, 255, 0).
+/// table literal (readLiteralTable of literal.hpp: nothing is evaluated). A
+/// key that is not a text, that the pack lacks, or whose entry is no table
+/// literal gives `user_default` when given, else green (0, 255, 0).
 zero::Value toColor(const zero::Value& key, const zero::Value& user_default);
 /// Always false.
 bool isAutoCreateAccount();
