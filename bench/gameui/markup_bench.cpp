@@ -65,6 +65,16 @@ void BM_FormatStrForChat(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Links with many distinct addresses: the text is walked once, not once per address.
+void BM_LinksManyAddresses(benchmark::State& state) {
+  Fixture f;
+  std::string text;
+  for (int k = 0; static_cast<std::int64_t>(text.size()) < state.range(0); ++k)
+    text += "see {http://a.b/" + std::to_string(k) + "} & ";
+  for (auto _ : state) benchmark::DoNotOptimize(gameui::getRichTxtWithLinkFormatStr(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 // On a shared machine the fastest of several repetitions is the steadiest
 // figure: run with --benchmark_repetitions=10 and compare the "_min" rows.
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -74,3 +84,4 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 BENCHMARK(BM_CopyBytes)->Arg(4 << 10)->Arg(256 << 10)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FormatRichText)->Arg(4 << 10)->Arg(256 << 10)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FormatStrForChat)->Arg(4 << 10)->Arg(256 << 10)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LinksManyAddresses)->Arg(4 << 10)->Arg(256 << 10)->ComputeStatistics("min", fastest);

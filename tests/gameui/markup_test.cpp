@@ -150,6 +150,32 @@ struct Reference {
     if (!run.empty()) out += division(run, color, files);
     return out;
   }
+  // Links: each address of an outermost group with "http" in turn, every
+  // occurrence of it in braces replaced.
+  static std::string links(const std::string& str) {
+    std::string text = escape(str);
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '{') continue;
+      int depth = 0;
+      std::size_t j = i;
+      for (; j < text.size(); ++j) {
+        depth += text[j] == '{' ? 1 : text[j] == '}' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (j == text.size()) continue;
+      const std::string a = text.substr(i + 1, j - i - 1);
+      if (a.find("http") != std::string::npos) addresses.push_back(a);
+      i = j;
+    }
+    for (const std::string& a : addresses) {
+      const std::string from = "{" + a + "}", to = "<a id=123 fontcolor=#00ff00>" + a + "</a>";
+      for (std::size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    }
+    return "<div>" + text + "</div>";
+  }
 };
 
 TEST_F(Markup, WritersAgreeWithAPlainReadingOfTheRules) {
@@ -165,6 +191,13 @@ TEST_F(Markup, WritersAgreeWithAPlainReadingOfTheRules) {
     ASSERT_EQ(formatRichText(text), Reference::richText(text, files)) << text;
     ASSERT_EQ(formatStrForChat(text, Value("#123456")), Reference::division(text, "#123456", files))
         << text;
+  }
+  const std::vector<std::string> linkPieces{"{", "{", "}", "}", "http", "http", "x", "<", " "};
+  for (int k = 0; k < 20000; ++k) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 16);
+    for (int p = 0; p < n; ++p) text += linkPieces[rng() % linkPieces.size()];
+    ASSERT_EQ(getRichTxtWithLinkFormatStr(text), Reference::links(text)) << text;
   }
 }
 
@@ -258,6 +291,10 @@ TEST_F(Markup, Links) {
       {"{http", "{http"},
       {"{x {http://a} y}", a + "x {http://a} y</a>"},  // the outer group is the address
       {"{{http://a}", "{" + a + "http://a</a>"},
+      // One address after the other: a link keeps the braces inside it, and a
+      // group in which an earlier address became a link no longer matches.
+      {"{x{http}y http}{http}", a + "x" + a + "http</a>y http</a>" + a + "http</a>"},
+      {"{http}{x{http}}", a + "http</a>{x" + a + "http</a>}"},
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(getRichTxtWithLinkFormatStr(c.in), "<div>" + c.want + "</div>") << c.in;

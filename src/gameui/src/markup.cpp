@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <quorin/app/app.hpp>
 #include <quorin/app/framework.hpp>
@@ -73,42 +72,33 @@ class Buffer {
   std::size_t cap_ = 0;
 };
 
-// Working buffers of the writers, kept from call to call on the thread so
+// The output buffer of the writers, kept from call to call on the thread so
 // that long texts do not allocate and free large blocks on every call; a
-// nested use gets fresh ones. Buffers that grew very large are let go.
+// nested use gets a fresh one. A buffer that grew very large is let go.
 class Scratch {
  public:
   Scratch() : own_(!inUse_) {
     if (own_) inUse_ = true;
+    out().clear();
   }
   ~Scratch() {
     if (!own_) return;
     inUse_ = false;
-    for (Buffer* b : {&kept_.out, &kept_.run})
-      if (b->capacity() > kKeep) *b = Buffer();
+    if (kept_.capacity() > kKeep) kept_ = Buffer();
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
-  Buffer& out() { return pick().out; }
-  Buffer& run() { return pick().run; }
+  Buffer& out() { return own_ ? kept_ : fresh_; }
 
  private:
-  struct Buffers {
-    Buffer out;
-    Buffer run;
-  };
   static constexpr std::size_t kKeep = std::size_t{4} << 20;
-  Buffers& pick() {
-    Buffers& b = own_ ? kept_ : fresh_;
-    return b;
-  }
   static thread_local bool inUse_;
-  static thread_local Buffers kept_;
+  static thread_local Buffer kept_;
   bool own_;
-  Buffers fresh_;
+  Buffer fresh_;
 };
 thread_local bool Scratch::inUse_ = false;
-thread_local Scratch::Buffers Scratch::kept_;
+thread_local Buffer Scratch::kept_;
 
 constexpr std::string_view kEntity[] = {"&amp;", "&lt;", "&gt;"};
 constexpr std::string_view entityOf(char c) {
@@ -186,30 +176,6 @@ struct ViewHash {
     return static_cast<std::size_t>(h);
   }
 };
-
-// Where the outermost balanced groups open ... close of a text stand, in order,
-// as a left-to-right search finds them: an opener without a match starts no
-// group and the search goes on after it.
-std::vector<std::pair<std::size_t, std::size_t>> outermostGroups(std::string_view s, char open,
-                                                                 char close) {
-  struct Open {
-    std::size_t at;
-    std::size_t mark;  // groups found before it opened
-  };
-  std::vector<Open> stack;
-  std::vector<std::pair<std::size_t, std::size_t>> groups;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == open) {
-      stack.push_back({i, groups.size()});
-    } else if (s[i] == close && !stack.empty()) {
-      const Open o = stack.back();
-      stack.pop_back();
-      groups.resize(o.mark);  // those lay inside this group
-      groups.emplace_back(o.at, i);
-    }
-  }
-  return groups;
-}
 
 // The colour codes: "#" and a letter switch the colour of the text after them.
 constexpr std::pair<char, std::string_view> kColorCodes[] = {
@@ -547,7 +513,6 @@ std::string formatStrForChat(const std::optional<std::string>& str, const Value&
   }
   Scratch scratch;
   Buffer& out = scratch.out();
-  out.clear();
   DivisionWriter(out).division(str ? std::string_view(*str) : std::string_view(), c);
   return out.str();
 }
@@ -557,7 +522,6 @@ std::string txts2html(const std::vector<TextRun>& arr) {
   for (const TextRun& r : arr) size += r.text.size() + 32;
   Scratch scratch;
   Buffer& out = scratch.out();
-  out.clear();
   out.reserve(size);
   DivisionWriter writer(out);
   for (const TextRun& r : arr) writer.division(r.text, r.color);
@@ -573,42 +537,137 @@ std::optional<std::string_view> colorOfCode(char letter) {
 std::string formatRichText(std::string_view str) {
   Scratch scratch;
   Buffer& out = scratch.out();
-  out.clear();
   DivisionWriter(out).codedText(str);
   return out.str();
 }
 
+namespace {
+
+// Hashes of every piece of a text in constant time: polynomial hashing
+// modulo the prime 2^61 - 1.
+class PieceHashes {
+ public:
+  explicit PieceHashes(std::string_view s) : prefix_(s.size() + 1), power_(s.size() + 1) {
+    power_[0] = 1;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      prefix_[i + 1] = add(mul(prefix_[i], kBase), static_cast<unsigned char>(s[i]) + 1);
+      power_[i + 1] = mul(power_[i], kBase);
+    }
+  }
+  /// The hash of the `n` bytes from `at`.
+  std::uint64_t of(std::size_t at, std::size_t n) const {
+    return add(prefix_[at + n], kPrime - mul(prefix_[at], power_[n]));
+  }
+
+ private:
+  static constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+  static constexpr std::uint64_t kBase = 1'000'003;
+  static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t r = a + b;
+    return r >= kPrime ? r - kPrime : r;
+  }
+  static std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide r = static_cast<Wide>(a) * b;
+    const std::uint64_t folded =
+        static_cast<std::uint64_t>(r & kPrime) + static_cast<std::uint64_t>(r >> 61);
+    return folded >= kPrime ? folded - kPrime : folded;
+  }
+  std::vector<std::uint64_t> prefix_;
+  std::vector<std::uint64_t> power_;
+};
+
+}  // namespace
+
+// The links, in one pass instead of one search of the text per address.
+// Replacing every "{" + address + "}" for one address after the other comes
+// to this: the pieces "{" ... "}" found are exactly the balanced brace pairs
+// whose inside is the address (an address is balanced itself), and a pair
+// stops matching once a pair inside it has become a link, since a link's tag
+// holds "<", which no escaped address does. So a pair whose inside is an
+// address becomes a link unless a pair inside it became one for an earlier
+// address; a link keeps the pairs inside it, which may become links later.
 std::string getRichTxtWithLinkFormatStr(std::string_view str) {
   std::string text;
   text.reserve(str.size());
   appendEscaped(text, str);
-  std::vector<std::string> addresses;
-  std::unordered_set<std::string_view, ViewHash, std::equal_to<>> seen;
-  const std::string_view view = text;
-  for (const auto& [from, to] : outermostGroups(view, '{', '}')) {
-    const std::string_view address = view.substr(from + 1, to - from - 1);
-    // A repeat finds nothing left to replace.
-    if (address.find("http") != std::string_view::npos && seen.insert(address).second)
-      addresses.emplace_back(address);
-  }
-  std::string next;
-  for (const std::string& address : addresses) {
-    const std::string needle = "{" + address + "}";
-    std::size_t at = text.find(needle);
-    if (at == std::string::npos) continue;
-    next.clear();
-    std::size_t from = 0;
-    for (; at != std::string::npos; at = text.find(needle, from)) {
-      next.append(text, from, at - from);
-      next += "<a id=123 fontcolor=#00ff00>";
-      next += address;
-      next += "</a>";
-      from = at + needle.size();
+  const std::string_view t = text;
+
+  // Brace pairs, each after the pairs inside it; `below` is the opener that
+  // was open around it (a pair's parent, when that opener finds its match).
+  constexpr std::size_t kNone = std::string_view::npos;
+  struct Pair {
+    std::size_t open, close, below;
+  };
+  std::vector<Pair> pairs;
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '{') {
+      stack.push_back(i);
+    } else if (t[i] == '}' && !stack.empty()) {
+      const std::size_t open = stack.back();
+      stack.pop_back();
+      pairs.push_back({open, i, stack.empty() ? kNone : stack.back()});
     }
-    next.append(text, from);
-    text.swap(next);
   }
-  return "<div>" + text + "</div>";
+  std::unordered_map<std::size_t, std::size_t> pairAt;  // opener -> pair
+  pairAt.reserve(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) pairAt.emplace(pairs[k].open, k);
+  std::vector<std::size_t> parent(pairs.size(), kNone);
+  for (std::size_t k = 0; k < pairs.size(); ++k)
+    if (pairs[k].below != kNone)
+      if (const auto it = pairAt.find(pairs[k].below); it != pairAt.end()) parent[k] = it->second;
+
+  // The addresses: insides of the outermost pairs that hold "http", in order.
+  auto inside = [&](const Pair& p) { return t.substr(p.open + 1, p.close - p.open - 1); };
+  std::unordered_map<std::string_view, std::size_t, ViewHash, std::equal_to<>> order;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;
+  std::vector<std::string_view> addresses;
+  const PieceHashes hashes(t);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {  // outermost pairs come left to right
+    const std::string_view a = inside(pairs[k]);
+    if (parent[k] != kNone || a.find("http") == std::string_view::npos) continue;
+    if (!order.emplace(a, addresses.size()).second) continue;
+    byHash[hashes.of(pairs[k].open + 1, a.size())].push_back(addresses.size());
+    addresses.push_back(a);
+  }
+
+  // Which pairs become links, inner pairs first.
+  constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> firstInside(pairs.size(), kNever);  // earliest link inside
+  std::vector<bool> link(pairs.size(), false);
+  if (!addresses.empty()) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::string_view a = inside(pairs[k]);
+      std::size_t index = kNever;
+      if (const auto it = byHash.find(hashes.of(pairs[k].open + 1, a.size())); it != byHash.end())
+        for (const std::size_t candidate : it->second)
+          if (addresses[candidate] == a) index = candidate;
+      link[k] = index != kNever && firstInside[k] > index;
+      const std::size_t earliest = link[k] ? std::min(index, firstInside[k]) : firstInside[k];
+      if (parent[k] != kNone) firstInside[parent[k]] = std::min(firstInside[parent[k]], earliest);
+    }
+  }
+
+  std::vector<std::pair<std::size_t, bool>> tags;  // where, and whether it opens
+  for (std::size_t k = 0; k < pairs.size(); ++k)
+    if (link[k]) {
+      tags.emplace_back(pairs[k].open, true);
+      tags.emplace_back(pairs[k].close, false);
+    }
+  std::sort(tags.begin(), tags.end());
+  std::string out;
+  out.reserve(t.size() + tags.size() * 16 + 11);
+  out += "<div>";
+  std::size_t from = 0;
+  for (const auto& [at, opens] : tags) {
+    out.append(t, from, at - from);
+    out += opens ? "<a id=123 fontcolor=#00ff00>" : "</a>";
+    from = at + 1;
+  }
+  out.append(t, from);
+  out += "</div>";
+  return out;
 }
 
 // ---- widgets ------------------------------------------------------------------------
