@@ -29,6 +29,12 @@ declare -A seeds=(
   [schema_reader_fuzz]="skin/auto/quorin_data.schema"
   [layout_reader_fuzz]="stu/**/*.json"
   [strtotable_fuzz]="fuzz/seeds/strtotable/*"
+  [format_rich_text_fuzz]="fuzz/seeds/format_rich_text/*"
+  [format_str_for_chat_fuzz]="fuzz/seeds/format_str_for_chat/*"
+  [txts2html_fuzz]="fuzz/seeds/txts2html/*"
+  [rich_txt_with_link_fuzz]="fuzz/seeds/rich_txt_with_link/*"
+  [set_linefeed_fuzz]="fuzz/seeds/set_linefeed/*"
+  [string_to_char_fuzz]="fuzz/seeds/string_to_char/*"
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).

@@ -1,12 +1,16 @@
 #pragma once
 // The files of helpers, in table order. A file that lists its helpers with
 // QUORIN_HELPERS(<group>, ...) is named here once.
+// clang-format off
 #define QUORIN_HELPER_GROUPS(X) \
   X(loaders)                    \
   X(paths)                      \
+  X(routing)                    \
+  X(markup)                     \
   X(rewards)                    \
   X(formatting)                 \
   X(portraits)                  \
   X(backgrounds)                \
   X(head_boxes)                 \
   X(titles)
+// clang-format on
