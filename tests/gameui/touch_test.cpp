@@ -1,7 +1,9 @@
 #include <quorin/gameui/touch.hpp>
 
+#include <algorithm>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,50 @@ TEST_F(Touch, BlurSetsANewProgramStateWithItsUniforms) {
   for (const char* uniform :
        {"uniform vec2 resolution;", "uniform float blurRadius;", "uniform float sampleNum;"})
     EXPECT_NE(fragSource.find(uniform), std::string_view::npos) << uniform;
+}
+
+TEST(MotionTable, TheThirtyThreeHelpersInOrderSetShaderInMethodForm) {
+  const std::vector<std::string> names = {"repeatUpAndDown",
+                                          "repeatScale",
+                                          "repeatScale2",
+                                          "repeatScale3",
+                                          "repeScale",
+                                          "repeatRotateCircle",
+                                          "repeatShake",
+                                          "repeatTintToGray",
+                                          "repeatFadeOutAndIn",
+                                          "stopTintAction",
+                                          "moveDownAndFadeIn",
+                                          "stampAction",
+                                          "moveUpAndFadeOut",
+                                          "delayAndFadeOut",
+                                          "loadingTo",
+                                          "openDialogAction",
+                                          "closeDialogAction",
+                                          "createLoopArmature",
+                                          "createImage",
+                                          "nodeGray",
+                                          "ctrlNodeAnimateChildPause",
+                                          "startHitEffect",
+                                          "damageUp",
+                                          "getTTFName",
+                                          "flashText",
+                                          "flashTextEd",
+                                          "addNumEffect",
+                                          "textEffect",
+                                          "setNodeSwallowTouches",
+                                          "maskBlackAction",
+                                          "imageViewClickAction",
+                                          "buttonClickEnabled",
+                                          "setShader"};
+  const auto entries = HelperTable::get()->entries();
+  std::vector<std::string> found;
+  for (const HelperDef& d : entries) {
+    if (std::find(names.begin(), names.end(), d.name) == names.end()) continue;
+    found.emplace_back(d.name);
+    EXPECT_EQ(d.method, d.name == "setShader") << d.name;
+  }
+  EXPECT_EQ(found, names);
 }
 
 TEST(TouchThroughTheTool, SwitchMaskAndBlur) {

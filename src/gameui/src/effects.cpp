@@ -90,7 +90,8 @@ std::int64_t tickFrames(double t) {
 // One frame of the typewriter of `label`, whose text is `txt`.
 void typewriterStep(e::Node& label, const std::string& txt, std::int64_t k,
                     const zero::FunctionRef& callback) {
-  zero::Table* r = nodeValue(label, kFlashText).asTable();
+  const Value held = nodeValue(label, kFlashText);  // kept while the step runs
+  zero::Table* r = held.asTable();
   if (!r || r->get(Value("idOver")).asBool().value_or(false)) {
     label.unscheduleUpdate();
     return;
