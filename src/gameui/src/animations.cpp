@@ -10,6 +10,7 @@
 #include <quorin/engine/skeletal_actor.hpp>
 #include <quorin/engine/widget.hpp>
 #include <quorin/gameui/adapt.hpp>
+#include <quorin/gameui/formatting.hpp>
 #include <quorin/zero/table.hpp>
 
 #include "node_values.hpp"
@@ -30,18 +31,6 @@ void command(std::string_view name, std::vector<Value> args = {}) {
 
 void callBack(const zero::FunctionRef& fn) {
   if (fn) fn->call({});
-}
-
-// Completes an argument of repeScale: a new table for nil, the missing
-// `time` 0.8, `x` and `y` 1, in place.
-Value completeScaleStep(const Value& args) {
-  Value v = args.isNil() ? Value(zero::Table::make()) : args;
-  if (zero::Table* t = v.asTable()) {
-    if (t->get(Value("time")).isNil()) t->set(Value("time"), Value(0.8));
-    if (t->get(Value("x")).isNil()) t->set(Value("x"), Value(1));
-    if (t->get(Value("y")).isNil()) t->set(Value("y"), Value(1));
-  }
-  return v;
 }
 
 e::Action::Ptr scaleStep(const Value& args) {
@@ -135,8 +124,8 @@ void repeatScale3(const e::Node::Ptr& item, std::optional<double> max, std::opti
 }
 
 void repeScale(const e::Node::Ptr& item, const Value& args1, const Value& args2) {
-  auto first = scaleStep(completeScaleStep(args1));
-  auto second = scaleStep(completeScaleStep(args2));
+  auto first = scaleStep(checkValid(args1));
+  auto second = scaleStep(checkValid(args2));
   if (!item || !first || !second) return;
   forever(item, std::move(first), std::move(second));
 }

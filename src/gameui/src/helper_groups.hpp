@@ -3,6 +3,11 @@
 // QUORIN_HELPERS(<group>, ...) is named here once.
 #define QUORIN_HELPER_GROUPS(X) \
   X(loaders)                    \
+  X(paths)                      \
+  X(rewards)                    \
+  X(formatting)                 \
+  X(portraits)                  \
+  X(backgrounds)                \
   X(animations)                 \
   X(effects)                    \
   X(touch)
