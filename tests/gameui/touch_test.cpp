@@ -1,6 +1,11 @@
 #include <quorin/gameui/touch.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -215,6 +220,37 @@ TEST_F(Touch, BlurSetsANewProgramStateWithItsUniforms) {
   for (const char* uniform :
        {"uniform vec2 resolution;", "uniform float blurRadius;", "uniform float sampleNum;"})
     EXPECT_NE(fragSource.find(uniform), std::string_view::npos) << uniform;
+}
+
+#ifdef QUORIN_GLSLANG
+// True when the compiler accepts `source` as a stage (".vert" or ".frag") of
+// the given version line ("" for none: desktop GLSL 1.10).
+bool compiles(std::string_view source, const std::string& stage, const std::string& version) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quorin-blur-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / ("blur" + stage);
+  std::ofstream(file) << version << source;
+  const std::string cmd =
+      std::string(QUORIN_GLSLANG) + " " + file.string() + " > " + (dir / "log").string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::filesystem::remove_all(dir);
+  return rc == 0;
+}
+#endif
+
+TEST(Blur, TheStagesCompileAsGlslEs100AndDesktop110) {
+#ifndef QUORIN_GLSLANG
+  GTEST_SKIP() << "glslangValidator is not installed";
+#else
+  for (const char* version : {"#version 100\n", ""}) {
+    EXPECT_TRUE(compiles(vertSource, ".vert", version)) << version;
+    EXPECT_TRUE(compiles(fragSource, ".frag", version)) << version;
+  }
+  // The check can fail: a stage with an undeclared name does not compile.
+  EXPECT_FALSE(compiles(std::string(fragSource) + "float broken() { return nowhere; }\n", ".frag",
+                        "#version 100\n"));
+#endif
 }
 
 TEST(MotionTable, TheThirtyThreeHelpersInOrderSetShaderInMethodForm) {
