@@ -67,7 +67,7 @@ void moveDownAndFadeIn(const engine::Node::Ptr& item, const zero::Value& delay);
 /// to s over 0.2; after 0.25 the facade command "game.all.sealsomething" is
 /// sent (with no argument).
 void stampAction(const engine::Node::Ptr& item);
-/// After `delay` (0 when missing): full opacity, a move by (0, 150) over
+/// After `delay` (0 when missing), one after the other: full opacity, a move by (0, 150) over
 /// 0.8, a fade-out over 0.4, then a move by (0, -150) at once, which puts the
 /// invisible node back where it started.
 void moveUpAndFadeOut(const engine::Node::Ptr& item, std::optional<double> delay);
