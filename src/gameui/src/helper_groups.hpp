@@ -12,5 +12,8 @@
   X(portraits)                  \
   X(backgrounds)                \
   X(head_boxes)                 \
-  X(titles)
+  X(titles)                     \
+  X(animations)                 \
+  X(effects)                    \
+  X(touch)
 // clang-format on
