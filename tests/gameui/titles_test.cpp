@@ -223,6 +223,30 @@ TEST(Titles, OfflineTagPlacements) {
   }
 }
 
+// A tag the helper makes takes its image's size, so the placements that
+// subtract the tag's width see it.
+TEST(Titles, OfflineTagMadeTakesItsImageWidth) {
+  const struct {
+    bool chShown, vipShown;
+    engine::Vec2 want;
+  } rows[] = {
+      {true, true, {200 - 90 - 36, 40}},
+      {false, false, {100 - 70 - 10 - 18 - 50, 44}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.chShown << r.vipShown);
+    Environment env;
+    env.files().addFile("assetsRes/res/player/headline/newTag5.png", {"", engine::Size{36, 24}});
+    Row row;
+    row.ch->setVisible(r.chShown);
+    row.vip->setVisible(r.vipShown);
+    setOfflineCh(row.box, row.ch, row.vip, row.name, "5", true, true);
+    ASSERT_NE(row.tag(), nullptr);
+    EXPECT_EQ(row.tag()->contentSize(), (engine::Size{36, 24}));
+    EXPECT_EQ(row.tag()->position(), r.want);
+  }
+}
+
 TEST(Titles, OfflineTagLists) {
   Environment env;
   for (int v : {4, 5, 7, 12})

@@ -10,6 +10,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "node_values.hpp"
+#include "portrait_values.hpp"
 
 namespace quorin::gameui {
 
@@ -195,6 +196,7 @@ void setOfflineCh(const engine::Node::Ptr& box, const engine::Node::Ptr& chImg,
     tag->setVisible(true);
     PathId::Buffer buf;
     loadExternalTexture(tag, getNewTitleIconUrl("newTag" + std::string(PathId(*v).write(buf))));
+    sizeToTexture(*tag);  // the placement reads the tag's width
     place(*tag, chImg, vipImg, nameText, isMy, isCrossChat);
   }
 }
