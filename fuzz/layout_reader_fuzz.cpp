@@ -31,7 +31,8 @@ Dumped buildAndDump(const LayoutDesc& desc) {
   if (result.root()->parent() || result.animation()->timelines().size() != desc.timelines.size())
     __builtin_trap();
   result.animation()->gotoFrameAndPlay(0);
-  return {quorin::stu::treeToJson(*result.root(), callbacks), quorin::stu::membersToJson(result)};
+  return {quorin::stu::treeToJson(*result.root(), callbacks, desc.designSize),
+          quorin::stu::membersToJson(result)};
 }
 
 }  // namespace
