@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/CMakeLists.txt with clang in build-fuzz/
 # and runs them one after another within one total budget
 # (QUORIN_FUZZ_SECONDS, default 180, shared among the targets), each seeded
-# with a copy of the shipped files it reads and, where there is one, with its
+# with a copy of the shipped files it reads (or of its seeds under
+# fuzz/seeds/) and, where there is one, with its
 # dictionary fuzz/<name>.dict. A quorin::Error is a normal rejection inside
 # a target; a crash, sanitizer report, leak, timeout or running out of memory
 # is a finding: the input is kept under build-fuzz/findings/ and the script
@@ -22,11 +23,13 @@ fi
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 
-# Seeds of each target: shell patterns under the repository (** included).
+# Seeds of each target: shell patterns under the repository (** included);
+# a target whose input no shipped file is has its own under fuzz/seeds/.
 declare -A seeds=(
   [table_loader_fuzz]="skin/**/*.json"
   [schema_reader_fuzz]="skin/auto/quorin_data.schema"
   [layout_reader_fuzz]="stu/**/*.json"
+  [plist_fuzz]="fuzz/seeds/plist/*.plist"
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).
