@@ -1,4 +1,4 @@
 #pragma once
 // The files of helpers, in table order. A file that lists its helpers with
 // QUORIN_HELPERS(<group>, ...) is named here once.
-#define QUORIN_HELPER_GROUPS(X) X(loaders)
+#define QUORIN_HELPER_GROUPS(X) X(loaders) X(capital_view)
