@@ -22,11 +22,13 @@ fi
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 
-# Seeds of each target: shell patterns under the repository (** included).
+# Seeds of each target: shell patterns under the repository (** included);
+# a target not listed here is seeded from fuzz/seeds/<name without _fuzz>/.
 declare -A seeds=(
   [table_loader_fuzz]="skin/**/*.json"
   [schema_reader_fuzz]="skin/auto/quorin_data.schema"
   [layout_reader_fuzz]="stu/**/*.json"
+  [strtotable_fuzz]="fuzz/seeds/strtotable/*"
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).
@@ -82,7 +84,7 @@ for i in "${!built[@]}"; do
   count=0
   cd "$root"
   # shellcheck disable=SC2206  # the patterns are meant to expand here
-  files=(${seeds[$name]:-})
+  files=(${seeds[$name]:-fuzz/seeds/${name%_fuzz}/*})
   cd - >/dev/null
   for f in "${files[@]}"; do
     [[ -f "$root/$f" ]] || continue

@@ -16,13 +16,16 @@ namespace {
 
 using namespace quorin::engine;
 
+// The stated case is 10,000 nodes; 1,000 (in cache) shows the cost of the
+// work itself.
 constexpr int kNodes = 10'000;
 // Long enough that no action ends while the benchmark runs.
 constexpr double kSeconds = 100'000;
 
 void BM_EngineFrame(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
   Context ctx;
-  for (int i = 0; i < kNodes; ++i) {
+  for (int i = 0; i < nodes; ++i) {
     auto n = Node::create();
     n->setPosition({static_cast<double>(i), 0});
     ctx.scene()->addChild(n);
@@ -32,10 +35,10 @@ void BM_EngineFrame(benchmark::State& state) {
   for (auto _ : state) ctx.clock().stepFrames(1);
   const Node& last = *ctx.scene()->children().back();
   benchmark::DoNotOptimize(last.position());
-  state.counters["actions"] = 2.0 * kNodes;
+  state.counters["actions"] = 2.0 * nodes;
   state.counters["running"] = static_cast<double>(last.numberOfRunningActions());
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrame)->Arg(kNodes)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 
 // The same work on plain data: a MoveBy (which keeps moves made meanwhile)
 // and a FadeTo 0, each stepped by one frame.
@@ -48,9 +51,10 @@ struct Plain {
 };
 
 void BM_PlainArrayFrame(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
   const int frames = frameCount(kSeconds);
-  std::vector<Plain> items(kNodes);
-  for (int i = 0; i < kNodes; ++i) {
+  std::vector<Plain> items(static_cast<std::size_t>(nodes));
+  for (int i = 0; i < nodes; ++i) {
     Plain& p = items[static_cast<std::size_t>(i)];
     p = {static_cast<double>(i),
          0,
@@ -86,8 +90,8 @@ void BM_PlainArrayFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(items.back().x);
-  state.counters["actions"] = 2.0 * kNodes;
+  state.counters["actions"] = 2.0 * nodes;
 }
-BENCHMARK(BM_PlainArrayFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainArrayFrame)->Arg(kNodes)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -216,6 +216,33 @@ TEST(TouchListeners, PhasesGoToTheClaimersOnly) {
   EXPECT_TRUE(t.ctx.touch().activeTouches().empty());
 }
 
+TEST(TouchListeners, TouchesAreTrackedById) {
+  Listeners t;
+  std::vector<std::string> seen;
+  auto l = std::make_shared<TouchListener>();
+  l->onTouchBegan = [&](const Touch& touch) {
+    seen.push_back("began " + std::to_string(touch.id));
+    return true;
+  };
+  l->onTouchMoved = [&](const Touch& touch) {
+    seen.push_back("moved " + std::to_string(touch.id) + " from " +
+                   std::to_string(static_cast<int>(touch.previous.x)));
+  };
+  l->onTouchEnded = [&](const Touch& touch) {
+    seen.push_back("ended " + std::to_string(touch.id) + " began at " +
+                   std::to_string(static_cast<int>(touch.start.x)));
+  };
+  t.above->addTouchListener(l);
+  t.ctx.touch().touchDown({1, 0}, 0);
+  t.ctx.touch().touchDown({2, 0}, 1);
+  EXPECT_EQ(t.ctx.touch().activeTouches(), (std::vector<int>{0, 1}));
+  t.ctx.touch().touchMove({5, 0}, 1);
+  t.ctx.touch().touchUp({6, 0}, 0);
+  t.ctx.touch().touchUp({7, 0}, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"began 0", "began 1", "moved 1 from 2",
+                                            "ended 0 began at 1", "ended 1 began at 2"}));
+}
+
 TEST(TouchListeners, HiddenRemovedAndZOrderedNodes) {
   Listeners t;
   t.listen(*t.below, "below", true, true);

@@ -117,16 +117,12 @@ void Scheduler::runFrame(std::int64_t frame) {
   // 1. Actions, in the order they started.
   const std::size_t actions = running_.size();
   for (std::size_t i = 0; i < actions; ++i) {
-    // Two stages ahead: the action, then (once it is in cache) its node's
-    // position and opacity.
+    // The actions lie apart in memory: fetch them ahead.
     if (i + 24 < actions)
       if (const Action* ahead = running_[i + 24]) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
       }
-    if (i + 12 < actions)
-      if (const Action* ahead = running_[i + 12]; ahead && ahead->target_)
-        __builtin_prefetch(&ahead->target_->position_);
     Action* a = running_[i];
     if (!a || a->startFrame_ >= frame) continue;
     Node* node = a->target_;
@@ -138,7 +134,7 @@ void Scheduler::runFrame(std::int64_t frame) {
     list.erase(it);
     removeRunning(*ended);
     ended->detach();
-    std::function<void()> end = std::move(ended->end_);
+    std::function<void()> end = ended->onEnd_ ? std::move(*ended->onEnd_) : nullptr;
     retire(std::move(ended));
     if (end) {
       end();

@@ -1,4 +1,9 @@
 #pragma once
 // The files of helpers, in table order. A file that lists its helpers with
 // QUORIN_HELPERS(<group>, ...) is named here once.
-#define QUORIN_HELPER_GROUPS(X) X(loaders) X(capital_view)
+#define QUORIN_HELPER_GROUPS(X) \
+  X(loaders)                     \
+  X(paths)                       \
+  X(rewards)                     \
+  X(formatting)                  \
+  X(capital_view)

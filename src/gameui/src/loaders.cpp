@@ -3,6 +3,7 @@
 #include <string>
 
 #include <quorin/app/app.hpp>
+#include <quorin/engine/platform/file_service.hpp>
 #include <quorin/gameui/adapt.hpp>
 
 #include "node_values.hpp"
@@ -11,10 +12,13 @@ namespace quorin::gameui {
 
 namespace {
 
-// True when the file exists; else traces the missing-file line.
+// True when the file exists; else traces the missing-file line. A name that
+// is not a plain relative path (absolute, or with a ".." segment) is missing,
+// whatever file service the host supplies.
 bool exists(std::string_view filename) {
   app::App& a = app::current();
-  if (a.platform().files().isFileExist(filename)) return true;
+  if (engine::platform::isConfinedPath(filename) && a.platform().files().isFileExist(filename))
+    return true;
   a.platform().trace().write("Texture file " + std::string(filename) + " does not exist");
   return false;
 }

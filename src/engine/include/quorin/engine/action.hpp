@@ -63,7 +63,9 @@ class Action {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   /// Runs once when the action ends by itself (not when it is stopped).
-  void setEndCallback(std::function<void()> fn) { end_ = std::move(fn); }
+  void setEndCallback(std::function<void()> fn) {
+    onEnd_ = fn ? std::make_unique<std::function<void()>>(std::move(fn)) : nullptr;
+  }
 
   // The driving calls, made by the scheduler and by enclosing actions.
   /// Takes the start values of `target` and resets the elapsed frames.
@@ -74,29 +76,30 @@ class Action {
   bool step() {
     if (frames_ == kForever) return stepForever();
     ++elapsed_;
-    update(frames_ == 0 ? 1.0
-                        : (elapsed_ >= frames_ ? 1.0 : static_cast<double>(elapsed_) / frames_));
-    return elapsed_ >= frames_;
+    const bool last = elapsed_ >= frames_;
+    update(last ? 1.0 : elapsed_ * perFrame_);
+    return last;
   }
   /// Lets go of the target (stopped, or its node is gone).
   virtual void detach() { target_ = nullptr; }
 
  protected:
-  explicit Action(int frames) : frames_(frames) {}
+  explicit Action(int frames) : frames_(frames), perFrame_(frames > 0 ? 1.0 / frames : 0) {}
   /// The step of an action that never ends (RepeatForever).
   virtual bool stepForever() { return false; }
 
   Node* target_ = nullptr;
   int frames_;
   int elapsed_ = 0;
+  double perFrame_;  ///< 1 / frames_: t = elapsed_ * perFrame_
 
  private:
   friend class Node;
   friend class Scheduler;
-  int tag_ = -1;
   std::int64_t startFrame_ = 0;
-  std::int32_t slot_ = -1;  // index in the scheduler's running list
-  std::function<void()> end_;
+  int tag_ = -1;
+  std::int32_t slot_ = -1;                        // index in the scheduler's running list
+  std::unique_ptr<std::function<void()>> onEnd_;  // rare: kept out of line
 };
 
 /// Moves by a distance; moves of the node made meanwhile are kept (two

@@ -1,0 +1,137 @@
+#include <quorin/gameui/rewards.hpp>
+
+#include <string>
+
+#include <quorin/app/app.hpp>
+#include <quorin/app/proxies.hpp>
+#include <quorin/engine/armature.hpp>
+#include <quorin/error.hpp>
+#include <quorin/gameui/helper_table.hpp>
+#include <quorin/zero/table.hpp>
+
+namespace quorin::gameui {
+
+namespace {
+
+constexpr double kIconWidth = 115;
+constexpr double kIconGap = 20;
+constexpr double kRowY = 6;
+constexpr std::string_view kDefaultItemIcon = "assetsRes/res/material/material63.png";
+
+// Sets a field of a table or record. A typed record takes only its declared
+// fields in their own form; anything else is kept as an extra field.
+void setField(const Value& target, std::string_view key, Value v) {
+  if (zero::Table* t = target.asTable()) {
+    t->set(Value(key), std::move(v));
+  } else if (zero::Record* r = target.asRecord()) {
+    if (r->type() && !r->type()->indexOf(key)) {
+      r->setExtra(key, std::move(v));
+      return;
+    }
+    try {
+      r->set(key, v);
+    } catch (const Error&) {
+      r->setExtra(key, std::move(v));
+    }
+  }
+}
+
+// The glowing frame around an icon; its first movement plays with `loop`
+// (-1: as its data says). An armature without movements stays still.
+void addFrame(engine::Node& icon, int loop) {
+  auto frame = engine::Armature::create(app::current().context().armatures(),
+                                        std::string(kRewardFrameArmature));
+  frame->setScale(kRewardFrameScale);
+  if (!frame->animation().movements().empty()) frame->animation().playWithIndex(0, -1, loop);
+  icon.addChild(frame);
+}
+
+}  // namespace
+
+void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool isShowInfo,
+                     bool isEffect, std::optional<double> scale) {
+  if (!box) return;
+  box->setScale(scale.value_or(1));
+  const zero::Table* list = itemList.asTable();
+  if (!list) return;
+  const std::size_t n = list->length();
+  const double first =
+      -(kIconWidth * static_cast<double>(n) + kIconGap * (static_cast<double>(n) - 1)) / 2 +
+      kIconWidth / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto icon = app::ThingIcon::create(list->get(Value(static_cast<std::int64_t>(i + 1))));
+    icon->setPosition({first + (kIconWidth + kIconGap) * static_cast<double>(i), kRowY});
+    if (isShowInfo)
+      icon->pickShow(app::current().facadeValue());
+    else
+      icon->setTouchEnabled(false);
+    if (isEffect) addFrame(*icon, -1);
+    box->addChild(icon);
+  }
+}
+
+app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
+  if (!val.asTable() && !val.asRecord()) return nullptr;
+  auto& universe = app::current().facade().proxy<app::UniverseProxy>();
+  Value item = universe.getSomeByKindAndId(app::fieldOf(val, "kind"), app::fieldOf(val, "id"));
+  setField(item, "count", app::fieldOf(val, "count"));
+  auto icon = app::ThingIcon::create(item);
+  icon->pickShow(zero);
+  if (app::fieldOf(val, "tip").isNil()) setField(val, "tip", Value(1));
+  if (app::fieldOf(val, "tip") == Value(1)) addFrame(*icon, 1);
+  return icon;
+}
+
+engine::ImageView::Ptr getThingIcon(std::string_view url) {
+  auto img = engine::ImageView::create();
+  const bool there = app::current().platform().files().isFileExist(url);
+  img->loadTexture(std::string(there ? url : kDefaultItemIcon), engine::TextureSource::File);
+  return img;
+}
+
+void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
+  if (!box) return;
+  app::App& a = app::current();
+  if (!a.modules().hasLayout("window/window8")) return;
+  const auto layout = a.modules().createLayout("window/window8");
+  engine::Node::Ptr toast = app::UITools::getChild(layout->root(), "box");
+  if (!toast) return;
+  toast->removeFromParent();
+  box->addChild(toast);
+  const engine::Vec2 centre = a.context().visibleCentre();
+  toast->setPosition({centre.x, -centre.y});
+  // The markup and motion helpers, reached through the table as every
+  // caller of UICommon reaches them.
+  const auto& ui = HelperTable::get();
+  const HelperDef* richText = ui->find("createRichText");
+  const HelperDef* fade = ui->find("delayAndFadeOut");
+  if (!richText || !fade) return;
+  const Value box1(app::UITools::getChild(toast, "box1"));
+  const Value args[] = {box1, rtes};
+  richText->call(std::span<const Value>(args));
+  const Value fadeArgs[] = {Value(toast), Value(3)};
+  fade->call(std::span<const Value>(fadeArgs));
+}
+
+void setFloatItem(const Value& id, const Value& kind, const Value& text) {
+  Value& awards = app::current().facade().proxy<app::AwardProxy>().awards();
+  const zero::Table* list = awards.asTable();
+  if (!list) return;
+  for (auto e : *list) {
+    const Value& award = e.value;
+    if (app::fieldOf(award, "id") == id && app::fieldOf(award, "kind") == kind) {
+      setField(award, "name", text);
+      setField(award, "sname", Value("txt"));
+    }
+  }
+}
+
+void txtBtn(const engine::Button::Ptr& btn, std::string_view txt) {
+  if (btn) btn->setTitleText(std::string(txt));
+}
+
+QUORIN_HELPERS(rewards, QUORIN_HELPER(showRewardItems), QUORIN_HELPER(createItem),
+               QUORIN_HELPER(getThingIcon), QUORIN_HELPER(showWindow8), QUORIN_METHOD(setFloatItem),
+               QUORIN_HELPER(txtBtn))
+
+}  // namespace quorin::gameui
