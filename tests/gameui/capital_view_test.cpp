@@ -415,6 +415,42 @@ TEST(CapitalView, PagingTable) {
   }
 }
 
+TEST(CapitalView, RecordsServeAsTheState) {
+  // An untyped record for the state and its scalars, a typed one for the level list.
+  const zero::RecordRef parame = zero::Record::makeUntyped();
+  const zero::RecordRef sp = zero::Record::makeUntyped();
+  const std::pair<const char*, Value> init[] = {{"oneTimeLine", 5},
+                                                {"initLine", 10},
+                                                {"spLine", 1},
+                                                {"allLine", 30},
+                                                {"startLine", 1},
+                                                {"endLine", 10},
+                                                {"toLv", 0},
+                                                {"bu", 5},
+                                                {"scrollSizeW", 8},
+                                                {"isScaleing", false},
+                                                {"isGetBuildListing", false}};
+  for (const auto& [k, v] : init) sp->set(k, v);
+  parame->set("simpleParames", Value(sp));
+  zero::RecordRef state = schema::quorin_data().sc.new_();
+  Value cfg = state->get("jingcheng").asRecord()->get("sevCfg").asArray()->append();
+  zero::Record& level = *cfg.asRecord()->get("list").asArray()->append().asRecord();
+  level.set("lv", Value(1));
+  level.set("count", Value(12));
+  parame->set("jcConf", cfg);
+  initJCScrollViewSize(Value(parame), nullptr, nullptr, nullptr);
+  EXPECT_EQ(sp->get("scrollSizeH"), Value(5));  // rows of no known height
+  ASSERT_TRUE(parame->get("itemsPy").asTable());
+  EXPECT_EQ(parame->get("itemsPy").asTable()->size(), 2u);
+  getDataLine(true, Value(parame), nullptr);
+  EXPECT_EQ(sp->get("startLine"), Value(6));
+  EXPECT_EQ(sp->get("isGetBuildListing"), Value(true));
+  // A typed record keeps its declared fields' forms and takes others as extras.
+  initJCScrollViewSize(cfg, nullptr, nullptr, nullptr);
+  EXPECT_EQ(cfg.asRecord()->get("type"), Value(0));
+  EXPECT_TRUE(cfg.asRecord()->extra("itemsPy"));
+}
+
 TEST(CapitalView, PagingWaitsForZoomFetchAndPin) {
   for (const char* blocker : {"isScaleing", "isGetBuildListing", "toLv"}) {
     const TableRef sp = Table::make();

@@ -117,13 +117,8 @@ void put(const Value& holder, const Value& key, Value v) {
   zero::Record* r = holder.asRecord();
   const auto name = key.asText();
   if (!r || !name) return;
-  if (r->build() == zero::Build::Untyped || !r->type()->indexOf(*name)) {
-    if (r->build() == zero::Build::Untyped)
-      r->set(*name, std::move(v));
-    else
-      r->setExtra(*name, std::move(v));
-    return;
-  }
+  if (r->build() == zero::Build::Untyped) return r->set(*name, std::move(v));
+  if (!r->type()->indexOf(*name)) return r->setExtra(*name, std::move(v));
   try {
     r->set(*name, std::move(v));
   } catch (const Error&) {
