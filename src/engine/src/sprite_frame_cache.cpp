@@ -149,22 +149,21 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
                 {r.number(d, "width"), r.number(d, "height")}};
       f.offset = {r.number(d, "offsetX"), r.number(d, "offsetY")};
       f.originalSize = {r.number(d, "originalWidth"), r.number(d, "originalHeight")};
-    } else if (format == 3) {
-      const auto rect = r.numbers(d, "textureRect", 4);
-      const auto off = r.numbers(d, "spriteOffset", 2);
-      const auto src = r.numbers(d, "spriteSourceSize", 2);
-      f.rect = {{rect[0], rect[1]}, {rect[2], rect[3]}};
-      f.offset = {off[0], off[1]};
-      f.originalSize = {src[0], src[1]};
-      f.rotated = r.flag(d, "textureRotated");
     } else {
-      const auto rect = r.numbers(d, "frame", 4);
-      const auto off = r.numbers(d, "offset", 2);
-      const auto src = r.numbers(d, "sourceSize", 2);
+      // Formats 1 to 3 give the same arrays under other keys; 1 has no rotation.
+      struct Keys {
+        const char *rect, *offset, *source, *rotated;
+      };
+      const Keys k = format == 3
+                         ? Keys{"textureRect", "spriteOffset", "spriteSourceSize", "textureRotated"}
+                         : Keys{"frame", "offset", "sourceSize", format == 2 ? "rotated" : nullptr};
+      const auto rect = r.numbers(d, k.rect, 4);
+      const auto off = r.numbers(d, k.offset, 2);
+      const auto src = r.numbers(d, k.source, 2);
       f.rect = {{rect[0], rect[1]}, {rect[2], rect[3]}};
       f.offset = {off[0], off[1]};
       f.originalSize = {src[0], src[1]};
-      if (format == 2) f.rotated = r.flag(d, "rotated");
+      if (k.rotated) f.rotated = r.flag(d, k.rotated);
     }
     made.push_back(std::move(f));
   }

@@ -2,8 +2,12 @@
 // The files of helpers, in table order. A file that lists its helpers with
 // QUORIN_HELPERS(<group>, ...) is named here once.
 #define QUORIN_HELPER_GROUPS(X) \
-  X(loaders)                     \
-  X(paths)                       \
-  X(rewards)                     \
-  X(formatting)                  \
+  X(loaders)                    \
+  X(paths)                      \
+  X(rewards)                    \
+  X(formatting)                 \
+  X(portraits)                  \
+  X(backgrounds)                \
+  X(head_boxes)                 \
+  X(titles)                     \
   X(capital_view)
