@@ -132,7 +132,9 @@ Json lineList(const std::vector<std::string>& lines) {
 // One call's environment and what it records.
 class CallEnv {
  public:
-  explicit CallEnv(const platform::PlatformOptions& options) : env_(options) {}
+  explicit CallEnv(const platform::PlatformOptions& options) : env_(options) {
+    app().modules().setStandInsForMissing(true);  // a module nobody holds is made as a stand-in
+  }
 
   gameui::Environment& env() { return env_; }
   app::App& app() { return env_.app(); }

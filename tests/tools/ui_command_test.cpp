@@ -257,6 +257,7 @@ TEST(UiCommand, ACallWithEveryEnvKey) {
 
 // Helpers of a test table that reach every recorded service.
 std::shared_ptr<app::View> openView(std::string_view name) { return app::PanelUI::create(name); }
+bool holds(std::string_view name) { return app::current().modules().hasLayout(name); }
 Value makeLayout(std::string_view name) {
   return Value(app::current().modules().createLayout(name));
 }
@@ -277,9 +278,10 @@ void nameNode(const engine::Node::Ptr& n) {
 }
 
 const gameui::HelperDef kTestHelpers[] = {
-    QUORIN_HELPER(openView), QUORIN_HELPER(makeLayout), QUORIN_HELPER(layoutBox),
-    QUORIN_HELPER(sendKa),   QUORIN_HELPER(fire),       QUORIN_HELPER(markAwards),
-    QUORIN_HELPER(several),  QUORIN_HELPER(grow),       QUORIN_HELPER(nameNode),
+    QUORIN_HELPER(openView),   QUORIN_HELPER(holds),   QUORIN_HELPER(makeLayout),
+    QUORIN_HELPER(layoutBox),  QUORIN_HELPER(sendKa),  QUORIN_HELPER(fire),
+    QUORIN_HELPER(markAwards), QUORIN_HELPER(several), QUORIN_HELPER(grow),
+    QUORIN_HELPER(nameNode),
 };
 
 TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
@@ -296,8 +298,15 @@ TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
   EXPECT_EQ(o["returns"], Json::parse(R"([{"$layout": "window.window8"}])"));
   EXPECT_EQ(o["layouts_made"], Json({"window.window8"}));
   o = run1(R"({"fn": "makeLayout", "args": ["user.skin3"]})");  // a module nobody holds
-  EXPECT_EQ(o["error"], "layout module \"user.skin3\" does not exist");
-  EXPECT_EQ(o["layouts_made"], Json::array());
+  EXPECT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$layout": "user.skin3"}])"));
+  EXPECT_EQ(o["layouts_made"], Json({"user.skin3"}));
+  o = run1(R"({"fn": "holds", "args": ["user.skin3"]})");  // made as a stand-in, not held
+  EXPECT_EQ(o["returns"], Json({false}));
+  o = run1(R"({"fn": "holds", "args": ["user.skin3"], "env": {"layouts": ["user/skin3"]}})");
+  EXPECT_EQ(o["returns"], Json({true}));
+  o = run1(R"({"fn": "layoutBox", "args": ["user.skin4"]})");
+  EXPECT_EQ(o["returns"][0]["$node"]["children"][0]["name"], "box1");
   o = run1(R"({"fn": "makeLayout", "args": ["stu/chat/library"]})");  // an embedded layout
   EXPECT_EQ(o["returns"][0], Json({{"$layout", "stu/chat/library"}}));
 

@@ -64,7 +64,8 @@ struct UITools {
 struct StudioItem {
   /// Builds the layout module of that dotted name through the current app's
   /// registry and returns its top node, not yet added to `holder` (the
-  /// caller adds it). Throws quorin::Error for an unknown module.
+  /// caller adds it). Throws quorin::Error for a module the registry does
+  /// not hold, unless it makes stand-ins for those.
   static engine::Node::Ptr create(std::string_view name, const engine::Node::Ptr& holder);
 };
 
