@@ -70,7 +70,10 @@ struct StudioItem {
 };
 
 /// The app's `tools.filterSpecChars`: the text without the characters typed
-/// input does not accept (see tools.cpp for the set).
+/// input does not accept: control characters, invisible format characters
+/// (zero-width marks, bidirectional controls, word joiners, variation
+/// selectors, the byte-order mark), the specials block, every character
+/// beyond the Basic Multilingual Plane, and bytes of no valid UTF-8 sequence.
 std::string filterSpecChars(std::string_view text);
 
 }  // namespace quorin::app
