@@ -358,8 +358,29 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"now": 1.5})",
       R"({"nodes": {"a": {"kind": "button", "text": "x"}}})",
       R"({"nodes": {"a": {"kind": "skeletalActor"}}})",
+      R"({"checkSkin": true})",
+      R"({"checkSkin": "2a"})",
+      R"({"checkSkin": ""})",
+      R"({"checkSkin": [1]})",
+      R"({"awards": 5})",
+      R"({"layouts": ["../x"]})",
+      R"({"layouts": [""]})",
+      R"({"callbacks": ["a", "a"]})",
+      R"({"nodes": {"a": {}}, "callbacks": ["a"]})",
+      R"({"advance_frames": 216001})",
   };
   for (const char* env : bad) EXPECT_THROW(UiCallEnv(Json::parse(env)), Error) << env;
+  const char* good[] = {
+      R"({"checkSkin": 2})",    R"({"checkSkin": "12"})",        R"({"checkSkin": false})",
+      R"({"checkSkin": null})", R"({"advance_frames": 216000})",
+  };
+  for (const char* env : good) EXPECT_NO_THROW(UiCallEnv(Json::parse(env))) << env;
+  try {
+    UiCallEnv(Json::parse(R"({"nodes": {"a": {"parent": "b"}, "b": {"parent": "a"}}})"));
+    ADD_FAILURE() << "a cycle of parents was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("env.nodes.b.parent"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
