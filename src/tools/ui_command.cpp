@@ -649,7 +649,7 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   } catch (const std::exception& e) {
     return errorLine(std::string("the call's results cannot be written: ") + e.what());
   }
-  if (!error.empty()) out["error"] = error;
+  if (!error.empty()) out["error"] = textJson(error);
   return out;
 }
 

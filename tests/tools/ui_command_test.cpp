@@ -257,6 +257,7 @@ TEST(UiCommand, ACallWithEveryEnvKey) {
 
 // Helpers of a test table that reach every recorded service.
 std::shared_ptr<app::View> openView(std::string_view name) { return app::PanelUI::create(name); }
+void raise(std::string_view message) { throw Error(std::string(message)); }
 bool holds(std::string_view name) { return app::current().modules().hasLayout(name); }
 Value makeLayout(std::string_view name) {
   return Value(app::current().modules().createLayout(name));
@@ -278,10 +279,10 @@ void nameNode(const engine::Node::Ptr& n) {
 }
 
 const gameui::HelperDef kTestHelpers[] = {
-    QUORIN_HELPER(openView),   QUORIN_HELPER(holds),   QUORIN_HELPER(makeLayout),
-    QUORIN_HELPER(layoutBox),  QUORIN_HELPER(sendKa),  QUORIN_HELPER(fire),
-    QUORIN_HELPER(markAwards), QUORIN_HELPER(several), QUORIN_HELPER(grow),
-    QUORIN_HELPER(nameNode),
+    QUORIN_HELPER(openView),  QUORIN_HELPER(holds),      QUORIN_HELPER(makeLayout),
+    QUORIN_HELPER(layoutBox), QUORIN_HELPER(raise),      QUORIN_HELPER(sendKa),
+    QUORIN_HELPER(fire),      QUORIN_HELPER(markAwards), QUORIN_HELPER(several),
+    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),
 };
 
 TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
@@ -317,6 +318,10 @@ TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
   EXPECT_EQ(o["returns"][0]["$member"], "box");
   EXPECT_EQ(o["returns"][0]["$node"]["name"], "box");
   EXPECT_EQ(o["returns"][0]["$node"]["children"][0]["name"], "box1");
+
+  o = run1(R"({"fn": "raise", "args": [{"$bytes": "41ff"}]})");  // a message that is not UTF-8
+  EXPECT_EQ(o["error"], Json({{"$bytes", "41ff"}}));
+  EXPECT_EQ(o["returns"], Json::array());
 
   o = run1(R"({"fn": "sendKa", "args": [0.3]})");
   EXPECT_EQ(o["commands"], Json::parse(R"([["ka", 0.3]])"));
