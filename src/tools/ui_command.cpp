@@ -231,7 +231,11 @@ class CallEnv {
         if (auto* t = env_.platform().defaultTime()) t->setNow(v.get<std::int64_t>());
       } else if (key == "screen") {
         const engine::Vec2 s = pair(v, where);
-        env_.platform().defaultScreen()->setVisibleSize({s.x, s.y});
+        try {
+          env_.context().setVisibleSize({s.x, s.y});
+        } catch (const Error& e) {
+          bad(where, e.what());
+        }
       } else if (key == "nodes") {
         for (const auto& [name, desc] : object(v, where).items())
           nodes_.emplace_back(name, makeNode(desc, name, where + "." + name));

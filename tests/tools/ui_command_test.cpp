@@ -203,6 +203,7 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   engine::platform::DefaultRandom nine(9);
   EXPECT_EQ(e.platform().random().next(0, 1000000), nine.next(0, 1000000));
   EXPECT_EQ(e.context().visibleSize(), (engine::Size{1000, 500}));
+  EXPECT_EQ(e.context().scene()->contentSize(), (engine::Size{1000, 500}));
 
   auto box = ce.node("box");
   ASSERT_TRUE(box);
@@ -360,6 +361,7 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"advance_frames": -1})",
       R"({"seed": -3})",
       R"({"screen": "big"})",
+      R"({"screen": [-640, 960]})",
       R"({"now": 1.5})",
       R"({"nodes": {"a": {"kind": "button", "text": "x"}}})",
       R"({"nodes": {"a": {"kind": "skeletalActor"}}})",
