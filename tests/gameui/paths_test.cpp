@@ -109,8 +109,8 @@ TEST(Paths, EveryBuilderIsInTheTableListedAndCovered) {
     EXPECT_TRUE(r.extension == ".png" || r.extension == ".jpg") << r.name;
     EXPECT_FALSE(r.folder.empty() || r.folder.ends_with('/')) << r.name;
   }
-  EXPECT_EQ(std::size(kPathRules), 136u);
-  EXPECT_EQ(builders.size(), 155u);
+  EXPECT_EQ(std::size(kPathRules), 136u + 7 + 2);  // + the dress images, the imperial tasks
+  EXPECT_EQ(builders.size(), 155u + 7 + 2);
   for (std::string_view code : kCodeBuilders) EXPECT_EQ(findPathRule(code), nullptr) << code;
 
   std::istringstream in;

@@ -12,10 +12,8 @@
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/stu/registry.hpp>
-#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
-#include "helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -25,10 +23,10 @@ using engine::NodeKind;
 using testing::child;
 using testing::childNames;
 using testing::imageOf;
+using testing::kPlaceholder;
 using testing::nodesBelowRoot;
 
 constexpr const char* kModule = "chat/Node";
-const std::string kPlaceholder = "Default/Sprite.png";
 
 const engine::Panel& panel(const Node::Ptr& n) {
   EXPECT_EQ(n->kind(), NodeKind::Panel) << n->name();
@@ -76,9 +74,7 @@ TEST(ChatNode, CountsByKindFilesAndTags) {
 }
 
 TEST(ChatNode, PlainResultReachesNodesThroughTheLookup) {
-  testing::RecordingProvider rec;
-  const LayoutResult r = create(kModule, rec.provider());
-  EXPECT_TRUE(rec.requests.empty());
+  const LayoutResult r = testing::createAskingNoCallback(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Plain);
   EXPECT_TRUE(r.holds("root"));
   EXPECT_TRUE(r.holds("animation"));
@@ -91,27 +87,16 @@ TEST(ChatNode, PlainResultReachesNodesThroughTheLookup) {
   EXPECT_EQ(r.node("Sprite_7")->parent(), r.root().get());
   EXPECT_EQ(r.node("nothing"), nullptr);
   // The top node and the timeline.
-  EXPECT_EQ(r.root()->name(), "Node");
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
-    EXPECT_TRUE(n->isCascadeColorEnabled() && n->isCascadeOpacityEnabled()) << n->name();
-    ASSERT_NE(n->layoutComponent(), nullptr) << n->name();
+    ASSERT_NO_FATAL_FAILURE(testing::expectMadeBelowRoot(*n));
     if (n->isWidget()) {
       EXPECT_FALSE(static_cast<engine::Widget&>(*n).hasClickHandler()) << n->name();
     }
   }
   // A second call shares no node with the first.
   const LayoutResult again = create(kModule);
-  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));  // same tree without a provider
-  const auto a = nodesBelowRoot(r), b = nodesBelowRoot(again);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NE(a[i].first, b[i].first);
+  testing::expectSameTreeSharingNothing(r, again);  // the same tree without a provider
   r.node("Sprite_33")->removeFromParent();
   EXPECT_EQ(again.node("Panel_9")->children().size(), 1u);
 }

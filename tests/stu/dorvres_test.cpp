@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <quorin/stu/registry.hpp>
-#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
-#include "helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -21,21 +19,13 @@ namespace {
 using engine::Node;
 using engine::NodeKind;
 using testing::childNames;
+using testing::fileNames;
 using testing::imageOf;
 using testing::nodesBelowRoot;
 
 constexpr const char* kModule = "res/dorvres";
 constexpr double kIconLine = -561.08, kFigureLine = -1607.94, kBackgroundLine = -2795.01,
                  kPlateLine = -2965.2;
-
-std::vector<std::string> fileNames(const Node& group) {
-  std::vector<std::string> out;
-  for (const auto& c : group.children()) {
-    const std::string f = imageOf(*c);
-    out.push_back(f.substr(f.rfind('/') + 1));
-  }
-  return out;
-}
 
 std::size_t childIndex(const Node& parent, const std::string& name) {
   const auto& kids = parent.children();
@@ -49,10 +39,8 @@ TEST(Dorvres, CountsByKindFilesAndTags) {
   EXPECT_EQ(r.root()->subtreeSize(), 222u);
   int groups = 0, sprites = 0, jpg = 0, placeholders = 0;
   std::set<std::string> files;
-  std::map<int, std::vector<std::string>> tags;
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
     ASSERT_TRUE(n->tag()) << n->name();
-    tags[*n->tag()].push_back(n->name());
     if (n->kind() == NodeKind::Node) {
       ++groups;
       continue;
@@ -62,7 +50,7 @@ TEST(Dorvres, CountsByKindFilesAndTags) {
     const std::string f = imageOf(*n);
     files.insert(f);
     jpg += testing::endsWith(f, ".jpg");
-    placeholders += f == "Default/Sprite.png";
+    placeholders += f == testing::kPlaceholder;
     // Blend by extension, without exception.
     EXPECT_EQ(static_cast<const engine::Sprite&>(*n).blendFunc(),
               testing::endsWith(f, ".jpg") ? engine::kBlendAlpha : engine::kBlendPremultiplied)
@@ -76,25 +64,21 @@ TEST(Dorvres, CountsByKindFilesAndTags) {
   std::size_t loose = 0;
   for (const auto& c : r.root()->children()) loose += c->kind() == NodeKind::Sprite;
   EXPECT_EQ(loose, 79u);
+  const testing::NamesByTag tags = testing::namesByTag(r);
   EXPECT_EQ(tags.begin()->first, 71);
   EXPECT_EQ(tags.rbegin()->first, 2510);
-  std::map<int, std::vector<std::string>> repeated;
-  for (const auto& [tag, names] : tags)
-    if (names.size() > 1) repeated[tag] = names;
   // In creation order: the earlier node first.
-  EXPECT_EQ(repeated, (std::map<int, std::vector<std::string>>{{191, {"Sprite_7", "activityNew"}},
-                                                               {263, {"Sprite_19", "Sprite_48"}},
-                                                               {265, {"btn153_21", "Sprite_50"}},
-                                                               {266, {"btn153_p_22", "Sprite_51"}},
-                                                               {269, {"Sprite_25", "Sprite_54"}},
-                                                               {270, {"Sprite_26", "Sprite_55"}}}));
+  EXPECT_EQ(testing::sharedTags(tags), (testing::NamesByTag{{191, {"Sprite_7", "activityNew"}},
+                                                            {263, {"Sprite_19", "Sprite_48"}},
+                                                            {265, {"btn153_21", "Sprite_50"}},
+                                                            {266, {"btn153_p_22", "Sprite_51"}},
+                                                            {269, {"Sprite_25", "Sprite_54"}},
+                                                            {270, {"Sprite_26", "Sprite_55"}}}));
   for (int t = 1220; t <= 1233; ++t) EXPECT_FALSE(tags.count(t)) << t;
 }
 
 TEST(Dorvres, KeyedResultHoldsEveryNodeUnderItsName) {
-  testing::RecordingProvider rec;
-  const LayoutResult r = create(kModule, rec.provider());
-  EXPECT_TRUE(rec.requests.empty());
+  const LayoutResult r = testing::createAskingNoCallback(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   // 222 node keys; with root and animation, 224 members.
   ASSERT_EQ(r.nodeKeys().size(), 222u);
@@ -117,13 +101,10 @@ TEST(Dorvres, KeyedResultHoldsEveryNodeUnderItsName) {
   EXPECT_EQ(imageOf(*r.node("Sprite_62")), "assetsRes/res/activity/houseHold/title/12.png");
   EXPECT_EQ(*r.node("Sprite_62")->tag(), 629);
   EXPECT_EQ(*r.node("Sprite_70")->tag(), 637);
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
   // Two calls share no node.
   const LayoutResult again = create(kModule);
-  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));  // same tree without a provider
+  testing::expectSameTreeSharingNothing(r, again);  // the same tree without a provider
   EXPECT_NE(again.node("res"), r.node("res"));
   r.node("map_80")->removeFromParent();
   EXPECT_EQ(again.node("houseHold")->children().size(), 25u);

@@ -12,9 +12,8 @@
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
 #include <quorin/stu/registry.hpp>
-#include <quorin/stu/tree_json.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -23,41 +22,21 @@ using engine::Node;
 using engine::NodeKind;
 using engine::Sprite;
 using testing::child;
+using testing::childNames;
+using testing::kPlaceholder;
+using testing::preOrder;
 
 constexpr const char* kModule = "stu/res/drask";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 
-std::string image(const Node& n) {
-  if (n.kind() != NodeKind::Sprite) {
-    ADD_FAILURE() << n.name() << " is no sprite";
-    return {};
-  }
-  return static_cast<const Sprite&>(n).texture();
-}
+std::string image(const Node& n) { return testing::spriteImage(n); }
 
 std::string fileName(const Node& n) {
   const std::string path = image(n);
   return path.substr(path.rfind('/') + 1);
 }
 
-std::vector<Node*> preOrder(const LayoutResult& r) {
-  std::vector<Node*> all;
-  r.root()->visitPreOrder([&](Node& n, int) { all.push_back(&n); });
-  return all;
-}
-
-std::vector<std::string> childNames(const Node& group) {
-  std::vector<std::string> out;
-  for (const auto& c : group.children()) out.push_back(c->name());
-  return out;
-}
-
 // Centred on its position inside a zero-sized group.
-engine::Margins rule(const Node& n) {
-  const engine::Vec2 p = n.position();
-  const engine::Size s = n.contentSize();
-  return {p.x - s.width / 2, -(p.x + s.width / 2), -(p.y + s.height / 2), p.y - s.height / 2};
-}
+engine::Margins rule(const Node& n) { return testing::centredMargins(n); }
 
 double deviation(const engine::Margins& a, const engine::Margins& b) {
   return std::max({std::abs(a.left - b.left), std::abs(a.right - b.right), std::abs(a.top - b.top),
@@ -152,10 +131,9 @@ TEST(Drask, ChildrenOfTheTopNodeInOrder) {
     EXPECT_EQ(top[i]->name(), expected[i].name);
     EXPECT_EQ(top[i]->tag(), expected[i].tag);
     EXPECT_EQ(top[i]->kind(), NodeKind::Node);
-    int groups = -1, images = 0;
-    top[i]->visitPreOrder([&](Node& n, int) { (n.kind() == NodeKind::Node ? groups : images)++; });
-    EXPECT_EQ(groups, expected[i].groups);
-    EXPECT_EQ(images, expected[i].images);
+    const testing::KindsBelow below = testing::kindsBelow(*top[i]);
+    EXPECT_EQ(below.groups, expected[i].groups);
+    EXPECT_EQ(below.others, expected[i].images);
   }
 }
 
@@ -163,27 +141,12 @@ TEST(Drask, ChildrenOfTheTopNodeInOrder) {
 // size; inner groups with nothing set; nothing positioned but images.
 TEST(Drask, TopNodeAndGroupPlacement) {
   const LayoutResult r = create(kModule);
-  EXPECT_EQ(r.node("Scene"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_FALSE(r.root()->isCascadeOpacityEnabled());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  EXPECT_FALSE(r.animation()->isPlaying());
-  for (Node* n : preOrder(r)) {
-    if (n == r.root().get()) continue;
+  testing::expectBareRootAndEmptyTimeline(r, "Scene");
+  for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
-    EXPECT_TRUE(n->isCascadeColorEnabled());
-    EXPECT_TRUE(n->isCascadeOpacityEnabled());
-    ASSERT_NE(n->layoutComponent(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(testing::expectMadeBelowRoot(*n));
     EXPECT_TRUE(n->tag());
-    EXPECT_EQ(n->scaleX(), 1);
-    EXPECT_EQ(n->scaleY(), 1);
     EXPECT_EQ(n->rotationSkew(), (engine::Vec2{0, 0}));
-    EXPECT_TRUE(n->isVisible());
     if (n->kind() != NodeKind::Node) continue;
     const engine::LayoutComponent& layout = *n->layoutComponent();
     EXPECT_EQ(n->contentSize(), (engine::Size{0, 0}));
@@ -199,13 +162,7 @@ TEST(Drask, TopNodeAndGroupPlacement) {
 // name, so the earlier groups keep their places.
 TEST(Drask, SharedGroupNamesAndTheKeysTheyEndOn) {
   const LayoutResult r = create(kModule);
-  std::map<std::string, Node*> last;
-  std::map<std::string, int> count;
-  for (Node* n : preOrder(r)) {
-    last[n->name()] = n;
-    ++count[n->name()];
-  }
-  for (const auto& [name, node] : last) EXPECT_EQ(r.node(name).get(), node) << name;
+  const std::map<std::string, int> count = testing::expectKeysOnTheLastOfEachName(r);
   std::map<std::string, int> shared;
   for (const auto& [name, n] : count)
     if (n > 1) shared[name] = n;
@@ -590,8 +547,7 @@ TEST(Drask, PositionedNodesKeepTheirStoredMargins) {
   // Only those 21 have a position; all others sit on their group's origin,
   // centred by the rule.
   int positioned = 0, placeholders = 0;
-  for (Node* n : preOrder(r)) {
-    if (n->kind() != NodeKind::Sprite) continue;
+  for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     SCOPED_TRACE(n->name());
     EXPECT_EQ(n->anchorPoint(), (engine::Vec2{0.5, 0.5}));
     placeholders += image(*n) == kPlaceholder;
@@ -615,8 +571,7 @@ TEST(Drask, PositionedNodesKeepTheirStoredMargins) {
 TEST(Drask, BlendFollowsTheExtension) {
   const LayoutResult r = create(kModule);
   std::map<std::string, int> jpgByGroup;
-  for (Node* n : preOrder(r)) {
-    if (n->kind() != NodeKind::Sprite) continue;
+  for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     const auto& s = static_cast<Sprite&>(*n);
     const bool jpg = s.texture().ends_with(".jpg");
     EXPECT_EQ(s.blendFunc(), (engine::BlendFunc{jpg ? 770u : 1u, 771u})) << n->name();
@@ -630,9 +585,7 @@ TEST(Drask, BlendFollowsTheExtension) {
 
 TEST(Drask, TagsRepeatAndAreNoKeys) {
   const LayoutResult r = create(kModule);
-  std::map<int, std::vector<std::string>> byTag;
-  for (Node* n : preOrder(r))
-    if (n->tag()) byTag[*n->tag()].push_back(n->name());
+  testing::NamesByTag byTag = testing::namesByTag(r);
   EXPECT_EQ(byTag.begin()->first, 151);
   EXPECT_EQ(byTag.rbegin()->first, 5075);
   int shared = 0;
@@ -641,27 +594,23 @@ TEST(Drask, TagsRepeatAndAreNoKeys) {
     EXPECT_LE(names.size(), 3u) << tag;
   }
   EXPECT_EQ(shared, 47);
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(byTag[1331], (Names{"Sprite_191", "Sprite_7", "Sprite_917"}));
-  EXPECT_EQ(byTag[1428], (Names{"Sprite_288", "act23"}));
-  EXPECT_EQ(byTag[1445], (Names{"figure", "stage"}));
-  EXPECT_EQ(byTag[1446], (Names{"figure5", "backdrop"}));
-  EXPECT_EQ(byTag[1302], (Names{"player", "Sprite_162"}));
-  EXPECT_EQ(byTag[1374], (Names{"Sprite_234", "Sprite_1"}));
-  EXPECT_EQ(byTag[400], (Names{"act9_132", "act30_1"}));
-  EXPECT_EQ(byTag[401], (Names{"act9__133", "type30_2"}));
+  const std::pair<int, std::vector<std::string>> carriers[] = {
+      {1331, {"Sprite_191", "Sprite_7", "Sprite_917"}},
+      {1428, {"Sprite_288", "act23"}},
+      {1445, {"figure", "stage"}},
+      {1446, {"figure5", "backdrop"}},
+      {1302, {"player", "Sprite_162"}},
+      {1374, {"Sprite_234", "Sprite_1"}},
+      {400, {"act9_132", "act30_1"}},
+      {401, {"act9__133", "type30_2"}},
+  };
+  for (const auto& [tag, names] : carriers) EXPECT_EQ(byTag[tag], names) << tag;
 }
 
 TEST(Drask, EveryCreateIsFreshAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create("res.drask");
-  EXPECT_TRUE(rec.requests.empty());
-  EXPECT_EQ(treeToJson(*a.root()).dump(), treeToJson(*b.root()).dump());
-  std::set<Node*> first;
-  for (Node* n : preOrder(a)) first.insert(n);
-  for (Node* n : preOrder(b)) EXPECT_FALSE(first.count(n)) << n->name();
-  EXPECT_NE(a.animation(), b.animation());
+  testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_72")->setPosition({5, 5});
   a.node("folder1")->addChild(engine::Node::create());
   EXPECT_EQ(b.node("Sprite_72")->position(), (engine::Vec2{623.5951, -228.3589}));

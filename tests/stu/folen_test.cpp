@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <quorin/stu/registry.hpp>
-#include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
-#include "helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -34,12 +32,10 @@ TEST(Folen, CountsByKindFilesAndTags) {
   EXPECT_EQ(r.root()->subtreeSize(), 180u);
   std::map<NodeKind, int> kinds;
   std::set<std::string> files;
-  std::map<int, std::vector<std::string>> tags;
   int jpgViews = 0;
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
     ++kinds[n->kind()];
     ASSERT_TRUE(n->tag()) << n->name();
-    tags[*n->tag()].push_back(n->name());
     const std::string f = imageOf(*n);
     if (f.empty()) continue;
     EXPECT_TRUE(files.insert(f).second) << f;  // no path twice
@@ -59,22 +55,18 @@ TEST(Folen, CountsByKindFilesAndTags) {
   std::size_t loose = 0;
   for (const auto& c : r.root()->children()) loose += c->kind() != NodeKind::Node;
   EXPECT_EQ(loose, 164u);
+  const testing::NamesByTag tags = testing::namesByTag(r);
   EXPECT_EQ(tags.begin()->first, 76);
   EXPECT_EQ(tags.rbegin()->first, 1930);
-  std::map<int, std::vector<std::string>> repeated;
-  for (const auto& [tag, names] : tags)
-    if (names.size() > 1) repeated[tag] = names;
-  EXPECT_EQ(repeated, (std::map<int, std::vector<std::string>>{{112, {"Image_1", "Image_67"}},
-                                                               {113, {"Image_2", "Image_68"}},
-                                                               {114, {"Image_3", "Image_69"}},
-                                                               {115, {"Image_4", "Image_70"}},
-                                                               {526, {"Image_53", "Sprite_60"}}}));
+  EXPECT_EQ(testing::sharedTags(tags), (testing::NamesByTag{{112, {"Image_1", "Image_67"}},
+                                                            {113, {"Image_2", "Image_68"}},
+                                                            {114, {"Image_3", "Image_69"}},
+                                                            {115, {"Image_4", "Image_70"}},
+                                                            {526, {"Image_53", "Sprite_60"}}}));
 }
 
 TEST(Folen, PlainResultAndTheLookup) {
-  testing::RecordingProvider rec;
-  const LayoutResult r = create(kModule, rec.provider());
-  EXPECT_TRUE(rec.requests.empty());
+  const LayoutResult r = testing::createAskingNoCallback(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Plain);
   EXPECT_TRUE(r.nodeKeys().empty());
   EXPECT_TRUE(r.holds("root") && r.holds("animation"));
@@ -87,13 +79,10 @@ TEST(Folen, PlainResultAndTheLookup) {
   EXPECT_EQ(imageOf(*r.node("Sprite_29")), kIcons + "543.png");
   EXPECT_EQ(imageOf(*r.node("Sprite_16")), kIcons + "198_1.png");
   EXPECT_EQ(r.node("Image_5")->parent(), r.node("manDuel").get());
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
   // Without a provider: the same tree, and no node shared.
   const LayoutResult again = create(kModule);
-  EXPECT_EQ(treeToJson(*again.root()), treeToJson(*r.root()));
+  testing::expectSameTreeSharingNothing(r, again);
   EXPECT_NE(again.node("Sprite_1"), r.node("Sprite_1"));
 }
 

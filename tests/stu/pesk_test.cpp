@@ -13,7 +13,7 @@
 #include <quorin/engine/sprite.hpp>
 #include <quorin/stu/registry.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -21,28 +21,18 @@ namespace {
 using engine::Node;
 using engine::NodeKind;
 using testing::child;
+using testing::childNames;
+using testing::fourPlaces;
+using testing::nodesBelowRoot;
 
 constexpr const char* kModule = "res/pesk";
 constexpr double kDesignW = 960, kDesignH = 640;
 const std::string kHead = "assetsRes/res/trade/";
 
-const engine::Sprite& sprite(const Node::Ptr& n) {
-  EXPECT_EQ(n->kind(), NodeKind::Sprite) << n->name();
-  return static_cast<const engine::Sprite&>(*n);
-}
-
 std::string fileOf(const Node::Ptr& n) {
-  const std::string& path = sprite(n).texture();
+  const std::string path = testing::spriteImage(*n);
   EXPECT_EQ(path.rfind(kHead, 0), 0u) << path;
-  return path.substr(kHead.size());
-}
-
-double fourDecimals(double d) { return std::round(d * 10000) / 10000; }
-
-std::vector<std::string> childNames(const Node::Ptr& n) {
-  std::vector<std::string> out;
-  for (const auto& c : n->children()) out.push_back(c->name());
-  return out;
+  return path.substr(std::min(kHead.size(), path.size()));
 }
 
 std::vector<std::string> sprites(int from, int to) {
@@ -65,17 +55,16 @@ TEST(Pesk, CountsKindsAndKeys) {
   EXPECT_EQ(r.root()->subtreeSize(), 212u);
   int groups = 0, spritesSeen = 0;
   std::set<std::string> names, files;
-  r.root()->visitPreOrder([&](Node& n, int depth) {
-    if (depth == 0) return;
-    names.insert(n.name());
-    if (n.kind() == NodeKind::Node) {
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
+    names.insert(n->name());
+    if (n->kind() == NodeKind::Node) {
       ++groups;
-      return;
+      continue;
     }
-    ASSERT_EQ(n.kind(), NodeKind::Sprite) << n.name();
+    ASSERT_EQ(n->kind(), NodeKind::Sprite) << n->name();
     ++spritesSeen;
-    files.insert(static_cast<const engine::Sprite&>(n).texture());
-  });
+    files.insert(testing::spriteImage(*n));
+  }
   EXPECT_EQ(groups, 1);
   EXPECT_EQ(spritesSeen, 210);
   EXPECT_EQ(names.size(), 211u);
@@ -92,26 +81,16 @@ TEST(Pesk, CountsKindsAndKeys) {
 TEST(Pesk, RootResultAndTimeline) {
   const LayoutResult r = create(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
-  EXPECT_EQ(r.root()->name(), "Scene");
-  EXPECT_EQ(r.node("Scene"), r.root());
+  testing::expectBareRootAndEmptyTimeline(r, "Scene");
   EXPECT_EQ(r.node("root"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
   EXPECT_EQ(r.root()->contentSize(), (engine::Size{0, 0}));
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  r.root()->visitPreOrder([](Node& n, int depth) {
-    if (depth == 0) return;
-    EXPECT_TRUE(n.isCascadeColorEnabled() && n.isCascadeOpacityEnabled()) << n.name();
-    EXPECT_NE(n.layoutComponent(), nullptr) << n.name();
-    EXPECT_TRUE(n.tag()) << n.name();
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
+    testing::expectMadeBelowRoot(*n);
+    EXPECT_TRUE(n->tag()) << n->name();
     const engine::Vec2 anchor =
-        n.kind() == NodeKind::Node ? engine::Vec2{0, 0} : engine::Vec2{0.5, 0.5};
-    EXPECT_EQ(n.anchorPoint(), anchor) << n.name();
-  });
+        n->kind() == NodeKind::Node ? engine::Vec2{0, 0} : engine::Vec2{0.5, 0.5};
+    EXPECT_EQ(n->anchorPoint(), anchor) << n->name();
+  }
   EXPECT_EQ(r.node("trade")->contentSize(), (engine::Size{0, 0}));
 }
 
@@ -119,10 +98,10 @@ TEST(Pesk, ChildrenOfSceneAndTradeInOrder) {
   const LayoutResult r = create(kModule);
   std::vector<std::string> scene = {"trade", "bg1_1", "Sprite_210"};
   for (const auto& n : sprites(201, 207)) scene.push_back(n);
-  EXPECT_EQ(childNames(r.root()), scene);
+  EXPECT_EQ(childNames(*r.root()), scene);
   std::vector<std::string> trade = {"box5_1"};
   for (const auto& n : sprites(200, 1)) trade.push_back(n);
-  EXPECT_EQ(childNames(r.node("trade")), trade);
+  EXPECT_EQ(childNames(*r.node("trade")), trade);
   EXPECT_EQ(r.node("trade")->kind(), NodeKind::Node);
   EXPECT_EQ(r.node("Sprite_210")->parent(), r.root().get());
   EXPECT_EQ(r.node("Sprite_1")->parent(), r.node("trade").get());
@@ -175,20 +154,14 @@ TEST(Pesk, BuildingsBackgroundAndTheirTags) {
   EXPECT_EQ(r.node("trade")->tag(), 219);
 
   // Nine tags on two nodes each, the others once.
-  std::map<int, std::vector<std::string>> byTag;
-  r.root()->visitPreOrder([&](Node& n, int depth) {
-    if (depth > 0) byTag[*n.tag()].push_back(n.name());
-  });
+  for (const auto& [n, depth] : nodesBelowRoot(r)) ASSERT_TRUE(n->tag()) << n->name();
+  const testing::NamesByTag byTag = testing::namesByTag(r);
   EXPECT_EQ(byTag.begin()->first, 209);
   EXPECT_EQ(byTag.rbegin()->first, 931);
-  std::map<int, std::vector<std::string>> repeated;
-  for (const auto& [tag, names] : byTag)
-    if (names.size() > 1) repeated[tag] = names;
-  std::map<int, std::vector<std::string>> want = {{219, {"trade", "Sprite_11"}},
-                                                  {396, {"box5_1", "Sprite_188"}}};
+  testing::NamesByTag want = {{219, {"trade", "Sprite_11"}}, {396, {"box5_1", "Sprite_188"}}};
   for (int i = 0; i < 7; ++i)
     want[278 + i] = {"Sprite_" + std::to_string(70 + i), "Sprite_" + std::to_string(201 + i)};
-  EXPECT_EQ(repeated, want);
+  EXPECT_EQ(testing::sharedTags(byTag), want);
   EXPECT_EQ(fileOf(r.node("Sprite_188")), "name/88.png");
   EXPECT_EQ(fileOf(r.node("Sprite_70")), "name/161.png");
   EXPECT_EQ(fileOf(r.node("Sprite_76")), "name/167.png");
@@ -197,15 +170,14 @@ TEST(Pesk, BuildingsBackgroundAndTheirTags) {
 TEST(Pesk, BlendByExtensionWithoutException) {
   const LayoutResult r = create(kModule);
   int alpha = 0;
-  r.root()->visitPreOrder([&](Node& n, int depth) {
-    if (depth == 0 || n.kind() != NodeKind::Sprite) return;
-    const auto& s = static_cast<const engine::Sprite&>(n);
+  for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
+    const auto& s = static_cast<const engine::Sprite&>(*n);
     const bool jpg = s.texture().ends_with(".jpg");
-    EXPECT_EQ(s.blendFunc(), jpg ? engine::kBlendAlpha : engine::kBlendPremultiplied) << n.name();
+    EXPECT_EQ(s.blendFunc(), jpg ? engine::kBlendAlpha : engine::kBlendPremultiplied) << n->name();
     alpha += jpg;
-  });
+  }
   EXPECT_EQ(alpha, 1);
-  EXPECT_EQ(sprite(r.node("bg1_1")).blendFunc(), engine::kBlendAlpha);
+  EXPECT_EQ(testing::sprite(*r.node("bg1_1")).blendFunc(), engine::kBlendAlpha);
 }
 
 TEST(Pesk, PositionsAsStated) {
@@ -221,8 +193,8 @@ TEST(Pesk, PositionsAsStated) {
   // The plate pile in scene coordinates, just left of the scene: no plate
   // reaches into it.
   const engine::Vec2 t = r.node("trade")->position();
-  EXPECT_DOUBLE_EQ(fourDecimals(t.x - 147.1223), -45.9494);
-  EXPECT_DOUBLE_EQ(fourDecimals(t.y - 22.6342), 215.4709);
+  EXPECT_DOUBLE_EQ(fourPlaces(t.x - 147.1223), -45.9494);
+  EXPECT_DOUBLE_EQ(fourPlaces(t.y - 22.6342), 215.4709);
   for (const auto& n : sprites(1, 200))
     EXPECT_LT(t.x + r.node(n)->position().x + r.node(n)->contentSize().width / 2, 0) << n;
 }
@@ -245,10 +217,10 @@ TEST(Pesk, SceneChildrenAgainstTheDesignSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const engine::LayoutComponent& l = *r.node(c.name)->layoutComponent();
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentPosition().x), c.px);
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentPosition().y), c.py);
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentSize().width), c.pw);
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentSize().height), c.ph);
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentPosition().x), c.px);
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentPosition().y), c.py);
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentSize().width), c.pw);
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentSize().height), c.ph);
   }
   for (const auto& c : r.root()->children()) {
     SCOPED_TRACE(c->name());
@@ -259,13 +231,13 @@ TEST(Pesk, SceneChildrenAgainstTheDesignSize) {
     EXPECT_NEAR(m.bottom + s.height + m.top, kDesignH, 1e-9);
   }
   const engine::Margins& trade = r.node("trade")->layoutComponent()->margins();
-  EXPECT_DOUBLE_EQ(fourDecimals(trade.left), 101.1729);
-  EXPECT_DOUBLE_EQ(fourDecimals(trade.right), 858.8271);
-  EXPECT_DOUBLE_EQ(fourDecimals(trade.top), 401.8949);
-  EXPECT_DOUBLE_EQ(fourDecimals(trade.bottom), 238.1051);
+  EXPECT_DOUBLE_EQ(fourPlaces(trade.left), 101.1729);
+  EXPECT_DOUBLE_EQ(fourPlaces(trade.right), 858.8271);
+  EXPECT_DOUBLE_EQ(fourPlaces(trade.top), 401.8949);
+  EXPECT_DOUBLE_EQ(fourPlaces(trade.bottom), 238.1051);
   const engine::Margins& s210 = r.node("Sprite_210")->layoutComponent()->margins();
-  EXPECT_DOUBLE_EQ(fourDecimals(s210.bottom), -0.3359);  // on the scene's bottom edge
-  EXPECT_DOUBLE_EQ(fourDecimals(s210.left), 83.8896);
+  EXPECT_DOUBLE_EQ(fourPlaces(s210.bottom), -0.3359);  // on the scene's bottom edge
+  EXPECT_DOUBLE_EQ(fourPlaces(s210.left), 83.8896);
 }
 
 // bg1_1 keeps its stored left margin, four ten-thousandths off the rule.
@@ -274,15 +246,15 @@ TEST(Pesk, StoredMarginOfTheBackground) {
   const auto bg = r.node("bg1_1");
   const engine::Margins& m = bg->layoutComponent()->margins();
   EXPECT_DOUBLE_EQ(m.left, -1426.7920);
-  EXPECT_DOUBLE_EQ(fourDecimals(m.right), 136.7924);
-  EXPECT_DOUBLE_EQ(fourDecimals(m.top), 281.3424);
-  EXPECT_DOUBLE_EQ(fourDecimals(m.bottom), -642.3424);
+  EXPECT_DOUBLE_EQ(fourPlaces(m.right), 136.7924);
+  EXPECT_DOUBLE_EQ(fourPlaces(m.top), 281.3424);
+  EXPECT_DOUBLE_EQ(fourPlaces(m.bottom), -642.3424);
   const double rule = bg->position().x - bg->contentSize().width / 2;
-  EXPECT_DOUBLE_EQ(fourDecimals(rule), -1426.7924);
+  EXPECT_DOUBLE_EQ(fourPlaces(rule), -1426.7924);
   EXPECT_NE(m.left, rule);
   // Reaches up to x 823.2076 and y 358.6576 of the scene.
-  EXPECT_DOUBLE_EQ(fourDecimals(kDesignW - m.right), 823.2076);
-  EXPECT_DOUBLE_EQ(fourDecimals(kDesignH - m.top), 358.6576);
+  EXPECT_DOUBLE_EQ(fourPlaces(kDesignW - m.right), 823.2076);
+  EXPECT_DOUBLE_EQ(fourPlaces(kDesignH - m.top), 358.6576);
 }
 
 // Below trade the parent counts as 0 x 0: no percentages, margins by the rule.
@@ -291,19 +263,13 @@ TEST(Pesk, TradeChildrenAgainstNoSize) {
   for (const auto& c : r.node("trade")->children()) {
     SCOPED_TRACE(c->name());
     const engine::LayoutComponent& l = *c->layoutComponent();
-    const engine::Vec2 p = c->position();
-    const engine::Size s = c->contentSize();
-    const engine::Margins& m = l.margins();
-    EXPECT_NEAR(m.left, p.x - s.width / 2, 1e-9);
-    EXPECT_NEAR(m.right, -p.x - s.width / 2, 1e-9);
-    EXPECT_NEAR(m.top, -p.y - s.height / 2, 1e-9);
-    EXPECT_NEAR(m.bottom, p.y - s.height / 2, 1e-9);
+    testing::expectMarginsNear(*c, testing::centredMargins(*c));
     EXPECT_EQ(l.percentPosition(), (engine::Vec2{0, 0}));
     EXPECT_EQ(l.percentSize(), (engine::Size{0, 0}));
   }
   const engine::Margins& box = r.node("box5_1")->layoutComponent()->margins();
-  EXPECT_DOUBLE_EQ(fourDecimals(box.left), 137.7537);
-  EXPECT_DOUBLE_EQ(fourDecimals(box.top), -128.1804);
+  EXPECT_DOUBLE_EQ(fourPlaces(box.left), 137.7537);
+  EXPECT_DOUBLE_EQ(fourPlaces(box.top), -128.1804);
 }
 
 // Plate sizes: the stated ones, and every plate inside the stated bounds.
@@ -346,13 +312,10 @@ TEST(Pesk, PlateSizesWithinTheStatedBands) {
 }
 
 TEST(Pesk, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create(kModule);
-  EXPECT_TRUE(rec.requests.empty());
-  EXPECT_NE(a.root(), b.root());
+  testing::expectSameTreeSharingNothing(a, b);
   EXPECT_NE(a.node("Sprite_1"), b.node("Sprite_1"));
-  EXPECT_EQ(a.nodeKeys(), b.nodeKeys());
   a.node("trade")->removeAllChildren();
   EXPECT_EQ(b.node("trade")->children().size(), 201u);
   EXPECT_EQ(child(b.root(), "trade"), b.node("trade"));

@@ -11,9 +11,8 @@
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
 #include <quorin/stu/registry.hpp>
-#include <quorin/stu/tree_json.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -22,18 +21,12 @@ using engine::Node;
 using engine::NodeKind;
 using engine::Sprite;
 using testing::child;
+using testing::kPlaceholder;
+using testing::preOrder;
 
 constexpr const char* kModule = "stu/res/res";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 
-// The sprite's image path; fails the test on any other kind.
-std::string image(const Node::Ptr& n) {
-  if (n->kind() != NodeKind::Sprite) {
-    ADD_FAILURE() << n->name() << " is no sprite";
-    return {};
-  }
-  return static_cast<const Sprite&>(*n).texture();
-}
+std::string image(const Node::Ptr& n) { return testing::spriteImage(*n); }
 
 engine::BlendFunc blendOf(const Node::Ptr& n) {
   EXPECT_EQ(n->kind(), NodeKind::Sprite) << n->name();
@@ -43,21 +36,7 @@ engine::BlendFunc blendOf(const Node::Ptr& n) {
 
 bool isJpg(const std::string& path) { return path.ends_with(".jpg"); }
 
-std::vector<Node*> preOrder(const LayoutResult& r) {
-  std::vector<Node*> all;
-  r.root()->visitPreOrder([&](Node& n, int) { all.push_back(&n); });
-  return all;
-}
-
-// File names (after the last '/') of a group's children, in order.
-std::vector<std::string> fileNames(const Node::Ptr& group) {
-  std::vector<std::string> out;
-  for (const auto& c : group->children()) {
-    const std::string path = image(c);
-    out.push_back(path.substr(path.rfind('/') + 1));
-  }
-  return out;
-}
+std::vector<std::string> fileNames(const Node::Ptr& group) { return testing::fileNames(*group); }
 
 TEST(Res, CountsByKindFileAndName) {
   const LayoutResult r = create(kModule);
@@ -114,16 +93,16 @@ TEST(Res, CountsByKindFileAndName) {
 TEST(Res, ChildrenOfTheRootInOrder) {
   struct Top {
     const char* name;
-    int tag, groups, images;
+    int tag, groups, images;  // below it
   };
   const Top expected[] = {
-      {"beijing", 917, 2, 6},     {"ep", 925, 1, 4},           {"btn", 930, 1, 3},
-      {"child", 934, 12, 46},     {"dwelling", 1047, 2, 5},    {"plat", 1059, 8, 75},
-      {"figure", 1141, 2, 10},    {"government", 1153, 4, 54}, {"extra", 296, 1, 11},
-      {"extraHuman", 297, 7, 20}, {"package", 335, 6, 134},    {"resIcon", 463, 1, 9},
-      {"hint", 600, 1, 7},        {"headline", 618, 1, 2},     {"player", 621, 5, 28},
-      {"vip", 654, 2, 21},        {"beauty", 677, 6, 83},      {"disciple", 473, 8, 135},
-      {"look", 992, 6, 91},       {"Sprite_694", 1204, 0, 1},
+      {"beijing", 917, 1, 6},     {"ep", 925, 0, 4},           {"btn", 930, 0, 3},
+      {"child", 934, 11, 46},     {"dwelling", 1047, 1, 5},    {"plat", 1059, 7, 75},
+      {"figure", 1141, 1, 10},    {"government", 1153, 3, 54}, {"extra", 296, 0, 11},
+      {"extraHuman", 297, 6, 20}, {"package", 335, 5, 134},    {"resIcon", 463, 0, 9},
+      {"hint", 600, 0, 7},        {"headline", 618, 0, 2},     {"player", 621, 4, 28},
+      {"vip", 654, 1, 21},        {"beauty", 677, 5, 83},      {"disciple", 473, 7, 135},
+      {"look", 992, 5, 91},       {"Sprite_694", 1204, 0, 0},
   };
   const LayoutResult r = create(kModule);
   const auto& top = r.root()->children();
@@ -132,10 +111,10 @@ TEST(Res, ChildrenOfTheRootInOrder) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(top[i]->name(), expected[i].name);
     EXPECT_EQ(top[i]->tag(), expected[i].tag);
-    int groups = 0, images = 0;
-    top[i]->visitPreOrder([&](Node& n, int) { (n.kind() == NodeKind::Node ? groups : images)++; });
-    EXPECT_EQ(groups, expected[i].groups);
-    EXPECT_EQ(images, expected[i].images);
+    EXPECT_EQ(top[i]->kind(), i + 1 < top.size() ? NodeKind::Node : NodeKind::Sprite);
+    const testing::KindsBelow below = testing::kindsBelow(*top[i]);
+    EXPECT_EQ(below.groups, expected[i].groups);
+    EXPECT_EQ(below.others, expected[i].images);
   }
   EXPECT_EQ(image(top.back()), "assetsRes/res/package/itemicon/287.png");
   EXPECT_TRUE(top.back()->children().empty());
@@ -143,24 +122,10 @@ TEST(Res, ChildrenOfTheRootInOrder) {
 
 TEST(Res, RootGroupsAndResultMembers) {
   const LayoutResult r = create(kModule);
-  EXPECT_EQ(r.node("Node"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_FALSE(r.root()->isCascadeOpacityEnabled());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  for (Node* n : preOrder(r)) {
-    if (n == r.root().get()) continue;
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
+  for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
-    EXPECT_TRUE(n->isCascadeColorEnabled());
-    EXPECT_TRUE(n->isCascadeOpacityEnabled());
-    ASSERT_NE(n->layoutComponent(), nullptr);
-    EXPECT_EQ(n->scaleX(), 1);
-    EXPECT_EQ(n->scaleY(), 1);
-    EXPECT_TRUE(n->isVisible());
+    ASSERT_NO_FATAL_FAILURE(testing::expectMadeBelowRoot(*n));
     if (n->kind() == NodeKind::Node) {  // a group: no size, no position, no margins
       EXPECT_EQ(n->contentSize(), (engine::Size{0, 0}));
       EXPECT_EQ(n->position(), (engine::Vec2{0, 0}));
@@ -174,13 +139,7 @@ TEST(Res, RootGroupsAndResultMembers) {
 // shared names keep all their groups in the tree.
 TEST(Res, SharedKeysEndOnTheLastNodeMade) {
   const LayoutResult r = create(kModule);
-  std::map<std::string, Node*> last;
-  std::map<std::string, int> count;
-  for (Node* n : preOrder(r)) {
-    last[n->name()] = n;
-    ++count[n->name()];
-  }
-  for (const auto& [name, node] : last) EXPECT_EQ(r.node(name).get(), node) << name;
+  std::map<std::string, int> count = testing::expectKeysOnTheLastOfEachName(r);
 
   struct Shared {
     const char* key;
@@ -319,8 +278,7 @@ TEST(Res, PositionedRotatedAndPlaceholderNodes) {
   // Everything else: at the origin, unrotated, margins by the rule against a
   // zero-size parent; the loose icon keeps its stored margins, within 0.0001.
   int placeholders = 0, positioned = 0, rotated = 0;
-  for (Node* n : preOrder(r)) {
-    if (n->kind() != NodeKind::Sprite) continue;
+  for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     SCOPED_TRACE(n->name());
     const engine::Vec2 p = n->position();
     const engine::Size s = n->contentSize();
@@ -328,8 +286,7 @@ TEST(Res, PositionedRotatedAndPlaceholderNodes) {
     rotated += n->rotationSkew() != engine::Vec2{0, 0};
     placeholders += static_cast<Sprite&>(*n).texture() == kPlaceholder;
     const engine::Margins& m = n->layoutComponent()->margins();
-    const engine::Margins rule{p.x - s.width / 2, -(p.x + s.width / 2), -(p.y + s.height / 2),
-                               p.y - s.height / 2};
+    const engine::Margins rule = testing::centredMargins(*n);
     if (n->name() == "Sprite_694") {
       EXPECT_NEAR(m.right, rule.right, 0.00011);
       EXPECT_NE(m, rule);  // the stored right margin is one step off the rule
@@ -348,8 +305,7 @@ TEST(Res, PositionedRotatedAndPlaceholderNodes) {
 TEST(Res, BlendFollowsTheExtension) {
   const LayoutResult r = create(kModule);
   std::set<std::string> jpgGroups;
-  for (Node* n : preOrder(r)) {
-    if (n->kind() != NodeKind::Sprite) continue;
+  for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     const auto& s = static_cast<Sprite&>(*n);
     const bool jpg = isJpg(s.texture());
     EXPECT_EQ(s.blendFunc(), (engine::BlendFunc{jpg ? 770u : 1u, 771u})) << n->name();
@@ -437,11 +393,9 @@ TEST(Res, OrderWithinGroupsFollowsTheDocument) {
   EXPECT_EQ(skill->children()[13]->tag(), 1366);
   EXPECT_EQ(fileNames(r.node("duty")).front(), "2.png");
 
-  const auto disciple = r.node("disciple");
-  std::vector<std::string> kids;
-  for (const auto& c : disciple->children()) kids.push_back(c->name());
-  EXPECT_EQ(kids, (std::vector<std::string>{"aptitude", "statusBg", "whole", "part", "duty",
-                                            "skill", "compellation2"}));
+  EXPECT_EQ(testing::childNames(*r.node("disciple")),
+            (std::vector<std::string>{"aptitude", "statusBg", "whole", "part", "duty", "skill",
+                                      "compellation2"}));
   EXPECT_EQ(fileNames(r.node("compellation2")), (std::vector<std::string>{"51.png", "53.png"}));
 
   const auto vip = child(r.root(), "vip");
@@ -477,14 +431,9 @@ TEST(Res, TagsAreNoKeys) {
 }
 
 TEST(Res, EveryCreateIsFreshAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create(kModule);
-  EXPECT_TRUE(rec.requests.empty());
-  EXPECT_EQ(treeToJson(*a.root()).dump(), treeToJson(*b.root()).dump());
-  std::set<Node*> first;
-  for (Node* n : preOrder(a)) first.insert(n);
-  for (Node* n : preOrder(b)) EXPECT_FALSE(first.count(n)) << n->name();
+  testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_1")->setPosition({5, 5});
   EXPECT_EQ(b.node("Sprite_1")->position(), (engine::Vec2{0, 0}));
 }

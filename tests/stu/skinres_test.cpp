@@ -14,7 +14,7 @@
 #include <quorin/stu/registry.hpp>
 #include <quorin/stu/tree_json.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -27,41 +27,17 @@ using engine::Size;
 using engine::Sprite;
 using engine::Vec2;
 using testing::child;
+using testing::kPlaceholder;
+using testing::preOrder;
 
 constexpr const char* kModule = "stu/dress/skinRes";
-constexpr const char* kPlaceholder = "Default/Sprite.png";
 const std::string kDress = "assetsRes/res/dress/";
 
-// The picture of a sprite or image view; fails the test on any other kind.
-std::string image(const Node& n) {
-  if (n.kind() == NodeKind::Sprite) return static_cast<const Sprite&>(n).texture();
-  if (n.kind() == NodeKind::ImageView) return static_cast<const ImageView&>(n).texture();
-  ADD_FAILURE() << n.name() << " shows no picture";
-  return {};
-}
-std::string image(const Node::Ptr& n) { return image(*n); }
+std::string image(const Node& n) { return testing::pictureOf(n); }
+std::string image(const Node::Ptr& n) { return testing::pictureOf(*n); }
 
-std::vector<Node*> preOrder(const LayoutResult& r) {
-  std::vector<Node*> all;
-  r.root()->visitPreOrder([&](Node& n, int) { all.push_back(&n); });
-  return all;
-}
-
-std::vector<std::string> childNames(const Node::Ptr& n) {
-  std::vector<std::string> out;
-  for (const auto& c : n->children()) out.push_back(c->name());
-  return out;
-}
-
-// File names (after the last '/') of a group's children, in order.
-std::vector<std::string> fileNames(const Node::Ptr& group) {
-  std::vector<std::string> out;
-  for (const auto& c : group->children()) {
-    const std::string path = image(c);
-    out.push_back(path.substr(path.rfind('/') + 1));
-  }
-  return out;
-}
+std::vector<std::string> childNames(const Node::Ptr& n) { return testing::childNames(*n); }
+std::vector<std::string> fileNames(const Node::Ptr& group) { return testing::fileNames(*group); }
 
 // A group by its key; "#401" is the per-skin group of skin 401, found by
 // place (the ninth to eleventh child of the top node) and the id its name ends in.
@@ -75,21 +51,9 @@ Node::Ptr group(const LayoutResult& r, const std::string& key) {
 }
 
 // Margins by the rule against a 0 x 0 parent.
-Margins rule(const Node& n) {
-  const Vec2 p = n.position(), a = n.anchorPoint();
-  const Size s = n.contentSize();
-  const double left = p.x - a.x * s.width, bottom = p.y - a.y * s.height;
-  return {left, -left - s.width, -bottom - s.height, bottom};
-}
+Margins rule(const Node& n) { return testing::ruleMargins(n); }
 
-void expectMargins(const Node& n, const Margins& m) {
-  ASSERT_NE(n.layoutComponent(), nullptr) << n.name();
-  const Margins& held = n.layoutComponent()->margins();
-  EXPECT_NEAR(held.left, m.left, 1e-9) << n.name();
-  EXPECT_NEAR(held.right, m.right, 1e-9) << n.name();
-  EXPECT_NEAR(held.top, m.top, 1e-9) << n.name();
-  EXPECT_NEAR(held.bottom, m.bottom, 1e-9) << n.name();
-}
+void expectMargins(const Node& n, const Margins& m) { testing::expectMarginsNear(n, m); }
 
 TEST(SkinRes, CountsByKindPictureAndName) {
   const LayoutResult r = create(kModule);
@@ -248,24 +212,11 @@ TEST(SkinRes, ChildrenOfTheTopNodeInOrder) {
 
 TEST(SkinRes, TopNodeGroupsAndResultMembers) {
   const LayoutResult r = create(kModule);
-  EXPECT_EQ(r.node("Node"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_FALSE(r.root()->isCascadeOpacityEnabled());
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
-  for (Node* n : preOrder(r)) {
-    if (n == r.root().get()) continue;
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
+  for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
-    EXPECT_TRUE(n->isCascadeColorEnabled());
-    EXPECT_TRUE(n->isCascadeOpacityEnabled());
-    ASSERT_NE(n->layoutComponent(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(testing::expectMadeBelowRoot(*n));
     EXPECT_EQ(n->layoutComponent()->percentPosition(), (Vec2{0, 0}));
-    EXPECT_EQ(n->scaleX(), 1);
-    EXPECT_TRUE(n->isVisible());
     if (n->kind() == NodeKind::Node) {
       EXPECT_EQ(n->contentSize(), (Size{0, 0}));
       EXPECT_TRUE(n->tag());
@@ -276,9 +227,7 @@ TEST(SkinRes, TopNodeGroupsAndResultMembers) {
 // Every key holds the last node of its name; earlier nodes keep their places.
 TEST(SkinRes, KeysEndOnTheLastNodeOfTheirName) {
   const LayoutResult r = create(kModule);
-  std::map<std::string, Node*> last;
-  for (Node* n : preOrder(r)) last[n->name()] = n;
-  for (const auto& [name, node] : last) EXPECT_EQ(r.node(name).get(), node) << name;
+  testing::expectKeysOnTheLastOfEachName(r);
 
   struct Key {
     const char* name;
@@ -748,26 +697,28 @@ TEST(SkinRes, StatedPositionsAndMargins) {
 
 TEST(SkinRes, TagsRepeatAndAreNoKeys) {
   const LayoutResult r = create(kModule);
-  std::map<int, std::vector<std::string>> byTag;
-  int tagged = 0;
-  for (Node* n : preOrder(r))
-    if (n->tag()) byTag[*n->tag()].push_back(n->name()), ++tagged;
-  EXPECT_EQ(tagged, 246);  // 72 tags of the second half are not stated
-  int repeated = 0, onNodes = 0;
-  for (const auto& [tag, names] : byTag)
-    if (names.size() > 1) ++repeated, onNodes += static_cast<int>(names.size());
-  EXPECT_EQ(repeated, 22);
+  testing::NamesByTag byTag = testing::namesByTag(r);
+  std::size_t tagged = 0;
+  for (const auto& [tag, names] : byTag) tagged += names.size();
+  EXPECT_EQ(tagged, 246u);  // 72 tags of the second half are not stated
+  const testing::NamesByTag shared = testing::sharedTags(byTag);
+  int onNodes = 0;
+  for (const auto& [tag, names] : shared) onNodes += static_cast<int>(names.size());
+  EXPECT_EQ(shared.size(), 22u);
   EXPECT_EQ(onNodes, 51);
   EXPECT_EQ(byTag.begin()->first, 125);
   EXPECT_EQ(byTag.rbegin()->first, 3238);
   using V = std::vector<std::string>;
-  EXPECT_EQ(byTag[278], (V{"wife_scence", "skinBg602_79", "skinBg606_144"}));
-  EXPECT_EQ(byTag[455], (V{"Sprite_16_0", "Sprite_196"}));
-  EXPECT_EQ(byTag[456], (V{"Sprite_16_1", "Sprite_197"}));
-  EXPECT_EQ(byTag[787], (V{"skinBg442_163", "Sprite_284"}));
-  EXPECT_EQ(byTag[445], (V{"Sprite_89", "skinBg415_1"}));
-  EXPECT_EQ(byTag[270], (V{"Sprite_435", "Image_9"}));
-  EXPECT_EQ(byTag[136], (V{"Sprite_404", "scenceBg"}));
+  const std::pair<int, V> carriers[] = {
+      {278, {"wife_scence", "skinBg602_79", "skinBg606_144"}},
+      {455, {"Sprite_16_0", "Sprite_196"}},
+      {456, {"Sprite_16_1", "Sprite_197"}},
+      {787, {"skinBg442_163", "Sprite_284"}},
+      {445, {"Sprite_89", "skinBg415_1"}},
+      {270, {"Sprite_435", "Image_9"}},
+      {136, {"Sprite_404", "scenceBg"}},
+  };
+  for (const auto& [tag, names] : carriers) EXPECT_EQ(byTag[tag], names) << tag;
   std::vector<std::string> in361;
   for (const auto& c : r.node("wifehead")->children())
     if (c->tag() == 361) in361.push_back(c->name());
@@ -775,14 +726,9 @@ TEST(SkinRes, TagsRepeatAndAreNoKeys) {
 }
 
 TEST(SkinRes, EveryCreateIsFreshAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create(kModule);
-  EXPECT_TRUE(rec.requests.empty());
-  EXPECT_EQ(treeToJson(*a.root()).dump(), treeToJson(*b.root()).dump());
-  std::set<Node*> first;
-  for (Node* n : preOrder(a)) first.insert(n);
-  for (Node* n : preOrder(b)) EXPECT_FALSE(first.count(n)) << n->name();
+  testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_115")->setPosition({5, 5});
   EXPECT_NE(b.node("Sprite_115")->position(), (Vec2{5, 5}));
   EXPECT_TRUE(exists("dress/skinRes"));

@@ -12,7 +12,7 @@
 #include <quorin/engine/sprite.hpp>
 #include <quorin/stu/registry.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -20,35 +20,16 @@ namespace {
 using engine::Node;
 using engine::NodeKind;
 using testing::child;
+using testing::endsWith;
+using testing::fourPlaces;
+using testing::nodesBelowRoot;
 
 constexpr const char* kModule = "res/tamo";
 constexpr double kDesignW = 960, kDesignH = 640;
 
-const engine::Sprite& sprite(const Node::Ptr& n) {
-  EXPECT_EQ(n->kind(), NodeKind::Sprite) << n->name();
-  return static_cast<const engine::Sprite&>(*n);
-}
+const engine::Sprite& sprite(const Node::Ptr& n) { return testing::sprite(*n); }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-double fourDecimals(double d) { return std::round(d * 10000) / 10000; }
-
-std::vector<std::string> childNames(const Node::Ptr& n) {
-  std::vector<std::string> out;
-  for (const auto& c : n->children()) out.push_back(c->name());
-  return out;
-}
-
-// Every node below the root, in creation order, with its depth (1 = root child).
-std::vector<std::pair<Node*, int>> allNodes(const LayoutResult& r) {
-  std::vector<std::pair<Node*, int>> out;
-  r.root()->visitPreOrder([&](Node& n, int depth) {
-    if (depth > 0) out.emplace_back(&n, depth);
-  });
-  return out;
-}
+std::vector<std::string> childNames(const Node::Ptr& n) { return testing::childNames(*n); }
 
 TEST(Tamo, CountsByKindAndFiles) {
   const LayoutResult r = create(kModule);
@@ -56,7 +37,7 @@ TEST(Tamo, CountsByKindAndFiles) {
   int groups = 0, images = 0, png = 0, jpg = 0;
   std::map<std::string, int> files;
   std::set<std::string> folders;
-  for (const auto& [n, depth] : allNodes(r)) {
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->kind() == NodeKind::Node) {
       ++groups;
       continue;
@@ -93,23 +74,11 @@ TEST(Tamo, CountsByKindAndFiles) {
 TEST(Tamo, RootResultAndTimeline) {
   const LayoutResult r = create(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
-  EXPECT_EQ(r.root()->name(), "Scene");
-  EXPECT_EQ(r.node("Scene"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_FALSE(r.root()->isCascadeOpacityEnabled());
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
+  testing::expectBareRootAndEmptyTimeline(r, "Scene");
   // Every other node: cascades on, a layout component, no tag (none is given).
-  for (const auto& [n, depth] : allNodes(r)) {
-    EXPECT_TRUE(n->isCascadeColorEnabled() && n->isCascadeOpacityEnabled()) << n->name();
-    EXPECT_NE(n->layoutComponent(), nullptr) << n->name();
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
+    testing::expectMadeBelowRoot(*n);
     EXPECT_FALSE(n->tag()) << n->name();
-    EXPECT_TRUE(n->isVisible()) << n->name();
-    EXPECT_EQ(n->scaleX(), 1.0) << n->name();
   }
 }
 
@@ -125,14 +94,11 @@ TEST(Tamo, RootChildrenInOrder) {
       {0, 25}, {3, 89}, {0, 2}, {1, 4}, {1, 6}, {0, 0}, {3, 1},  {1, 137}, {4, 50},
       {1, 6},  {4, 35}, {0, 1}, {1, 4}, {1, 4}, {1, 5}, {0, 14}, {0, 2},   {0, 2}};
   const auto& kids = r.root()->children();
+  ASSERT_EQ(kids.size(), std::size(below));
   for (std::size_t i = 0; i < kids.size(); ++i) {
-    std::size_t groups = 0, images = 0;
-    kids[i]->visitPreOrder([&](Node& n, int depth) {
-      if (depth == 0) return;
-      (n.kind() == NodeKind::Node ? groups : images)++;
-    });
-    EXPECT_EQ(groups, below[i].first) << i << " " << kids[i]->name();
-    EXPECT_EQ(images, below[i].second) << i << " " << kids[i]->name();
+    const testing::KindsBelow k = testing::kindsBelow(*kids[i]);
+    EXPECT_EQ(static_cast<std::size_t>(k.groups), below[i].first) << i << " " << kids[i]->name();
+    EXPECT_EQ(static_cast<std::size_t>(k.others), below[i].second) << i << " " << kids[i]->name();
     EXPECT_EQ(kids[i]->kind(), i == 5 ? NodeKind::Sprite : NodeKind::Node) << i;
   }
 }
@@ -166,9 +132,10 @@ TEST(Tamo, GroupTreeInCreationOrder) {
       {"vip", "Scene", 2, 0},         {"crossshili", "Scene", 2, 0},
   };
   const LayoutResult r = create(kModule);
-  std::vector<Node*> groups;
-  for (const auto& [n, depth] : allNodes(r))
-    if (n->kind() == NodeKind::Node) groups.push_back(n);
+  std::vector<Node*> groups = testing::nodesOfKind(r, NodeKind::Node);
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups.front(), r.root().get());
+  groups.erase(groups.begin());
   ASSERT_EQ(groups.size(), std::size(want));
   for (std::size_t i = 0; i < groups.size(); ++i) {
     SCOPED_TRACE("group " + std::to_string(i + 1));
@@ -186,7 +153,7 @@ TEST(Tamo, KeysHoldTheLastNodeOfEachName) {
   const LayoutResult r = create(kModule);
   EXPECT_EQ(r.nodeKeys().size(), 419u);  // Scene, 30 group names, 388 image names
   std::set<std::string> imageNames, groupNames;
-  for (const auto& [n, depth] : allNodes(r))
+  for (const auto& [n, depth] : nodesBelowRoot(r))
     (n->kind() == NodeKind::Node ? groupNames : imageNames).insert(n->name());
   EXPECT_EQ(imageNames.size(), 388u);
   EXPECT_EQ(groupNames.size(), 30u);
@@ -240,12 +207,9 @@ TEST(Tamo, RootChildrenFollowTheDesignSize) {
     const engine::LayoutComponent& l = *c->layoutComponent();
     const engine::Vec2 p = c->position();
     const engine::Size s = c->contentSize();
-    const engine::Vec2 a = c->anchorPoint();
-    const double left = p.x - a.x * s.width, bottom = p.y - a.y * s.height;
-    EXPECT_EQ(l.margins(), (engine::Margins{left, kDesignW - left - s.width,
-                                            kDesignH - bottom - s.height, bottom}));
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentPosition().x), fourDecimals(p.x / kDesignW));
-    EXPECT_DOUBLE_EQ(fourDecimals(l.percentPosition().y), fourDecimals(p.y / kDesignH));
+    EXPECT_EQ(l.margins(), testing::ruleMargins(*c, {kDesignW, kDesignH}));
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentPosition().x), fourPlaces(p.x / kDesignW));
+    EXPECT_DOUBLE_EQ(fourPlaces(l.percentPosition().y), fourPlaces(p.y / kDesignH));
     if (c->name() != "Sprite_11") {
       EXPECT_EQ(l.percentSize(), (engine::Size{0, 0}));
       EXPECT_EQ(s, (engine::Size{0, 0}));
@@ -262,15 +226,15 @@ TEST(Tamo, RootChildrenFollowTheDesignSize) {
   EXPECT_EQ(activity->layoutComponent()->percentPosition(), (engine::Vec2{0, 0}));
   const auto s11 = r.node("Sprite_11");
   EXPECT_EQ(s11->contentSize(), (engine::Size{425, 39}));
-  EXPECT_DOUBLE_EQ(fourDecimals(s11->layoutComponent()->percentSize().width), 0.4427);
-  EXPECT_DOUBLE_EQ(fourDecimals(s11->layoutComponent()->percentSize().height), 0.0609);
+  EXPECT_DOUBLE_EQ(fourPlaces(s11->layoutComponent()->percentSize().width), 0.4427);
+  EXPECT_DOUBLE_EQ(fourPlaces(s11->layoutComponent()->percentSize().height), 0.0609);
 }
 
 // Below the root every parent counts as 0 x 0; Sprite_291 keeps -23 all round.
 TEST(Tamo, NestedNodesFollowTheMarginRuleButSprite291) {
   const LayoutResult r = create(kModule);
   std::vector<std::string> atOrigin;
-  for (const auto& [n, depth] : allNodes(r)) {
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->position() == engine::Vec2{0, 0}) atOrigin.push_back(n->name());
     if (depth == 1) continue;
     SCOPED_TRACE(n->name());
@@ -278,10 +242,7 @@ TEST(Tamo, NestedNodesFollowTheMarginRuleButSprite291) {
     EXPECT_EQ(l.percentPosition(), (engine::Vec2{0, 0}));
     EXPECT_EQ(l.percentSize(), (engine::Size{0, 0}));
     if (n->name() == "Sprite_291") continue;
-    const engine::Vec2 p = n->position();
-    const engine::Size s = n->contentSize();
-    EXPECT_EQ(l.margins(), (engine::Margins{p.x - s.width / 2, -p.x - s.width / 2,
-                                            -p.y - s.height / 2, p.y - s.height / 2}));
+    EXPECT_EQ(l.margins(), testing::centredMargins(*n));
   }
   EXPECT_EQ(atOrigin, (std::vector<std::string>{"activity", "Sprite_291"}));
   const auto s291 = r.node("Sprite_291");
@@ -293,7 +254,7 @@ TEST(Tamo, NestedNodesFollowTheMarginRuleButSprite291) {
 TEST(Tamo, BlendByExtensionButTheFourActivityItemIcons) {
   const LayoutResult r = create(kModule);
   std::vector<std::string> departures;
-  for (const auto& [n, depth] : allNodes(r)) {
+  for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->kind() != NodeKind::Sprite) continue;
     const auto& s = static_cast<const engine::Sprite&>(*n);
     const engine::BlendFunc rule =
@@ -367,14 +328,7 @@ TEST(Tamo, SizesAndFilesOfSingledOutNodes) {
 
 TEST(Tamo, ChildOrderFollowsCreationNotNumbers) {
   const LayoutResult r = create(kModule);
-  const auto files = [](const Node::Ptr& group) {
-    std::vector<std::string> out;
-    for (const auto& c : group->children()) {
-      const std::string& f = sprite(c).texture();
-      out.push_back(f.substr(f.rfind('/') + 1));
-    }
-    return out;
-  };
+  const auto files = [](const Node::Ptr& group) { return testing::fileNames(*group); };
   const auto activity = r.node("activity");
   ASSERT_EQ(activity->children().size(), 76u);
   std::vector<std::size_t> groupPlaces;
@@ -432,19 +386,9 @@ TEST(Tamo, ChildOrderFollowsCreationNotNumbers) {
 }
 
 TEST(Tamo, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create(kModule);
-  EXPECT_TRUE(rec.requests.empty());
-  EXPECT_NE(a.root(), b.root());
-  const auto na = allNodes(a), nb = allNodes(b);
-  ASSERT_EQ(na.size(), nb.size());
-  for (std::size_t i = 0; i < na.size(); ++i) {
-    EXPECT_NE(na[i].first, nb[i].first);
-    EXPECT_EQ(na[i].first->name(), nb[i].first->name());
-    EXPECT_EQ(na[i].second, nb[i].second);
-  }
-  EXPECT_EQ(a.nodeKeys(), b.nodeKeys());
+  testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_291")->removeFromParent();
   EXPECT_EQ(b.node("npcName")->children().size(), 5u);
 }

@@ -15,36 +15,30 @@
 #include <quorin/engine/sprite.hpp>
 #include <quorin/stu/registry.hpp>
 
-#include "helpers.hpp"
+#include "catalogue_helpers.hpp"
 
 namespace quorin::stu {
 namespace {
 
 using engine::Node;
 using engine::NodeKind;
+using testing::endsWith;
+using testing::fourPlaces;
 
 constexpr const char* kModule = "courtyard/textures";
 const std::string kHead = "assetsRes/res/courtyard/";
 
 // The picture below the courtyard folder, of a sprite or an image view.
 std::string fileOf(const Node& n) {
-  const std::string& path = n.kind() == NodeKind::Sprite
-                                ? static_cast<const engine::Sprite&>(n).texture()
-                                : static_cast<const engine::ImageView&>(n).texture();
+  const std::string path = testing::pictureOf(n);
   EXPECT_EQ(path.rfind(kHead, 0), 0u) << path;
-  return path.substr(kHead.size());
+  return path.substr(std::min(kHead.size(), path.size()));
 }
 
 std::string folderOf(const std::string& file) {
   const auto slash = file.rfind('/');
   return slash == std::string::npos ? "" : file.substr(0, slash);
 }
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-double fourDecimals(double d) { return std::round(d * 10000) / 10000; }
 
 std::vector<std::string> range(const std::string& head, int from, int to) {
   std::vector<std::string> out;
@@ -122,25 +116,12 @@ TEST(Textures, WhichPicturesAreSprites) {
 TEST(Textures, RootResultAndTimeline) {
   const LayoutResult r = create(kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
-  EXPECT_EQ(r.root()->name(), "Node");
-  EXPECT_EQ(r.node("Node"), r.root());
+  testing::expectBareRootAndEmptyTimeline(r, "Node");
   EXPECT_EQ(r.node("root"), r.root());
-  EXPECT_EQ(r.root()->parent(), nullptr);
-  EXPECT_EQ(r.root()->layoutComponent(), nullptr);
-  EXPECT_FALSE(r.root()->tag());
-  EXPECT_FALSE(r.root()->isCascadeColorEnabled());
-  EXPECT_FALSE(r.root()->isCascadeOpacityEnabled());
   EXPECT_EQ(r.root()->position(), (engine::Vec2{0, 0}));
-  EXPECT_EQ(r.animation()->duration(), 0);
-  EXPECT_EQ(r.animation()->timeSpeed(), 1.0);
-  EXPECT_TRUE(r.animation()->timelines().empty());
   for (const auto& c : r.root()->children()) {
     SCOPED_TRACE(c->name());
-    EXPECT_TRUE(c->isCascadeColorEnabled() && c->isCascadeOpacityEnabled());
-    EXPECT_NE(c->layoutComponent(), nullptr);
-    EXPECT_TRUE(c->isVisible());
-    EXPECT_EQ(c->scaleX(), 1.0);
-    EXPECT_EQ(c->scaleY(), 1.0);
+    testing::expectMadeBelowRoot(*c);
     EXPECT_EQ(c->rotationSkew(), (engine::Vec2{0, 0}));
     EXPECT_EQ(c->opacity(), 255);
   }
@@ -423,8 +404,9 @@ TEST(Textures, MarginsFollowTheRuleAndTwoAnchors) {
       EXPECT_EQ(a, (engine::Vec2{0.5, 0.5}));
     }
     const engine::Margins m = l.margins();
-    EXPECT_DOUBLE_EQ(m.left, p.x - a.x * s.width);
-    EXPECT_DOUBLE_EQ(m.bottom, p.y - a.y * s.height);
+    const engine::Margins rule = testing::ruleMargins(*c);
+    EXPECT_DOUBLE_EQ(m.left, rule.left);
+    EXPECT_DOUBLE_EQ(m.bottom, rule.bottom);
     EXPECT_NEAR(m.left + s.width + m.right, 0, 1e-9);
     EXPECT_NEAR(m.bottom + s.height + m.top, 0, 1e-9);
     EXPECT_EQ(l.percentPosition(), (engine::Vec2{0, 0}));
@@ -438,13 +420,13 @@ TEST(Textures, MarginsFollowTheRuleAndTwoAnchors) {
   EXPECT_EQ(i167->anchorPoint(), (engine::Vec2{0.5363, 0.3910}));
   const engine::Vec2 p = i114->position();
   const engine::Margins& m = i114->layoutComponent()->margins();
-  EXPECT_DOUBLE_EQ(fourDecimals(p.x - m.left), 40.7905);
-  EXPECT_DOUBLE_EQ(fourDecimals(p.y - m.bottom), 53.3255);
-  EXPECT_DOUBLE_EQ(fourDecimals(-m.right - p.x), 74.2095);
-  EXPECT_DOUBLE_EQ(fourDecimals(-m.top - p.y), 61.6745);
+  EXPECT_DOUBLE_EQ(fourPlaces(p.x - m.left), 40.7905);
+  EXPECT_DOUBLE_EQ(fourPlaces(p.y - m.bottom), 53.3255);
+  EXPECT_DOUBLE_EQ(fourPlaces(-m.right - p.x), 74.2095);
+  EXPECT_DOUBLE_EQ(fourPlaces(-m.top - p.y), 61.6745);
   const engine::Margins& m167 = i167->layoutComponent()->margins();
-  EXPECT_DOUBLE_EQ(fourDecimals(i167->position().x - m167.left), 61.6745);
-  EXPECT_DOUBLE_EQ(fourDecimals(i167->position().y - m167.bottom), 44.965);
+  EXPECT_DOUBLE_EQ(fourPlaces(i167->position().x - m167.left), 61.6745);
+  EXPECT_DOUBLE_EQ(fourPlaces(i167->position().y - m167.bottom), 44.965);
 }
 
 // The stated parts of the sheet: the hunt pictures on one spot, the food in
@@ -491,19 +473,9 @@ TEST(Textures, OnlyTheStatedTags) {
 }
 
 TEST(Textures, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
-  testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
+  const LayoutResult a = testing::createAskingNoCallback(kModule);
   const LayoutResult b = create(kModule);
-  EXPECT_TRUE(rec.requests.empty());
-  ASSERT_EQ(a.root()->children().size(), b.root()->children().size());
-  for (std::size_t i = 0; i < a.root()->children().size(); ++i) {
-    const auto& na = a.root()->children()[i];
-    const auto& nb = b.root()->children()[i];
-    EXPECT_NE(na, nb);
-    EXPECT_EQ(na->name(), nb->name());
-    EXPECT_EQ(na->position(), nb->position());
-  }
-  EXPECT_EQ(a.nodeKeys(), b.nodeKeys());
+  testing::expectSameTreeSharingNothing(a, b);
   a.node("fire")->removeFromParent();
   EXPECT_EQ(b.root()->children().size(), 224u);
   EXPECT_EQ(b.node("fire")->parent(), b.root().get());

@@ -167,16 +167,9 @@ void CallFunc::fire(Node&) {
   if (fn_) fn_();
 }
 
-std::unique_ptr<RemoveSelf> RemoveSelf::create() {
-  return std::unique_ptr<RemoveSelf>(new RemoveSelf());
-}
-void RemoveSelf::fire(Node& target) { target.removeFromParent(true); }
-
-std::unique_ptr<Show> Show::create() { return std::unique_ptr<Show>(new Show()); }
-void Show::fire(Node& target) { target.setVisible(true); }
-
-std::unique_ptr<Hide> Hide::create() { return std::unique_ptr<Hide>(new Hide()); }
-void Hide::fire(Node& target) { target.setVisible(false); }
+void changes::removeSelf(Node& target) { target.removeFromParent(true); }
+void changes::show(Node& target) { target.setVisible(true); }
+void changes::hide(Node& target) { target.setVisible(false); }
 
 // --- composites -----------------------------------------------------------
 
@@ -199,6 +192,11 @@ int maxFrames(const std::vector<Action::Ptr>& v) {
 }
 }  // namespace
 
+void ActionGroup::detach() {
+  Action::detach();
+  for (auto& a : actions_) a->detach();
+}
+
 std::unique_ptr<Sequence> Sequence::create(std::vector<Action::Ptr> actions) {
   if (actions.empty()) throw Error("Sequence: no actions");
   const int frames = sumFrames(actions);
@@ -206,7 +204,7 @@ std::unique_ptr<Sequence> Sequence::create(std::vector<Action::Ptr> actions) {
 }
 
 Sequence::Sequence(int frames, std::vector<Action::Ptr> actions)
-    : Action(frames), actions_(std::move(actions)) {
+    : ActionGroup(frames, std::move(actions)) {
   int at = 0;
   for (const auto& a : actions_) {
     begin_.push_back(at);
@@ -256,11 +254,6 @@ void Sequence::update(double t) {
   }
 }
 
-void Sequence::detach() {
-  Action::detach();
-  for (auto& a : actions_) a->detach();
-}
-
 std::unique_ptr<Spawn> Spawn::create(std::vector<Action::Ptr> actions) {
   if (actions.empty()) throw Error("Spawn: no actions");
   const int frames = maxFrames(actions);
@@ -268,7 +261,7 @@ std::unique_ptr<Spawn> Spawn::create(std::vector<Action::Ptr> actions) {
 }
 
 Spawn::Spawn(int frames, std::vector<Action::Ptr> actions)
-    : Action(frames), actions_(std::move(actions)), done_(actions_.size(), false) {}
+    : ActionGroup(frames, std::move(actions)), done_(actions_.size(), false) {}
 
 void Spawn::start(Node& target) {
   Action::start(target);
@@ -296,11 +289,6 @@ void Spawn::update(double t) {
       a.update(local);
     }
   }
-}
-
-void Spawn::detach() {
-  Action::detach();
-  for (auto& a : actions_) a->detach();
 }
 
 std::unique_ptr<RepeatForever> RepeatForever::create(Action::Ptr action) {

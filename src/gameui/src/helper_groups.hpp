@@ -1,8 +1,19 @@
 #pragma once
 // The files of helpers, in table order. A file that lists its helpers with
 // QUORIN_HELPERS(<group>, ...) is named here once.
+// clang-format off
 #define QUORIN_HELPER_GROUPS(X) \
-  X(loaders)                     \
-  X(paths)                       \
-  X(rewards)                     \
-  X(formatting)
+  X(loaders)                    \
+  X(paths)                      \
+  X(routing)                    \
+  X(markup)                     \
+  X(rewards)                    \
+  X(formatting)                 \
+  X(portraits)                  \
+  X(backgrounds)                \
+  X(head_boxes)                 \
+  X(titles)                     \
+  X(animations)                 \
+  X(effects)                    \
+  X(touch)
+// clang-format on

@@ -233,54 +233,64 @@ class CallFunc : public InstantAction {
   std::function<void()> fn_;
 };
 
+/// An instant action that makes one fixed change to its target.
+template <void (*Change)(Node&)>
+class NodeChange : public InstantAction {
+ public:
+  static std::unique_ptr<NodeChange> create() {
+    return std::unique_ptr<NodeChange>(new NodeChange());
+  }
+
+ private:
+  NodeChange() = default;
+  void fire(Node& target) override { Change(target); }
+};
+
+namespace changes {
+void removeSelf(Node& target);  ///< from its parent, with cleanup
+void show(Node& target);
+void hide(Node& target);
+}  // namespace changes
+
 /// Removes the node from its parent, with cleanup.
-class RemoveSelf : public InstantAction {
- public:
-  static std::unique_ptr<RemoveSelf> create();
-
- private:
-  RemoveSelf() = default;
-  void fire(Node& target) override;
-};
-
+using RemoveSelf = NodeChange<&changes::removeSelf>;
 /// Shows the node.
-class Show : public InstantAction {
- public:
-  static std::unique_ptr<Show> create();
-
- private:
-  Show() = default;
-  void fire(Node& target) override;
-};
-
+using Show = NodeChange<&changes::show>;
 /// Hides the node.
-class Hide : public InstantAction {
- public:
-  static std::unique_ptr<Hide> create();
+using Hide = NodeChange<&changes::hide>;
 
- private:
-  Hide() = default;
-  void fire(Node& target) override;
+/// An action made of others; detaching it detaches them all.
+class ActionGroup : public Action {
+ public:
+  void detach() override;
+
+ protected:
+  ActionGroup(int frames, std::vector<Action::Ptr> actions)
+      : Action(frames), actions_(std::move(actions)) {}
+  /// The actions as one list, in order.
+  template <class... A>
+  static std::vector<Action::Ptr> list(std::unique_ptr<A>... actions) {
+    std::vector<Action::Ptr> v;
+    (v.push_back(std::move(actions)), ...);
+    return v;
+  }
+  std::vector<Action::Ptr> actions_;
 };
 
 /// Runs its actions one after another. Throws quorin::Error for no actions,
 /// a null one or a RepeatForever.
-class Sequence : public Action {
+class Sequence : public ActionGroup {
  public:
   static std::unique_ptr<Sequence> create(std::vector<Action::Ptr> actions);
   template <class... A>
   static std::unique_ptr<Sequence> create(std::unique_ptr<A>... actions) {
-    std::vector<Action::Ptr> v;
-    (v.push_back(std::move(actions)), ...);
-    return create(std::move(v));
+    return create(list(std::move(actions)...));
   }
   void start(Node& target) override;
   void update(double t) override;
-  void detach() override;
 
  private:
   Sequence(int frames, std::vector<Action::Ptr> actions);
-  std::vector<Action::Ptr> actions_;
   std::vector<int> begin_;
   std::size_t current_ = 0;
   bool started_ = false;  // of actions_[current_]
@@ -289,22 +299,18 @@ class Sequence : public Action {
 
 /// Runs its actions together. Throws quorin::Error for no actions, a null
 /// one or a RepeatForever.
-class Spawn : public Action {
+class Spawn : public ActionGroup {
  public:
   static std::unique_ptr<Spawn> create(std::vector<Action::Ptr> actions);
   template <class... A>
   static std::unique_ptr<Spawn> create(std::unique_ptr<A>... actions) {
-    std::vector<Action::Ptr> v;
-    (v.push_back(std::move(actions)), ...);
-    return create(std::move(v));
+    return create(list(std::move(actions)...));
   }
   void start(Node& target) override;
   void update(double t) override;
-  void detach() override;
 
  private:
   Spawn(int frames, std::vector<Action::Ptr> actions);
-  std::vector<Action::Ptr> actions_;
   std::vector<bool> done_;
 };
 

@@ -1,0 +1,852 @@
+#include <quorin/gameui/markup.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include <quorin/app/app.hpp>
+#include <quorin/app/framework.hpp>
+#include <quorin/gameui/adapt.hpp>
+#include <quorin/gameui/literal.hpp>
+#include <quorin/zero/table.hpp>
+
+namespace quorin::gameui {
+
+namespace {
+
+constexpr std::string_view kEmotionFolder = "assetsRes/res/friends/emotion/";
+constexpr std::string_view kFont = "assetsRes/xtzt.ttf";
+constexpr std::string_view kEditBackground = "assetsRes/res/beijing/beijing130.png";
+
+// ---- escaping and colours --------------------------------------------------------
+
+// A growing byte buffer for the writers: appends without the bookkeeping of
+// std::string, and no zero-filling of room not yet written.
+class Buffer {
+ public:
+  [[gnu::always_inline]] void append(const char* p, std::size_t n) {
+    if (n > cap_ - size_) grow(n);
+    char* d = data_.get() + size_;
+    size_ += n;
+    if (n <= 16) {  // the usual short piece: no call
+      for (std::size_t k = 0; k < n; ++k) d[k] = p[k];
+      return;
+    }
+    std::memcpy(d, p, n);
+  }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  Buffer& operator+=(std::string_view s) {
+    append(s);
+    return *this;
+  }
+  Buffer& operator+=(char c) {
+    if (size_ == cap_) grow(1);
+    data_[size_++] = c;
+    return *this;
+  }
+  void reserve(std::size_t n) {
+    if (n > cap_) grow(n - size_);
+  }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return cap_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  /// Drops the bytes from `n` on. REQUIRES: n <= size().
+  void truncate(std::size_t n) { size_ = n; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::string str() const { return std::string(view()); }
+
+ private:
+  void grow(std::size_t n) {
+    const std::size_t cap = std::max({cap_ * 2, size_ + n, std::size_t{64}});
+    std::unique_ptr<char[]> data(new char[cap]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+};
+
+// The output buffer of the writers, kept from call to call on the thread so
+// that long texts do not allocate and free large blocks on every call; a
+// nested use gets a fresh one. A buffer that grew very large is let go.
+class Scratch {
+ public:
+  Scratch() : own_(!inUse_) {
+    if (own_) inUse_ = true;
+    out().clear();
+  }
+  ~Scratch() {
+    if (!own_) return;
+    inUse_ = false;
+    if (kept_.capacity() > kKeep) kept_ = Buffer();
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  Buffer& out() { return own_ ? kept_ : fresh_; }
+
+ private:
+  static constexpr std::size_t kKeep = std::size_t{4} << 20;
+  static thread_local bool inUse_;
+  static thread_local Buffer kept_;
+  bool own_;
+  Buffer fresh_;
+};
+thread_local bool Scratch::inUse_ = false;
+thread_local Buffer Scratch::kept_;
+
+constexpr std::string_view kEntity[] = {"&amp;", "&lt;", "&gt;"};
+constexpr std::string_view entityOf(char c) {
+  return c == '&' ? kEntity[0] : c == '<' ? kEntity[1] : kEntity[2];
+}
+
+struct EscapeTable {
+  std::array<bool, 256> special{};
+  constexpr EscapeTable() { special['&'] = special['<'] = special['>'] = true; }
+};
+constexpr EscapeTable kEscape;
+
+void appendEscaped(std::string& out, std::string_view s) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (!kEscape.special[static_cast<unsigned char>(c)]) continue;
+    out.append(s.data() + from, i - from);
+    out.append(entityOf(c));
+    from = i + 1;
+  }
+  out.append(s.data() + from, s.size() - from);
+}
+
+bool isAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A colour text that can stand unquoted in a tag: ASCII letters, digits, "#".
+bool isSafeColor(std::string_view c) {
+  return !c.empty() && std::all_of(c.begin(), c.end(), [](char ch) {
+    return ch == '#' || isAsciiAlnum(static_cast<unsigned char>(ch));
+  });
+}
+
+std::optional<std::uint8_t> channel(const zero::Table& t, std::string_view key) {
+  const std::optional<double> n = adapt_detail::numberOf(t.get(Value(key)));
+  if (!n || std::isnan(*n)) return std::nullopt;
+  return static_cast<std::uint8_t>(std::clamp(std::floor(*n), 0.0, 255.0));
+}
+
+std::optional<engine::Color3> color3Of(const Value& v) {
+  const zero::Table* t = v.asTable();
+  if (!t) return std::nullopt;
+  const auto r = channel(*t, "r"), g = channel(*t, "g"), b = channel(*t, "b");
+  if (!r || !g || !b) return std::nullopt;
+  return engine::Color3{*r, *g, *b};
+}
+
+void appendOpen(Buffer& out, std::string_view color) {
+  if (color == "def" || !isSafeColor(color)) {
+    out += std::string_view("<div>");
+  } else {
+    out += std::string_view("<div fontcolor=");
+    out += color;
+    out += '>';
+  }
+}
+
+// ---- emoticons -------------------------------------------------------------------
+
+bool isEmoticonName(std::string_view n) {
+  return !n.empty() && std::all_of(n.begin(), n.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return isAsciiAlnum(c) || c == '_' || c == '-' || c >= 0x80;
+  });
+}
+
+// FNV-1a: names are short, and this stays inline.
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+// The colour codes: "#" and a letter switch the colour of the text after them.
+constexpr std::pair<char, std::string_view> kColorCodes[] = {
+    {'A', "#D9CBAF"}, {'B', "#785842"}, {'C', "#FFFFFF"}, {'D', "#2C2C2C"}, {'E', "#205030"},
+    {'F', "#2FB835"}, {'G', "#5E0808"}, {'H', "#FF3535"}, {'I', "#F3D272"}, {'J', "#5A2F16"},
+    {'K', "#109EBC"}, {'L', "#818181"}, {'M', "#95B6C4"}, {'N', "#F69E2D"}, {'O', "#474747"},
+    {'P', "#3C0606"}, {'Q', "#6F3E22"}, {'b', "#000000"}, {'r', "#ff0000"}, {'n', "def"},
+};
+
+struct CodeTable {
+  std::array<std::string_view, 256> color{};
+  constexpr CodeTable() {
+    for (const auto& [letter, c] : kColorCodes) color[static_cast<unsigned char>(letter)] = c;
+  }
+};
+constexpr CodeTable kCodes{};
+
+// What the writers look at in a text: brackets and escaped bytes in every
+// division's text, and line breaks, backslashes and "#" in colour-code input.
+enum ByteKind : std::uint8_t { kPlain, kOpen, kClose, kEscaped, kLineBreak, kBackslash, kHash };
+struct ByteKinds {
+  std::array<ByteKind, 256> of{};
+  constexpr ByteKinds(bool codes) {
+    of['['] = kOpen;
+    of[']'] = kClose;
+    of['&'] = of['<'] = of['>'] = kEscaped;
+    if (codes) {
+      of['\r'] = of['\n'] = kLineBreak;
+      of['\\'] = kBackslash;
+      of['#'] = kHash;
+    }
+  }
+};
+constexpr ByteKinds kTextKinds{false};
+constexpr ByteKinds kCodeKinds{true};
+
+// Writes divisions with their texts escaped and their emoticons as images.
+// One writer serves a whole call: it keeps the file tests of the names it met.
+//
+// A division's text is written escaped in one pass that also finds the
+// leaves ("[" name "]" with no bracket inside: every occurrence of a name in
+// brackets is one) and the outermost groups, as a left-to-right search for
+// balanced groups finds them (an opener without a match starts none). The
+// names of outermost leaves are the text's emoticons, and every leaf of such
+// a name becomes an image. A leaf is written as an image at once when its
+// name is known to be one, or when it is outermost for sure (no opener left
+// open); a leaf inside a still-open group stays text until the end of the
+// text decides, and is then spliced into an image if its name is one.
+//
+// With colour codes, the same pass reads the codes and line breaks of the
+// input into runs, each run a division of its own.
+class DivisionWriter {
+ public:
+  explicit DivisionWriter(Buffer& out) : out_(out), files_(app::current().platform().files()) {}
+
+  void division(std::string_view text, std::string_view color) {
+    begin(color);
+    write<false>(text);
+    end();
+  }
+  /// The divisions of a text with colour codes.
+  void codedText(std::string_view text) { write<true>(text); }
+
+ private:
+  struct Name {
+    bool exists = false;
+    bool emoticon = false;  // an outermost leaf of the current text names it
+  };
+  // A leaf left as text, by where its "[" and "]" stand in out_.
+  struct Pending {
+    std::size_t open;
+    std::size_t close;
+    Name* name;
+  };
+  struct Open {
+    std::size_t at;     // in the input
+    std::size_t outAt;  // in out_
+    std::size_t mark;   // undecided leaves found before it opened
+  };
+  static constexpr std::string_view kImageOpen = "<img src=";
+  static constexpr std::string_view kImageClose = ".png scale=1.0 />";
+
+  // The name's entry when its picture exists, else null.
+  Name* lookup(std::string_view name) {
+    if (!isEmoticonName(name)) return nullptr;
+    auto it = names_.find(name);
+    if (it == names_.end()) {
+      path_.assign(kEmotionFolder).append(name).append(".png");
+      it = names_.emplace(std::string(name), Name{files_.isFileExist(path_), false}).first;
+    }
+    return it->second.exists ? &it->second : nullptr;
+  }
+
+  void markEmoticon(Name* n) {
+    if (n->emoticon) return;
+    n->emoticon = true;
+    used_.push_back(n);
+  }
+
+  static void image(Buffer& out, std::string_view name) {
+    out += kImageOpen;
+    out += kEmotionFolder;
+    out += name;
+    out += kImageClose;
+  }
+
+  void begin(std::string_view color) {
+    appendOpen(out_, color);
+    start_ = out_.size();
+    pending_.clear();
+    stack_.clear();
+    undecided_.clear();
+    lastBracket_ = std::string_view::npos;
+  }
+
+  void end() {
+    for (const std::size_t k : undecided_) markEmoticon(pending_[k].name);
+    splice();
+    for (Name* n : used_) n->emoticon = false;
+    used_.clear();
+    out_ += std::string_view("</div>");
+  }
+
+  template <bool Codes>
+  void write(std::string_view t) {
+    out_.reserve(out_.size() + t.size() + t.size() / 8 + 8);
+    std::string_view color = "def";
+    bool open = !Codes;    // with codes, a division opens with its first byte
+    std::size_t from = 0;  // input not yet written
+    auto openDivision = [&] {
+      if (Codes && !open) {
+        begin(color);
+        open = true;
+      }
+    };
+    auto flush = [&](std::size_t to) {
+      if (to == from) return;
+      openDivision();
+      out_.append(t.data() + from, to - from);
+      from = to;
+    };
+    auto lineBreak = [&](std::size_t i, std::size_t next) {
+      flush(i);
+      openDivision();
+      out_ += '\n';
+      from = next;
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      ByteKind kind = (Codes ? kCodeKinds : kTextKinds).of[static_cast<unsigned char>(t[i])];
+      if (kind == kPlain) continue;
+      if constexpr (Codes) {
+        if (kind == kLineBreak) {
+          lineBreak(i, i + 1);
+          continue;
+        }
+        if (kind == kBackslash) {
+          if (i + 1 < t.size() && t[i + 1] == 'n') {
+            lineBreak(i, i + 2);
+            ++i;
+          }
+          continue;
+        }
+        if (kind == kHash) {
+          if (i + 1 == t.size()) continue;
+          if (const std::string_view next = kCodes.color[static_cast<unsigned char>(t[i + 1])];
+              !next.empty()) {
+            flush(i);
+            if (open) {
+              end();
+              open = false;
+            }
+            color = next;
+            from = i + 2;
+            ++i;
+            continue;
+          }
+          // "#" and the byte after it go into the text as they are; that
+          // byte may still be a bracket or need escaping.
+          kind = kTextKinds.of[static_cast<unsigned char>(t[++i])];
+          if (kind == kPlain) continue;
+        }
+      }
+      if (kind == kEscaped) {
+        flush(i);
+        openDivision();
+        out_ += entityOf(t[i]);
+        from = i + 1;
+        continue;
+      }
+      if (kind == kOpen) {
+        flush(i);
+        openDivision();
+        stack_.push_back({i, out_.size(), undecided_.size()});
+        lastBracket_ = out_.size();
+        continue;
+      }
+      // A closer.
+      openDivision();
+      if (!stack_.empty()) {
+        const Open o = stack_.back();
+        stack_.pop_back();
+        undecided_.resize(o.mark);  // those lay inside this group
+        // A leaf whose bytes all stand unwritten and unchanged in the input;
+        // anything else in it (an escape, a line break) is no name.
+        if (lastBracket_ == o.outAt && from == o.at) {
+          const std::string_view name = t.substr(o.at + 1, i - o.at - 1);
+          if (Name* n = lookup(name)) {
+            if (n->emoticon || stack_.empty()) {
+              markEmoticon(n);
+              image(out_, name);
+              from = i + 1;
+              lastBracket_ = out_.size() - 1;  // no opener stands there
+              continue;
+            } else {
+              undecided_.push_back(pending_.size());
+              pending_.push_back({o.outAt, o.outAt + (i - o.at), n});
+            }
+          }
+        }
+      }
+      lastBracket_ = out_.size() + (i - from);
+    }
+    flush(t.size());
+    if (Codes && open) end();
+  }
+
+  // Turns the pending leaves of emoticon names into images.
+  void splice() {
+    std::size_t images = 0;
+    for (const Pending& p : pending_) images += p.name->emoticon;
+    if (images == 0) return;
+    spliced_.clear();
+    spliced_.reserve(out_.size() - start_ +
+                     images * (kImageOpen.size() + kEmotionFolder.size() + kImageClose.size()));
+    const std::string_view written = out_.view();
+    std::size_t from = start_;
+    for (const Pending& p : pending_) {
+      if (!p.name->emoticon) continue;
+      spliced_ += written.substr(from, p.open - from);
+      image(spliced_, written.substr(p.open + 1, p.close - p.open - 1));
+      from = p.close + 1;
+    }
+    spliced_ += written.substr(from);
+    out_.truncate(start_);
+    out_ += spliced_.view();
+  }
+
+  Buffer& out_;
+  const engine::platform::FileService& files_;
+  std::unordered_map<std::string, Name, ViewHash, std::equal_to<>> names_;
+  std::string path_;
+  Buffer spliced_;
+  std::size_t start_ = 0;                             // of the current division's text in out_
+  std::size_t lastBracket_ = std::string_view::npos;  // in out_
+  std::vector<Pending> pending_;
+  std::vector<Open> stack_;
+  std::vector<std::size_t> undecided_;
+  std::vector<Name*> used_;
+};
+
+// ---- adapters ----------------------------------------------------------------------
+
+std::string textOrEmpty(const Value& v) { return adapt_detail::textOf(v).value_or(""); }
+
+}  // namespace
+
+namespace adapt_detail {
+
+// A list of runs: each entry a table with `text` and `color`.
+template <>
+struct Arg<std::vector<TextRun>> {
+  static std::vector<TextRun> from(const Value& v, std::string_view h, std::size_t i) {
+    std::vector<TextRun> runs;
+    if (v.isNil()) return runs;
+    const zero::Table* t = v.asTable();
+    if (!t) badArgument(h, i, "a list of text runs", v);
+    for (std::size_t k = 1; k <= t->length(); ++k) {
+      const zero::Table* run = t->get(Value(static_cast<std::int64_t>(k))).asTable();
+      if (!run) badArgument(h, i, "a list of text runs (tables)", v);
+      runs.push_back({textOrEmpty(run->get(Value("text"))), textOrEmpty(run->get(Value("color")))});
+    }
+    return runs;
+  }
+};
+
+// A list of text elements, each a table as RET gives it.
+template <>
+struct Arg<std::vector<engine::RichElementText>> {
+  static std::vector<engine::RichElementText> from(const Value& v, std::string_view h,
+                                                   std::size_t i) {
+    std::vector<engine::RichElementText> out;
+    if (v.isNil()) return out;
+    const zero::Table* t = v.asTable();
+    if (!t) badArgument(h, i, "a list of text elements", v);
+    for (std::size_t k = 1; k <= t->length(); ++k) {
+      const zero::Table* e = t->get(Value(static_cast<std::int64_t>(k))).asTable();
+      if (!e) badArgument(h, i, "a list of text elements (tables)", v);
+      engine::RichElementText r;
+      r.tag = static_cast<int>(numberOf(e->get(Value("tag"))).value_or(0));
+      r.color = color3Of(e->get(Value("color"))).value_or(engine::kWhite);
+      r.opacity = static_cast<std::uint8_t>(
+          std::clamp(numberOf(e->get(Value("opacity"))).value_or(255), 0.0, 255.0));
+      r.text = textOrEmpty(e->get(Value("text")));
+      r.fontName = textOrEmpty(e->get(Value("fontName")));
+      r.fontSize = numberOf(e->get(Value("fontSize"))).value_or(0);
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+};
+
+}  // namespace adapt_detail
+
+Value colorValue(engine::Color3 c) {
+  zero::TableRef t = zero::Table::make();
+  t->set(Value("r"), Value(static_cast<int>(c.r)));
+  t->set(Value("g"), Value(static_cast<int>(c.g)));
+  t->set(Value("b"), Value(static_cast<int>(c.b)));
+  return Value(std::move(t));
+}
+
+// ---- markup writers ----------------------------------------------------------------
+
+std::string formatStrForChat(const std::optional<std::string>& str, const Value& color) {
+  std::string c = "#2C2C2C";
+  if (const auto rgb = color3Of(color)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    c = "#";
+    for (const std::uint8_t v : {rgb->r, rgb->g, rgb->b}) {
+      c += kHex[v >> 4];
+      c += kHex[v & 15];
+    }
+  } else if (const auto t = color.asText(); t && t->starts_with('#') && isSafeColor(*t)) {
+    c = std::string(*t);
+  }
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  DivisionWriter(out).division(str ? std::string_view(*str) : std::string_view(), c);
+  return out.str();
+}
+
+std::string txts2html(const std::vector<TextRun>& arr) {
+  std::size_t size = 0;
+  for (const TextRun& r : arr) size += r.text.size() + 32;
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  out.reserve(size);
+  DivisionWriter writer(out);
+  for (const TextRun& r : arr) writer.division(r.text, r.color);
+  return out.str();
+}
+
+std::optional<std::string_view> colorOfCode(char letter) {
+  const std::string_view c = kCodes.color[static_cast<unsigned char>(letter)];
+  if (c.empty()) return std::nullopt;
+  return c;
+}
+
+std::string formatRichText(std::string_view str) {
+  Scratch scratch;
+  Buffer& out = scratch.out();
+  DivisionWriter(out).codedText(str);
+  return out.str();
+}
+
+namespace {
+
+// Hashes of every piece of a text in constant time: polynomial hashing
+// modulo the prime 2^61 - 1.
+class PieceHashes {
+ public:
+  explicit PieceHashes(std::string_view s) : prefix_(s.size() + 1), power_(s.size() + 1) {
+    power_[0] = 1;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      prefix_[i + 1] = add(mul(prefix_[i], kBase), static_cast<unsigned char>(s[i]) + 1);
+      power_[i + 1] = mul(power_[i], kBase);
+    }
+  }
+  /// The hash of the `n` bytes from `at`.
+  std::uint64_t of(std::size_t at, std::size_t n) const {
+    return add(prefix_[at + n], kPrime - mul(prefix_[at], power_[n]));
+  }
+
+ private:
+  static constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
+  static constexpr std::uint64_t kBase = 1'000'003;
+  static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t r = a + b;
+    return r >= kPrime ? r - kPrime : r;
+  }
+  static std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide r = static_cast<Wide>(a) * b;
+    const std::uint64_t folded =
+        static_cast<std::uint64_t>(r & kPrime) + static_cast<std::uint64_t>(r >> 61);
+    return folded >= kPrime ? folded - kPrime : folded;
+  }
+  std::vector<std::uint64_t> prefix_;
+  std::vector<std::uint64_t> power_;
+};
+
+}  // namespace
+
+// The links, in one pass instead of one search of the text per address.
+// Replacing every "{" + address + "}" for one address after the other comes
+// to this: the pieces "{" ... "}" found are exactly the balanced brace pairs
+// whose inside is the address (an address is balanced itself), and a pair
+// stops matching once a pair inside it has become a link, since a link's tag
+// holds "<", which no escaped address does. So a pair whose inside is an
+// address becomes a link unless a pair inside it became one for an earlier
+// address; a link keeps the pairs inside it, which may become links later.
+std::string getRichTxtWithLinkFormatStr(std::string_view str) {
+  std::string text;
+  text.reserve(str.size());
+  appendEscaped(text, str);
+  const std::string_view t = text;
+
+  // Brace pairs, each after the pairs inside it; `below` is the opener that
+  // was open around it (a pair's parent, when that opener finds its match).
+  constexpr std::size_t kNone = std::string_view::npos;
+  struct Pair {
+    std::size_t open, close, below;
+  };
+  std::vector<Pair> pairs;
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '{') {
+      stack.push_back(i);
+    } else if (t[i] == '}' && !stack.empty()) {
+      const std::size_t open = stack.back();
+      stack.pop_back();
+      pairs.push_back({open, i, stack.empty() ? kNone : stack.back()});
+    }
+  }
+  std::unordered_map<std::size_t, std::size_t> pairAt;  // opener -> pair
+  pairAt.reserve(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) pairAt.emplace(pairs[k].open, k);
+  std::vector<std::size_t> parent(pairs.size(), kNone);
+  for (std::size_t k = 0; k < pairs.size(); ++k)
+    if (pairs[k].below != kNone)
+      if (const auto it = pairAt.find(pairs[k].below); it != pairAt.end()) parent[k] = it->second;
+
+  // The addresses: insides of the outermost pairs that hold "http", in order.
+  auto inside = [&](const Pair& p) { return t.substr(p.open + 1, p.close - p.open - 1); };
+  std::unordered_map<std::string_view, std::size_t, ViewHash, std::equal_to<>> order;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;
+  std::vector<std::string_view> addresses;
+  const PieceHashes hashes(t);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {  // outermost pairs come left to right
+    const std::string_view a = inside(pairs[k]);
+    if (parent[k] != kNone || a.find("http") == std::string_view::npos) continue;
+    if (!order.emplace(a, addresses.size()).second) continue;
+    byHash[hashes.of(pairs[k].open + 1, a.size())].push_back(addresses.size());
+    addresses.push_back(a);
+  }
+
+  // Which pairs become links, inner pairs first.
+  constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> firstInside(pairs.size(), kNever);  // earliest link inside
+  std::vector<bool> link(pairs.size(), false);
+  if (!addresses.empty()) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::string_view a = inside(pairs[k]);
+      std::size_t index = kNever;
+      if (const auto it = byHash.find(hashes.of(pairs[k].open + 1, a.size())); it != byHash.end())
+        for (const std::size_t candidate : it->second)
+          if (addresses[candidate] == a) index = candidate;
+      link[k] = index != kNever && firstInside[k] > index;
+      const std::size_t earliest = link[k] ? std::min(index, firstInside[k]) : firstInside[k];
+      if (parent[k] != kNone) firstInside[parent[k]] = std::min(firstInside[parent[k]], earliest);
+    }
+  }
+
+  std::vector<std::pair<std::size_t, bool>> tags;  // where, and whether it opens
+  for (std::size_t k = 0; k < pairs.size(); ++k)
+    if (link[k]) {
+      tags.emplace_back(pairs[k].open, true);
+      tags.emplace_back(pairs[k].close, false);
+    }
+  std::sort(tags.begin(), tags.end());
+  std::string out;
+  out.reserve(t.size() + tags.size() * 16 + 11);
+  out += "<div>";
+  std::size_t from = 0;
+  for (const auto& [at, opens] : tags) {
+    out.append(t, from, at - from);
+    out += opens ? "<a id=123 fontcolor=#00ff00>" : "</a>";
+    from = at + 1;
+  }
+  out.append(t, from);
+  out += "</div>";
+  return out;
+}
+
+// ---- widgets ------------------------------------------------------------------------
+
+namespace {
+
+engine::RichText::Ptr makeRichText(engine::Node& pnl,
+                                   const std::vector<engine::RichElementText>& rtes,
+                                   engine::Vec2 anchor, engine::Vec2 position) {
+  pnl.removeAllChildren();
+  auto rt = engine::RichText::create();
+  rt->setAnchorPoint(anchor);
+  rt->setPosition(position);
+  rt->setFixedSize(pnl.contentSize());
+  for (const engine::RichElementText& e : rtes) rt->pushBackElement(e);
+  return rt;
+}
+
+}  // namespace
+
+engine::RichText::Ptr createRichText(const engine::Node::Ptr& pnl,
+                                     const std::vector<engine::RichElementText>& rtes) {
+  if (!pnl) return nullptr;
+  auto rt = makeRichText(*pnl, rtes, {0, 1}, {0, pnl->contentSize().height});
+  pnl->addChild(rt);
+  return rt;
+}
+
+engine::RichText::Ptr createRichText2(const engine::ScrollView::Ptr& pnl,
+                                      const std::vector<engine::RichElementText>& rtes,
+                                      std::optional<double> n) {
+  if (!pnl) return nullptr;
+  const double h = pnl->contentSize().height;
+  auto rt = makeRichText(*pnl, rtes, {0, 0.2}, {0, h - 5});
+  if (n && *n < 10) {
+    pnl->setInnerContainerSize({600, 220});
+    pnl->setInnerContainerPosition({0, -0.8 * h - 5});
+    pnl->setBounceEnabled(false);
+    pnl->setTouchEnabled(false);
+  }
+  pnl->addChild(rt);
+  return rt;
+}
+
+engine::RichElementText RET(const std::optional<std::string>& text, std::optional<double> size,
+                            const Value& color) {
+  engine::RichElementText e;
+  e.tag = 1;
+  e.color = color3Of(color).value_or(engine::kBlack);
+  e.opacity = 255;
+  e.text = text.value_or("");
+  e.fontName = std::string(kFont);
+  e.fontSize = size.value_or(25);
+  return e;
+}
+
+void createEditBox(const engine::Node::Ptr& pnl, const std::optional<std::string>& txt,
+                   const Value& color, const std::optional<std::string>& holder,
+                   std::optional<double> fontSize, std::optional<int> maxNum, const Value&) {
+  if (!pnl) return;
+  const engine::Size size = pnl->contentSize();
+  auto box = engine::EditBox::create(size, std::string(kEditBackground));
+  box->setPosition({size.width / 2, size.height / 2});
+  if (maxNum) box->setMaxLength(*maxNum);
+  box->setText(txt.value_or(""));
+  box->setFontName(std::string(kFont));
+  if (fontSize) {
+    box->setFontSize(*fontSize);
+    box->setPlaceholderFontSize(*fontSize);
+  }
+  if (const auto c = color3Of(color)) box->setFontColor(*c);
+  box->setPlaceholder(holder.value_or(""));
+  box->setReturnType(engine::KeyboardReturnType::Done);
+  box->setName("editMes");
+  box->registerEventHandler(&editBoxTextEventHandle);
+  pnl->addChild(box);
+}
+
+void editBoxTextEventHandle(const std::string& event, engine::EditBox& box) {
+  if (event == "return") box.setText(getTextNum(box));
+}
+
+std::string getTextNum(const engine::EditBox& box) { return app::filterSpecChars(box.text()); }
+
+// ---- texts ----------------------------------------------------------------------------
+
+CharSplit stringToChar_(std::string_view str) {
+  CharSplit out;
+  out.length = str.size();
+  for (std::size_t i = 0; i < str.size();) {
+    const auto b = static_cast<unsigned char>(str[i]);
+    std::size_t n = 1;
+    if (b >= 192 && b <= 223)
+      n = 2;
+    else if (b >= 224 && b <= 239)
+      n = 3;
+    else if (b >= 240 && b <= 247)
+      n = 4;
+    n = std::min(n, str.size() - i);
+    out.chars.emplace_back(str.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::string setLinefeed(std::string_view strText, double nLineWidth) {
+  std::string out;
+  out.reserve(strText.size() + strText.size() / 8);
+  double width = 0;  // of the current line
+  for (std::size_t i = 0; i < strText.size();) {
+    const bool wide = static_cast<unsigned char>(strText[i]) > 128;
+    const std::size_t n = std::min<std::size_t>(wide ? 3 : 1, strText.size() - i);
+    const double w = wide ? 3 : 1;
+    // A character wider than the whole width still takes a line of its own.
+    if (width > 0 && width + w > nLineWidth) {
+      out += '\n';
+      width = 0;
+    }
+    out.append(strText.substr(i, n));
+    width += w;
+    i += n;
+  }
+  return out;
+}
+
+void changeTextContent(const engine::Text::Ptr& uitext, const std::optional<std::string>& key) {
+  if (!uitext) return;
+  const std::string k = key.value_or("");
+  std::string text = app::lang(k);
+  if (text != k) uitext->setString(std::move(text));
+}
+
+Value toColor(const Value& key, const Value& user_default) {
+  const Value fallback = user_default.isNil() ? colorValue({0, 255, 0}) : user_default;
+  const auto k = key.asText();
+  if (!k) return fallback;
+  const std::string entry = app::lang(*k);
+  if (entry == *k) return fallback;
+  // The entry is data: a table literal, never evaluated.
+  Value table = readLiteralTable(entry);
+  return table.isNil() ? fallback : table;
+}
+
+bool isAutoCreateAccount() { return false; }
+
+// ---- table entries ----------------------------------------------------------------------
+
+namespace {
+
+Results stringToCharEntry(std::string_view str) {
+  CharSplit s = stringToChar_(str);
+  std::vector<Value> chars;
+  chars.reserve(s.chars.size());
+  for (std::string& c : s.chars) chars.emplace_back(std::move(c));
+  return {Value(zero::Table::makeList(std::move(chars))),
+          Value(static_cast<std::int64_t>(s.length))};
+}
+
+Value retEntry(const std::optional<std::string>& text, std::optional<double> size,
+               const Value& color) {
+  const engine::RichElementText e = RET(text, size, color);
+  zero::TableRef t = zero::Table::make();
+  t->set(Value("tag"), Value(e.tag));
+  t->set(Value("color"), colorValue(e.color));
+  t->set(Value("opacity"), Value(static_cast<int>(e.opacity)));
+  t->set(Value("text"), Value(e.text));
+  t->set(Value("fontName"), Value(e.fontName));
+  t->set(Value("fontSize"), Value(e.fontSize));
+  return Value(std::move(t));
+}
+
+}  // namespace
+
+QUORIN_HELPERS(markup, QUORIN_HELPER(formatStrForChat), QUORIN_HELPER(txts2html),
+               QUORIN_HELPER(formatRichText), QUORIN_HELPER(getRichTxtWithLinkFormatStr),
+               QUORIN_HELPER(createRichText), QUORIN_HELPER(createRichText2),
+               (makeHelperDef<&retEntry, false>("RET")), QUORIN_HELPER(createEditBox),
+               (makeHelperDef<&stringToCharEntry, false>("stringToChar_")),
+               QUORIN_HELPER(setLinefeed), QUORIN_HELPER(changeTextContent), QUORIN_HELPER(toColor),
+               QUORIN_HELPER(isAutoCreateAccount))
+
+}  // namespace quorin::gameui

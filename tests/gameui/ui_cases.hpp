@@ -1,0 +1,109 @@
+#pragma once
+// Tables of `quorin ui` calls for the helper tests: one JSON object a line,
+// the call itself plus what it must give.
+//
+//   "want"        the call's returns (a list)
+//   "want_error"  a part of the error the call must raise
+//   "want_trace"  the trace lines (a list); without it, no trace line
+//   "want_props"  {node: {prop: value}}: props of env nodes after the call
+//   "want_values" {node: {key: value}}: named values of env nodes ("$node"
+//                 values compared by kind only: {"$kind": kind})
+//   "want_children" {node: count}
+//   "want_layouts" the layouts made (a list)
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ui_calls.hpp"
+
+namespace quorin::gameui::testing {
+
+using Json = nlohmann::ordered_json;
+
+struct UiCase {
+  std::size_t line;
+  Json call;
+  Json want;
+};
+
+inline std::vector<UiCase> readUiCases(const std::string& file) {
+  std::vector<UiCase> out;
+  std::ifstream in(std::string(QUORIN_SOURCE_DIR) + "/tests/gameui/cases/" + file);
+  EXPECT_TRUE(in) << file;
+  std::size_t n = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++n;
+    if (l.empty() || l[0] == '#') continue;
+    UiCase c{n, Json::parse(l), Json::object()};
+    for (const char* k : {"want", "want_error", "want_trace", "want_props", "want_values",
+                          "want_children", "want_layouts"}) {
+      if (c.call.contains(k)) {
+        c.want[k] = c.call[k];
+        c.call.erase(k);
+      }
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+inline void checkUiCase(const UiCase& c) {
+  const Json out = tools::runUiCall(c.call.dump());
+  const Json& w = c.want;
+  if (w.contains("want_error")) {
+    ASSERT_TRUE(out.contains("error")) << out.dump();
+    EXPECT_NE(out["error"].get<std::string>().find(w["want_error"].get<std::string>()),
+              std::string::npos)
+        << out["error"];
+    return;
+  }
+  ASSERT_FALSE(out.contains("error")) << out["error"];
+  if (w.contains("want")) {
+    EXPECT_EQ(out["returns"], w["want"]);
+  }
+  const Json noLines = Json::array();
+  EXPECT_EQ(out["trace"], w.contains("want_trace") ? w["want_trace"] : noLines);
+  if (w.contains("want_layouts")) {
+    EXPECT_EQ(out["layouts_made"], w["want_layouts"]);
+  }
+  const Json none = Json::object();
+  const Json& wantProps = w.contains("want_props") ? w["want_props"] : none;
+  const Json& wantValues = w.contains("want_values") ? w["want_values"] : none;
+  const Json& wantChildren = w.contains("want_children") ? w["want_children"] : none;
+  for (const auto& [node, props] : wantProps.items())
+    for (const auto& [k, v] : props.items())
+      EXPECT_EQ(out["nodes"][node]["props"].contains(k) ? out["nodes"][node]["props"][k] : Json(),
+                v)
+          << node << "." << k;
+  for (const auto& [node, values] : wantValues.items()) {
+    const Json& n = out["nodes"][node];
+    const Json got = n.contains("values") ? n["values"] : none;
+    EXPECT_EQ(got.size(), values.size()) << node << ": " << got.dump();
+    for (const auto& [k, v] : values.items()) {
+      if (v.is_object() && v.contains("$kind"))
+        EXPECT_EQ(got[k]["$node"]["kind"], v["$kind"]) << node << "." << k;
+      else
+        EXPECT_EQ(got.contains(k) ? got[k] : Json(), v) << node << "." << k;
+    }
+  }
+  for (const auto& [node, count] : wantChildren.items()) {
+    const Json& n = out["nodes"][node];
+    EXPECT_EQ(n.contains("children") ? n["children"].size() : 0, count.get<std::size_t>()) << node;
+  }
+}
+
+inline void runUiCases(const std::string& file) {
+  const std::vector<UiCase> cases = readUiCases(file);
+  ASSERT_FALSE(cases.empty()) << file;
+  for (const UiCase& c : cases) {
+    SCOPED_TRACE("cases/" + file + ":" + std::to_string(c.line) + " " + c.call.dump());
+    checkUiCase(c);
+  }
+}
+
+}  // namespace quorin::gameui::testing
