@@ -221,9 +221,7 @@ class CallEnv {
       } else if (key == "layouts") {
         need(v, Json::value_t::array, where, "a list of module paths");
         for (const auto& m : v) {
-          if (!m.is_string() ||
-              !platform::isConfinedPath(app::canonicalModule(m.get<std::string>())))
-            bad(where, "must hold module paths");
+          if (!m.is_string()) bad(where, "must hold texts");
           app().modules().addStandIn(m.get<std::string>());
         }
       } else if (key == "now") {
