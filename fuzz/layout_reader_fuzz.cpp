@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <quorin/engine/armature_store.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/builder.hpp>
 #include <quorin/stu/description.hpp>
@@ -32,7 +31,8 @@ Dumped buildAndDump(const LayoutDesc& desc) {
   if (result.root()->parent() || result.animation()->timelines().size() != desc.timelines.size())
     __builtin_trap();
   result.animation()->gotoFrameAndPlay(0);
-  return {quorin::stu::treeToJson(*result.root(), callbacks), quorin::stu::membersToJson(result)};
+  return {quorin::stu::treeToJson(*result.root(), callbacks, desc.designSize),
+          quorin::stu::membersToJson(result)};
 }
 
 }  // namespace
@@ -64,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();  // the dump wrote what the reader rejects
   }
   if (buildAndDump(reread).tree != first.tree) __builtin_trap();
-  quorin::engine::ArmatureStore::shared().clear();
   return 0;
 }

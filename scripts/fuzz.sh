@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/CMakeLists.txt with clang in build-fuzz/
 # and runs them one after another within one total budget
 # (QUORIN_FUZZ_SECONDS, default 180, shared among the targets), each seeded
-# with a copy of the shipped files it reads and, where there is one, with its
+# with a copy of the shipped files it reads (or of its seeds under
+# fuzz/seeds/) and, where there is one, with its
 # dictionary fuzz/<name>.dict. A quorin::Error is a normal rejection inside
 # a target; a crash, sanitizer report, leak, timeout or running out of memory
 # is a finding: the input is kept under build-fuzz/findings/ and the script
@@ -35,6 +36,7 @@ declare -A seeds=(
   [rich_txt_with_link_fuzz]="fuzz/seeds/rich_txt_with_link/*"
   [set_linefeed_fuzz]="fuzz/seeds/set_linefeed/*"
   [string_to_char_fuzz]="fuzz/seeds/string_to_char/*"
+  [plist_fuzz]="fuzz/seeds/plist/*.plist"
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).

@@ -42,7 +42,8 @@ int runLayout(Args args, std::ostream& out, std::ostream& err) {
   if (members)
     out << stu::membersToJson(result).dump(2) << "\n";
   else
-    out << stu::treeToJson(*result.root(), callbacks).dump(2) << "\n";
+    out << stu::treeToJson(*result.root(), callbacks, stu::description(path).designSize).dump(2)
+        << "\n";
   return 0;
 }
 

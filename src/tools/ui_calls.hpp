@@ -23,6 +23,10 @@ class CallEnv;
 
 /// The environment of one call, set up from a call's "env" object: what
 /// `quorin ui` makes before each call, for tests that check the set-up.
+/// Beyond the format's rules: `advance_frames` is at most 216,000 (an hour),
+/// a callback name is given once and names no node of env.nodes, and a
+/// layout module that no one holds is made as a stand-in when a helper
+/// creates it.
 class UiCallEnv {
  public:
   /// Throws quorin::Error naming the env key that is wrong.

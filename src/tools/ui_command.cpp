@@ -38,6 +38,9 @@ using Json = nlohmann::ordered_json;
 using zero::Value;
 namespace platform = engine::platform;
 
+// The most frames a call may ask to run after it: an hour at 60 a second.
+constexpr std::int64_t kMaxFrames = 60 * 60 * 60;
+
 [[noreturn]] void bad(const std::string& where, const std::string& what) {
   throw Error(where + ": " + what);
 }
@@ -132,7 +135,9 @@ Json lineList(const std::vector<std::string>& lines) {
 // One call's environment and what it records.
 class CallEnv {
  public:
-  explicit CallEnv(const platform::PlatformOptions& options) : env_(options) {}
+  explicit CallEnv(const platform::PlatformOptions& options) : env_(options) {
+    app().modules().setStandInsForMissing(true);  // a module nobody holds is made as a stand-in
+  }
 
   gameui::Environment& env() { return env_; }
   app::App& app() { return env_.app(); }
@@ -142,6 +147,11 @@ class CallEnv {
       const std::string where = "env." + key;
       if (key == "tz" || key == "seed") continue;  // read before the environment is made
       if (key == "checkSkin") {
+        const bool digits =
+            v.is_string() && !v.get<std::string>().empty() &&
+            v.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
+        if (!(v.is_number() || digits || v.is_null() || v == Json(false)))
+          bad(where, "must be a number, a text of digits, false or null");
         app().config().checkSkin = value(v, where);
       } else if (key == "switch") {
         auto& sw = proxy<app::MemorySwitchProxy, app::SwitchProxy>();
@@ -178,6 +188,7 @@ class CallEnv {
       } else if (key == "universe") {
         rowsInto(proxy<app::MemoryUniverseProxy, app::UniverseProxy>().items, v, where);
       } else if (key == "awards") {
+        need(v, Json::value_t::array, where, "a list");
         proxy<app::MemoryAwardProxy, app::AwardProxy>().list = value(v, where);
       } else if (key == "uid") {
         app().facade().serverinfo().uid = value(v, where);
@@ -218,7 +229,11 @@ class CallEnv {
         if (auto* t = env_.platform().defaultTime()) t->setNow(v.get<std::int64_t>());
       } else if (key == "screen") {
         const engine::Vec2 s = pair(v, where);
-        env_.platform().defaultScreen()->setVisibleSize({s.x, s.y});
+        try {
+          env_.context().setVisibleSize({s.x, s.y});
+        } catch (const Error& e) {
+          bad(where, e.what());
+        }
       } else if (key == "nodes") {
         for (const auto& [name, desc] : object(v, where).items())
           nodes_.emplace_back(name, makeNode(desc, name, where + "." + name));
@@ -228,7 +243,11 @@ class CallEnv {
           if (!p.is_string()) bad(where + "." + name + ".parent", "must be a node name");
           const auto parent = node(p.get<std::string>());
           if (!parent) bad(where + "." + name + ".parent", "names no node of env.nodes");
-          parent->addChild(node(name));
+          try {
+            parent->addChild(node(name));
+          } catch (const Error& e) {
+            bad(where + "." + name + ".parent", e.what());
+          }
         }
         // The nodes run in the scene, so that their actions and updates step.
         for (const auto& [name, n] : nodes_)
@@ -238,6 +257,7 @@ class CallEnv {
         for (const auto& n : v) {
           if (!n.is_string()) bad(where, "must hold texts");
           const std::string name = n.get<std::string>();
+          if (!callback(name).isNil()) bad(where, "names \"" + name + "\" twice");
           auto count = std::make_shared<int>(0);
           counts_.emplace_back(name, count);
           callbacks_.emplace_back(name, zero::Function::make([count](std::span<const Value>) {
@@ -248,11 +268,15 @@ class CallEnv {
       } else if (key == "advance_frames") {
         if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
           bad(where, "must be a whole number from 0");
+        if (v.get<std::int64_t>() > kMaxFrames)
+          bad(where, "must be at most " + std::to_string(kMaxFrames) + " (an hour)");
         advanceFrames_ = v.get<std::int64_t>();
       } else {
         bad(where, "is not a key of the environment");
       }
     }
+    for (const auto& [name, f] : callbacks_)
+      if (node(name)) bad("env.callbacks", "\"" + name + "\" is also a node of env.nodes");
   }
 
   /// The arguments: "$name" texts, anywhere in them, become the env's node
@@ -627,7 +651,7 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   } catch (const std::exception& e) {
     return errorLine(std::string("the call's results cannot be written: ") + e.what());
   }
-  if (!error.empty()) out["error"] = error;
+  if (!error.empty()) out["error"] = textJson(error);
   return out;
 }
 

@@ -180,6 +180,13 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_NE(StudioItem::create("window/window8", holder), made);  // fresh each time
   EXPECT_THROW(StudioItem::create("user.skin9", holder), Error);
   EXPECT_EQ(app.modules().made(), (std::vector<std::string>{"window.window8", "window/window8"}));
+
+  app.modules().setStandInsForMissing(true);
+  EXPECT_FALSE(app.modules().hasLayout("user.skin9"));
+  auto standIn = StudioItem::create("user.skin9", holder);
+  EXPECT_EQ(standIn->name(), "skin9");
+  EXPECT_NE(UITools::getChild(standIn, "box1"), nullptr);
+  EXPECT_EQ(app.modules().made().back(), "user.skin9");
 }
 
 TEST(ModuleRegistry, ScriptForms) {

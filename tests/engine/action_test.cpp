@@ -256,6 +256,22 @@ TEST(Easing, EasedSequenceOvershootsAndEndsInPlace) {
   EXPECT_LT(lowest, -1);
 }
 
+TEST(Easing, EasedSpawnOvershootsWithItsLongestChild) {
+  Stage s;
+  s.node->setScale(0.5);
+  s.node->setOpacity(0);
+  s.node->runAction(EaseBackOut(Spawn::create(ScaleTo::create(0.2, 1), FadeIn::create(0.1))));
+  double highest = 0;
+  for (int i = 0; i < 12; ++i) {
+    s.frames(1);
+    highest = std::max(highest, s.node->scaleX());
+  }
+  EXPECT_GT(highest, 1);  // as the same ScaleTo eased alone
+  EXPECT_EQ(s.node->scaleX(), 1);
+  EXPECT_EQ(s.node->opacity(), 255);
+  EXPECT_EQ(s.node->numberOfRunningActions(), 0u);
+}
+
 TEST(Easing, OpenDialogEndsAtScaleOne) {
   Stage s;
   s.node->setScale(0.9);

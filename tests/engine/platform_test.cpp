@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -355,6 +356,10 @@ TEST(ContextPlatform, TheContextOwnsReplaceableServices) {
   ctx.setVisibleSize({1000, 600});
   EXPECT_EQ(ctx.platform().screen().visibleSize(), (Size{1000, 600}));
   EXPECT_EQ(ctx.visibleCentre(), (Vec2{500, 300}));
+  EXPECT_EQ(ctx.scene()->contentSize(), (Size{1000, 600}));  // the scene fills the screen
+  EXPECT_THROW(ctx.setVisibleSize({-1, 600}), Error);
+  EXPECT_THROW(ctx.setVisibleSize({NAN, 600}), Error);
+  EXPECT_EQ(ctx.visibleSize(), (Size{1000, 600}));
 
   struct Wide final : platform::Screen {
     Size visibleSize() const override { return {2000, 100}; }

@@ -108,6 +108,25 @@ TEST(SpriteFrames, MalformedAtlasesFailWithWhereAndAddNothing) {
        std::string(kAtlas).replace(std::string(kAtlas).find("<key>offset</key>"), 17,
                                    "<key>other</key>"),
        "bad.plist: frame 'head_1.png': no field 'offset'"},
+      {"frame named twice",
+       std::string(kAtlas).replace(std::string(kAtlas).find("body_3.png"), 10, "head_1.png"),
+       "bad.plist:14: key 'head_1.png' given twice"},
+      {"number not finite",
+       std::string(kAtlas).replace(std::string(kAtlas).find("{0,-1}"), 6, "{nan,-1}"),
+       "bad.plist: frame 'head_1.png': field 'offset' is '{nan,-1}'"},
+      {"negative size",
+       std::string(kAtlas).replace(std::string(kAtlas).find("{{104,4},{50,60}}"), 17,
+                                   "{{104,4},{-50,60}}"),
+       "bad.plist: frame 'body_3.png': field 'frame' has a negative size"},
+      {"metadata size out of range",
+       std::string(kAtlas).replace(std::string(kAtlas).find("{256,128}"), 9, "{1e999,128}"),
+       "bad.plist: metadata: field 'size' is '{1e999,128}'"},
+      {"format 0 number not finite", R"(<plist><dict>
+    <key>frames</key><dict><key>x.png</key><dict>
+      <key>x</key><integer>1</integer><key>y</key><integer>2</integer>
+      <key>width</key><real>inf</real><key>height</key><integer>4</integer>
+    </dict></dict></dict></plist>)",
+       "bad.plist: frame 'x.png': field 'width' is not a finite number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +139,7 @@ TEST(SpriteFrames, MalformedAtlasesFailWithWhereAndAddNothing) {
     }
     EXPECT_EQ(ctx.spriteFrames().size(), 0u);
     EXPECT_TRUE(ctx.spriteFrames().loadedFiles().empty());
+    EXPECT_FALSE(ctx.textures().pixelSize("role.png"));
   }
 }
 
@@ -144,6 +164,26 @@ TEST(Plist, ValuesOfEveryForm) {
   EXPECT_EQ(root.find("missing"), nullptr);
   EXPECT_EQ(root.find("s")->find("x"), nullptr);  // not a dictionary
   EXPECT_THROW(parsePlist("<plist><dict><key>x</key><foo/></dict></plist>", "p"), Error);
+}
+
+TEST(Plist, NestingUpTo256Levels) {
+  // The top dictionary is the first level.
+  auto nested = [](int arrays) {
+    std::string open, close;
+    for (int i = 0; i < arrays; ++i) {
+      open += "<array>";
+      close += "</array>";
+    }
+    return "<plist><dict><key>a</key>" + open + close + "</dict></plist>";
+  };
+  EXPECT_NO_THROW(parsePlist(nested(255), "p.plist"));
+  try {
+    parsePlist(nested(256), "p.plist");
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "p.plist:1: <array> nested deeper than 256 levels");
+  }
+  EXPECT_THROW(parsePlist(nested(100000), "p.plist"), Error);  // not a stack overflow
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <quorin/engine/bitmap_text.hpp>
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/sprite.hpp>
@@ -142,6 +144,75 @@ TEST(Format, BlendFactorsByName) {
                                                     engine::BlendFunc::kOneMinusSrcAlpha}));
   EXPECT_EQ(engine::BlendFunc::kSrcAlpha, 770u);
   EXPECT_EQ(engine::BlendFunc::kOneMinusConstantAlpha, 32772u);
+}
+
+// The dump writes margins and percentages where they depart from the rule at
+// four decimals, and reads back as a layout that builds the same tree.
+TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
+  // Against 960 x 640 the rule gives `kept` and `rule` the margins
+  // {75, 835, 420, 180}, position percentages (0.1042, 0.3125) and size
+  // percentages (0.0521, 0.0625).
+  const std::string kids = R"(
+    {"kind": "imageView", "name": "kept", "props": {"image": "a.png", "position": [100, 200], "size": [50, 40],
+      "margins": {"left": 75.0001, "right": 835, "top": 420, "bottom": 180}, "percentSize": [0.1, 0.0625]}},
+    {"kind": "imageView", "name": "rule", "props": {"image": "a.png", "position": [100, 200], "size": [50, 40],
+      "margins": {"left": 75.00004, "right": 835, "top": 420, "bottom": 180}, "percentPosition": [0.10417, 0.3125]}},
+    {"kind": "panel", "name": "box", "props": {"clipping": false, "bgOpacity": 0, "size": [200, 100]}, "children": [
+      {"kind": "text", "name": "label", "props": {"fontSize": 20, "string": "abc", "position": [100, 50], "size": [56, 28]}},
+      {"kind": "imageView", "name": "pct", "props": {"image": "b.png", "position": [50, 25], "size": [10, 10],
+        "positionPercentEnabled": [true, false], "percentPosition": [0.3, 0.7]}}]})";
+  const std::string design = R"("designSize": [960, 640], )";
+  const LayoutResult r = build(parseLayout(moduleWith(design, kids), "format.json"));
+  // A text sized to its string keeps its measure; the dump writes its recorded size.
+  ASSERT_NE(r.node("label")->contentSize(), (engine::Size{56, 28}));
+  // The rule is left out; the percentage-placed picture re-derives its margins.
+  const nlohmann::json nothing = nlohmann::json::object();
+  const struct {
+    const char* name;
+    nlohmann::json layout;
+  } cases[] = {
+      {"kept",
+       {{"percentSize", {0.1, 0.0625}},
+        {"margins", {{"left", 75.0001}, {"right", 835}, {"top", 420}, {"bottom", 180}}}}},
+      {"rule", nothing},
+      {"box", nothing},
+      {"label", {{"size", {56, 28}}}},
+      {"pct", {{"position", {60, 25}}, {"percentPosition", {0.3, 0.7}}}},
+  };
+  auto dumpOf = [&](const LayoutResult& built) {
+    return nlohmann::json::parse(treeToJson(*built.root(), {}, engine::Size{960, 640}).dump());
+  };
+  const nlohmann::json dumped = dumpOf(r);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json props;
+    for (const auto& top : dumped["children"]) {
+      if (top["name"] == c.name) props = top["props"];
+      for (const auto& inner : top.value("children", nlohmann::json::array()))
+        if (inner["name"] == c.name) props = inner["props"];
+    }
+    for (const char* key : {"margins", "percentPosition", "percentSize"})
+      EXPECT_EQ(props.value(key, nlohmann::json()), c.layout.value(key, nlohmann::json())) << key;
+    for (const char* key : {"size", "position"})
+      if (c.layout.contains(key)) {
+        EXPECT_EQ(props[key], c.layout[key]) << key;
+      }
+  }
+
+  // Moved after the build, a node keeps its stored values, which now depart.
+  r.node("rule")->setPosition({110, 200});
+  const nlohmann::json moved = dumpOf(r);
+  EXPECT_EQ(moved["children"][1]["props"]["margins"],
+            (nlohmann::json{{"left", 75}, {"right", 835}, {"top", 420}, {"bottom", 180}}));
+  EXPECT_EQ(moved["children"][1]["props"]["percentPosition"], (nlohmann::json{0.1042, 0.3125}));
+
+  // Read back as a layout, the dump builds the same tree.
+  nlohmann::ordered_json again = nlohmann::ordered_json::parse(moduleWith(design, ""));
+  again["root"] = treeToJson(*r.root(), {}, engine::Size{960, 640});
+  const LayoutResult rebuilt = build(parseLayout(again.dump(), "again.json"));
+  EXPECT_EQ(dumpOf(rebuilt), moved);
+  EXPECT_EQ(rebuilt.node("rule")->layoutComponent()->margins(),
+            (engine::Margins{75, 835, 420, 180}));
 }
 
 }  // namespace

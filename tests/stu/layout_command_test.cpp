@@ -45,6 +45,52 @@ TEST(LayoutCommand, PrintsTheTreeOfAFreshCreate) {
             169u);
 }
 
+// The first node of that name, in pre-order.
+const nlohmann::json* findNode(const nlohmann::json& n, const std::string& name) {
+  if (n["name"] == name) return &n;
+  if (const auto kids = n.find("children"); kids != n.end())
+    for (const auto& c : *kids)
+      if (const nlohmann::json* found = findNode(c, name)) return found;
+  return nullptr;
+}
+
+TEST(LayoutCommand, PrintsTheStoredLayoutValuesOnly) {
+  using nlohmann::json;
+  auto margins = [](double l, double r, double t, double b) {
+    return json{{"left", l}, {"right", r}, {"top", t}, {"bottom", b}};
+  };
+  const struct {
+    const char* module;
+    const char* node;
+    json margins;         // null: the rule's, not printed
+    json size = nullptr;  // checked where given
+  } cases[] = {
+      {"stu/res/res", "Sprite_694", margins(-57.5009, -57.4992, -33.9378, -81.0622)},
+      {"stu/res/res", "Sprite_693", nullptr},
+      {"stu/res/tamo", "Sprite_291", margins(-23, -23, -23, -23)},
+      {"stu/res/tamo", "activity", nullptr},  // right 960, top 640 against the design size
+      {"stu/res/pesk", "bg1_1", margins(-1426.792, 136.7924, 281.3424, -642.3424)},
+      // A text sized to its string prints its recorded size, from which its
+      // margins and percentages follow.
+      {"stu/chat/Node", "Text_2", nullptr, {83, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + " " + c.node);
+    const Outcome r = layout({c.module});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const json tree = json::parse(r.out);
+    const json* node = findNode(tree, c.node);
+    ASSERT_NE(node, nullptr);
+    const json props = node->value("props", json::object());
+    EXPECT_EQ(props.value("margins", json()), c.margins);
+    EXPECT_FALSE(props.contains("percentPosition"));
+    EXPECT_FALSE(props.contains("percentSize"));
+    if (!c.size.is_null()) {
+      EXPECT_EQ(props["size"], c.size);
+    }
+  }
+}
+
 TEST(LayoutCommand, PrintsTheMembers) {
   const auto keyed = nlohmann::json::parse(layout({"chat/library", "--members"}).out);
   EXPECT_EQ(keyed["style"], "keyed");

@@ -34,10 +34,9 @@ std::optional<engine::NodeKind> kindOf(const json& name) {
   return std::nullopt;
 }
 
-// The built tree read back, compared with the file node by node. A self-sizing
-// text keeps its own measure, so its recorded size is not compared. Margins
-// are not read back; where a file writes them, the node's layout component
-// must hold them.
+// The built tree read back, compared with the file node by node, margins and
+// percentages included. A self-sizing text without a recorded size reads
+// back its own measure, which the file does not write.
 void compareTree(const json& file, const json& built, const engine::Node& node,
                  const std::string& path) {
   SCOPED_TRACE(path);
@@ -49,10 +48,7 @@ void compareTree(const json& file, const json& built, const engine::Node& node,
   json got = built.value("props", json::object());
   const bool selfSizing =
       (file["kind"] == "text" && !want.contains("textArea")) || file["kind"] == "bitmapText";
-  if (selfSizing) {
-    want.erase("size");
-    got.erase("size");
-  }
+  if (selfSizing && !want.contains("size")) got.erase("size");
   if (want.contains("margins")) {
     const json& m = want["margins"];
     ASSERT_NE(node.layoutComponent(), nullptr);
@@ -61,7 +57,6 @@ void compareTree(const json& file, const json& built, const engine::Node& node,
     EXPECT_NEAR(held.right, m["right"].get<double>(), 1e-9);
     EXPECT_NEAR(held.top, m["top"].get<double>(), 1e-9);
     EXPECT_NEAR(held.bottom, m["bottom"].get<double>(), 1e-9);
-    want.erase("margins");
   }
   // A file may write a value that equals the kind's default; the tree then
   // reads as unset.
@@ -102,7 +97,7 @@ TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
         });
     // Compare through the same number formatting on both sides.
     const json file = json::parse(sourceText(module));
-    const json built = json::parse(treeToJson(*r.root(), callbacks).dump());
+    const json built = json::parse(treeToJson(*r.root(), callbacks, desc->designSize).dump());
     const json fileRoot = json::parse(file["root"].dump());
     compareTree(fileRoot, built, *r.root(), "Node");
     EXPECT_EQ(r.animation()->duration(), file["animation"]["duration"].get<int>());

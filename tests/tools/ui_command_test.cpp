@@ -203,6 +203,7 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   engine::platform::DefaultRandom nine(9);
   EXPECT_EQ(e.platform().random().next(0, 1000000), nine.next(0, 1000000));
   EXPECT_EQ(e.context().visibleSize(), (engine::Size{1000, 500}));
+  EXPECT_EQ(e.context().scene()->contentSize(), (engine::Size{1000, 500}));
 
   auto box = ce.node("box");
   ASSERT_TRUE(box);
@@ -257,6 +258,8 @@ TEST(UiCommand, ACallWithEveryEnvKey) {
 
 // Helpers of a test table that reach every recorded service.
 std::shared_ptr<app::View> openView(std::string_view name) { return app::PanelUI::create(name); }
+void raise(std::string_view message) { throw Error(std::string(message)); }
+bool holds(std::string_view name) { return app::current().modules().hasLayout(name); }
 Value makeLayout(std::string_view name) {
   return Value(app::current().modules().createLayout(name));
 }
@@ -277,9 +280,10 @@ void nameNode(const engine::Node::Ptr& n) {
 }
 
 const gameui::HelperDef kTestHelpers[] = {
-    QUORIN_HELPER(openView), QUORIN_HELPER(makeLayout), QUORIN_HELPER(layoutBox),
-    QUORIN_HELPER(sendKa),   QUORIN_HELPER(fire),       QUORIN_HELPER(markAwards),
-    QUORIN_HELPER(several),  QUORIN_HELPER(grow),       QUORIN_HELPER(nameNode),
+    QUORIN_HELPER(openView),  QUORIN_HELPER(holds),      QUORIN_HELPER(makeLayout),
+    QUORIN_HELPER(layoutBox), QUORIN_HELPER(raise),      QUORIN_HELPER(sendKa),
+    QUORIN_HELPER(fire),      QUORIN_HELPER(markAwards), QUORIN_HELPER(several),
+    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),
 };
 
 TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
@@ -296,8 +300,15 @@ TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
   EXPECT_EQ(o["returns"], Json::parse(R"([{"$layout": "window.window8"}])"));
   EXPECT_EQ(o["layouts_made"], Json({"window.window8"}));
   o = run1(R"({"fn": "makeLayout", "args": ["user.skin3"]})");  // a module nobody holds
-  EXPECT_EQ(o["error"], "layout module \"user.skin3\" does not exist");
-  EXPECT_EQ(o["layouts_made"], Json::array());
+  EXPECT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$layout": "user.skin3"}])"));
+  EXPECT_EQ(o["layouts_made"], Json({"user.skin3"}));
+  o = run1(R"({"fn": "holds", "args": ["user.skin3"]})");  // made as a stand-in, not held
+  EXPECT_EQ(o["returns"], Json({false}));
+  o = run1(R"({"fn": "holds", "args": ["user.skin3"], "env": {"layouts": ["user/skin3"]}})");
+  EXPECT_EQ(o["returns"], Json({true}));
+  o = run1(R"({"fn": "layoutBox", "args": ["user.skin4"]})");
+  EXPECT_EQ(o["returns"][0]["$node"]["children"][0]["name"], "box1");
   o = run1(R"({"fn": "makeLayout", "args": ["stu/chat/library"]})");  // an embedded layout
   EXPECT_EQ(o["returns"][0], Json({{"$layout", "stu/chat/library"}}));
 
@@ -308,6 +319,10 @@ TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
   EXPECT_EQ(o["returns"][0]["$member"], "box");
   EXPECT_EQ(o["returns"][0]["$node"]["name"], "box");
   EXPECT_EQ(o["returns"][0]["$node"]["children"][0]["name"], "box1");
+
+  o = run1(R"({"fn": "raise", "args": [{"$bytes": "41ff"}]})");  // a message that is not UTF-8
+  EXPECT_EQ(o["error"], Json({{"$bytes", "41ff"}}));
+  EXPECT_EQ(o["returns"], Json::array());
 
   o = run1(R"({"fn": "sendKa", "args": [0.3]})");
   EXPECT_EQ(o["commands"], Json::parse(R"([["ka", 0.3]])"));
@@ -346,11 +361,32 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"advance_frames": -1})",
       R"({"seed": -3})",
       R"({"screen": "big"})",
+      R"({"screen": [-640, 960]})",
       R"({"now": 1.5})",
       R"({"nodes": {"a": {"kind": "button", "text": "x"}}})",
       R"({"nodes": {"a": {"kind": "skeletalActor"}}})",
+      R"({"checkSkin": true})",
+      R"({"checkSkin": "2a"})",
+      R"({"checkSkin": ""})",
+      R"({"checkSkin": [1]})",
+      R"({"awards": 5})",
+      R"({"layouts": [5]})",
+      R"({"callbacks": ["a", "a"]})",
+      R"({"nodes": {"a": {}}, "callbacks": ["a"]})",
+      R"({"advance_frames": 216001})",
   };
   for (const char* env : bad) EXPECT_THROW(UiCallEnv(Json::parse(env)), Error) << env;
+  const char* good[] = {
+      R"({"checkSkin": 2})",    R"({"checkSkin": "12"})",        R"({"checkSkin": false})",
+      R"({"checkSkin": null})", R"({"advance_frames": 216000})",
+  };
+  for (const char* env : good) EXPECT_NO_THROW(UiCallEnv(Json::parse(env))) << env;
+  try {
+    UiCallEnv(Json::parse(R"({"nodes": {"a": {"parent": "b"}, "b": {"parent": "a"}}})"));
+    ADD_FAILURE() << "a cycle of parents was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("env.nodes.b.parent"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

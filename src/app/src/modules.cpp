@@ -29,7 +29,8 @@ bool ModuleRegistry::hasLayout(std::string_view module) const {
 std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view module) {
   std::shared_ptr<LayoutHandle> made;
   const std::string canon = canonicalModule(module);
-  if (standIns_.count(canon)) {
+  const bool held = source_ && source_->has(module);
+  if (standIns_.count(canon) || (!held && standInsForMissing_)) {
     const std::size_t slash = canon.rfind('/');
     auto root = engine::Node::create();
     root->setName(slash == std::string::npos ? canon : canon.substr(slash + 1));
@@ -40,7 +41,7 @@ std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view modu
     box->addChild(box1);
     root->addChild(box);
     made = std::make_shared<LayoutHandle>(std::string(module), root);
-  } else if (source_ && source_->has(module)) {
+  } else if (held) {
     made = source_->create(module);
   } else {
     throw Error("layout module \"" + std::string(module) + "\" does not exist");

@@ -277,6 +277,10 @@ void Spawn::update(double t) {
   for (std::size_t i = 0; i < actions_.size() && target_; ++i) {
     if (done_[i]) continue;
     Action& a = *actions_[i];
+    if (a.frames() == frames_ && frames_ > 0) {  // the longest follow t, overshoot included
+      a.update(t);
+      continue;
+    }
     const double local = a.frames() == 0 ? 1 : at / a.frames();
     if (local >= 1 && t >= 0) {
       done_[i] = true;

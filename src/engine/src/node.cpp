@@ -499,7 +499,10 @@ Placement derivePlacement(Vec2 position, Vec2 anchor, Size size, Size parentSize
 
 Size LayoutComponent::size() const { return owner_->contentSize(); }
 
-void LayoutComponent::setSize(Size s) { owner_->applyLayoutSize(s); }
+void LayoutComponent::setSize(Size s) {
+  layoutSize_ = s;
+  owner_->applyLayoutSize(s);
+}
 
 void LayoutComponent::setPercentPosition(Vec2 p) {
   percentPosition_ = p;

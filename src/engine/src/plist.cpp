@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -10,6 +11,10 @@
 namespace quorin::engine {
 
 namespace {
+
+// Arrays and dictionaries nested deeper than this are refused (the reader
+// recurses once per level).
+constexpr int kMaxDepth = 256;
 
 struct Reader {
   std::string_view text;
@@ -25,7 +30,7 @@ struct Reader {
     throw Error(source + ":" + std::to_string(lineAt(n.offset_debug())) + ": " + what);
   }
 
-  PlistValue value(const pugi::xml_node& n) const {
+  PlistValue value(const pugi::xml_node& n, int depth) const {
     const std::string_view name = n.name();
     const std::string body = n.child_value();
     PlistValue out;
@@ -58,19 +63,23 @@ struct Reader {
       out.real = d;
       return out;
     }
+    if ((name == "array" || name == "dict") && depth >= kMaxDepth)
+      fail(n, "<" + std::string(name) + "> nested deeper than " + std::to_string(kMaxDepth) +
+                  " levels");
     if (name == "array") {
       out.kind = PlistValue::Kind::Array;
       for (const pugi::xml_node& c : n.children())
-        if (c.type() == pugi::node_element) out.items.push_back(value(c));
+        if (c.type() == pugi::node_element) out.items.push_back(value(c, depth + 1));
       return out;
     }
-    if (name == "dict") return dict(n);
+    if (name == "dict") return dict(n, depth + 1);
     fail(n, "unknown element <" + std::string(name) + ">");
   }
 
-  PlistValue dict(const pugi::xml_node& n) const {
+  PlistValue dict(const pugi::xml_node& n, int depth) const {
     PlistValue d;
     d.kind = PlistValue::Kind::Dict;
+    std::unordered_set<std::string_view> seen;
     pugi::xml_node c = n.first_child();
     auto nextElement = [](pugi::xml_node x) {
       while (x && x.type() != pugi::node_element) x = x.next_sibling();
@@ -81,8 +90,10 @@ struct Reader {
         fail(c, "<dict> holds <" + std::string(c.name()) + "> where a <key> belongs");
       pugi::xml_node v = nextElement(c.next_sibling());
       if (!v) fail(c, "key '" + std::string(c.child_value()) + "' has no value");
+      if (!seen.insert(c.child_value()).second)
+        fail(c, "key '" + std::string(c.child_value()) + "' given twice");
       d.keys.emplace_back(c.child_value());
-      d.items.push_back(value(v));
+      d.items.push_back(value(v, depth));
       c = v;
     }
     return d;
@@ -111,7 +122,7 @@ PlistValue parsePlist(std::string_view text, const std::string& source) {
   while (top && top.type() != pugi::node_element) top = top.next_sibling();
   if (!top || std::string_view(top.name()) != "dict")
     throw Error(source + ": the top value of <plist> is not a <dict>");
-  return r.dict(top);
+  return r.dict(top, 1);
 }
 
 }  // namespace quorin::engine

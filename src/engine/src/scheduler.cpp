@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
@@ -215,7 +216,11 @@ Context::Context(const platform::PlatformOptions& options)
 void Context::setVisibleSize(Size s) {
   auto* screen = platform_.defaultScreen();
   if (!screen) throw Error("setVisibleSize: the host replaced the screen service");
+  if (!(s.width >= 0 && s.height >= 0 && std::isfinite(s.width) && std::isfinite(s.height)))
+    throw Error("setVisibleSize: " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                " is not a size");
   screen->setVisibleSize(s);
+  scene_->setContentSize(s);
 }
 
 Context::~Context() {

@@ -1,5 +1,6 @@
 #include <quorin/engine/sprite_frame_cache.hpp>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <quorin/engine/plist.hpp>
@@ -9,12 +10,13 @@ namespace quorin::engine {
 
 namespace {
 
+// Reads the fields of one frame, or of the metadata when `frame` is null.
 struct FrameReader {
   const std::string& file;
-  const std::string& frame;
+  const std::string* frame;
 
   [[noreturn]] void fail(const std::string& what) const {
-    throw Error(file + ": frame '" + frame + "': " + what);
+    throw Error(file + (frame ? ": frame '" + *frame + "': " : ": metadata: ") + what);
   }
   const PlistValue& need(const PlistValue& d, const char* key) const {
     const PlistValue* v = d.find(key);
@@ -24,13 +26,20 @@ struct FrameReader {
   double number(const PlistValue& d, const char* key) const {
     const PlistValue& v = need(d, key);
     if (v.kind == PlistValue::Kind::Integer) return static_cast<double>(v.integer);
-    if (v.kind == PlistValue::Kind::Real) return v.real;
+    if (v.kind == PlistValue::Kind::Real && std::isfinite(v.real)) return v.real;
     if (v.kind == PlistValue::Kind::String) {
       char* end = nullptr;
       const double x = std::strtod(v.string.c_str(), &end);
-      if (!v.string.empty() && end == v.string.c_str() + v.string.size()) return x;
+      if (!v.string.empty() && end == v.string.c_str() + v.string.size() && std::isfinite(x))
+        return x;
     }
-    fail(std::string("field '") + key + "' is not a number");
+    fail(std::string("field '") + key + "' is not a finite number");
+  }
+  // A width or height: a finite number, 0 or more.
+  double extent(const PlistValue& d, const char* key) const {
+    const double x = number(d, key);
+    if (x < 0) fail(std::string("field '") + key + "' is negative");
+    return x;
   }
   bool flag(const PlistValue& d, const char* key) const {
     const PlistValue* v = d.find(key);
@@ -53,7 +62,8 @@ struct FrameReader {
       const std::string t = cur.substr(b, e - b + 1);
       char* end = nullptr;
       out.push_back(std::strtod(t.c_str(), &end));
-      if (end != t.c_str() + t.size()) fail(std::string("field '") + key + "' is '" + *s + "'");
+      if (end != t.c_str() + t.size() || !std::isfinite(out.back()))
+        fail(std::string("field '") + key + "' is '" + *s + "'");
       cur.clear();
     };
     int depth = 0;
@@ -72,6 +82,13 @@ struct FrameReader {
     if (out.size() != n || depth != 0)
       fail(std::string("field '") + key + "' is '" + *s + "', not " + std::to_string(n) +
            " numbers in braces");
+    return out;
+  }
+  // "{a,b}" or "{{x,y},{a,b}}" whose last two numbers are a size (0 or more).
+  std::vector<double> sized(const PlistValue& d, const char* key, std::size_t n) const {
+    std::vector<double> out = numbers(d, key, n);
+    if (out[n - 2] < 0 || out[n - 1] < 0)
+      fail(std::string("field '") + key + "' has a negative size");
     return out;
   }
 };
@@ -104,8 +121,7 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
   std::string texture;
   std::optional<Size> pixels;
   if (meta) {
-    const std::string none;
-    FrameReader r{file, none};
+    FrameReader r{file, nullptr};
     if (!meta->isDict()) throw Error(file + ": 'metadata' is not a dictionary");
     if (meta->find("format")) {
       const double f = r.number(*meta, "format");
@@ -120,7 +136,7 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
         break;
       }
     if (meta->find("size")) {
-      const auto s = r.numbers(*meta, "size", 2);
+      const auto s = r.sized(*meta, "size", 2);
       pixels = Size{s[0], s[1]};
     }
   }
@@ -139,16 +155,16 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
   for (std::size_t i = 0; i < frames->keys.size(); ++i) {
     const std::string& name = frames->keys[i];
     const PlistValue& d = frames->items[i];
-    FrameReader r{file, name};
+    FrameReader r{file, &name};
     if (!d.isDict()) r.fail("is not a dictionary");
     SpriteFrame f;
     f.name = name;
     f.texture = texture;
     if (format == 0) {
       f.rect = {{r.number(d, "x"), r.number(d, "y")},
-                {r.number(d, "width"), r.number(d, "height")}};
+                {r.extent(d, "width"), r.extent(d, "height")}};
       f.offset = {r.number(d, "offsetX"), r.number(d, "offsetY")};
-      f.originalSize = {r.number(d, "originalWidth"), r.number(d, "originalHeight")};
+      f.originalSize = {r.extent(d, "originalWidth"), r.extent(d, "originalHeight")};
     } else {
       // Formats 1 to 3 give the same arrays under other keys; 1 has no rotation.
       struct Keys {
@@ -157,9 +173,9 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
       const Keys k = format == 3
                          ? Keys{"textureRect", "spriteOffset", "spriteSourceSize", "textureRotated"}
                          : Keys{"frame", "offset", "sourceSize", format == 2 ? "rotated" : nullptr};
-      const auto rect = r.numbers(d, k.rect, 4);
+      const auto rect = r.sized(d, k.rect, 4);
       const auto off = r.numbers(d, k.offset, 2);
-      const auto src = r.numbers(d, k.source, 2);
+      const auto src = r.sized(d, k.source, 2);
       f.rect = {{rect[0], rect[1]}, {rect[2], rect[3]}};
       f.offset = {off[0], off[1]};
       f.originalSize = {src[0], src[1]};

@@ -13,6 +13,7 @@
   X(backgrounds)                \
   X(head_boxes)                 \
   X(titles)                     \
+  X(capital_view)               \
   X(animations)                 \
   X(effects)                    \
   X(touch)

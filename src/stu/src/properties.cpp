@@ -315,7 +315,9 @@ const std::array kTable = {
     PropertyDef{"percentPosition", ValueType::Pair, kAll, 0, 6, -kCoord, kCoord, nullptr, nullptr},
     PropertyDef{"percentSize", ValueType::Pair, kAll, 0, 6, 0, kCoord, nullptr, nullptr},
     PropertyDef{"size", ValueType::Pair, kSized, 0, 6, 0, kCoord, nullptr,
-                [](const Node& n) -> std::optional<PropValue> { return ofSize(n.contentSize()); }},
+                [](const Node& n) -> std::optional<PropValue> {
+                  return ofSize(recordedTextSize(n).value_or(n.contentSize()));
+                }},
     PropertyDef{"margins", ValueType::Margins, kAll, 0, 6, -kCoord, kCoord, nullptr, nullptr},
     // --- step 7: armatures, blend functions ------------------------------
     PropertyDef{
@@ -355,6 +357,12 @@ const std::array kTable = {
 }  // namespace
 
 std::span<const PropertyDef> propertyTable() { return kTable; }
+
+std::optional<Size> recordedTextSize(const Node& node) {
+  if (node.kind() != NodeKind::Text || !as<Text>(node).isAutoSized()) return std::nullopt;
+  const LayoutComponent* layout = node.layoutComponent();
+  return layout ? layout->layoutSize() : std::nullopt;
+}
 
 const PropertyDef* findProperty(std::string_view key) {
   for (const PropertyDef& d : kTable)

@@ -48,4 +48,8 @@ struct PropertyDef {
 std::span<const PropertyDef> propertyTable();
 const PropertyDef* findProperty(std::string_view key);
 
+/// The size a layout gave a text that sizes itself to its string (the text
+/// keeps its own measure), or none.
+std::optional<engine::Size> recordedTextSize(const engine::Node& node);
+
 }  // namespace quorin::stu

@@ -1,6 +1,10 @@
 #include <quorin/stu/tree_json.hpp>
 
 #include <cmath>
+#include <optional>
+
+#include <quorin/engine/layout_component.hpp>
+#include <quorin/engine/text.hpp>
 
 #include "properties.hpp"
 
@@ -12,9 +16,14 @@ using engine::NodeKind;
 
 namespace {
 
-// Four decimals, as the layout files write numbers; whole numbers as integers.
+// Four decimals, as the layout files write numbers (and a rebuild reads them).
+double written(double d) { return std::round(d * 10000) / 10000; }
+engine::Vec2 written(engine::Vec2 v) { return {written(v.x), written(v.y)}; }
+engine::Size written(engine::Size s) { return {written(s.width), written(s.height)}; }
+
+// A number as the files write it; whole numbers as integers.
 json number(double d) {
-  const double r = std::round(d * 10000) / 10000;
+  const double r = written(d);
   if (r == std::floor(r) && std::abs(r) < 1e15) return static_cast<long long>(r);
   return r;
 }
@@ -64,17 +73,76 @@ const Node& defaultOf(NodeKind kind) {
   return *defaults[static_cast<std::size_t>(kind)];
 }
 
-json nodeJson(const Node& node, const CallbackNames& callbacks) {
-  json j;
-  j["kind"] = engine::kindName(node.kind());
-  j["name"] = node.name();
-  if (node.tag()) j["tag"] = *node.tag();
-  json props = json::object();
-  {
+json pair(double a, double b) { return json::array({number(a), number(b)}); }
+json marginsJson(const engine::Margins& m) {
+  return json{{"left", number(m.left)},
+              {"right", number(m.right)},
+              {"top", number(m.top)},
+              {"bottom", number(m.bottom)}};
+}
+
+struct Dumper {
+  const CallbackNames& callbacks;
+  std::optional<engine::Size> designSize;
+
+  // The size a node has when rebuilt from its dump: a text sized to its
+  // string measures it again, every other node takes its size as written.
+  static engine::Size rebuiltSize(const Node& node) {
+    if (node.kind() == NodeKind::Text && static_cast<const engine::Text&>(node).isAutoSized())
+      return node.contentSize();
+    return written(node.contentSize());
+  }
+
+  // The layout-component values that depart from the layout rule, which the
+  // builder applies to the written position, anchor and size against
+  // `parentSize`, compared at four decimals. A node with a position
+  // percentage switch is placed again when it is added: its margins are
+  // derived anew, and on a switched axis of a sized parent the position
+  // follows the percentage (so that value is the one its position gives).
+  json layoutValues(const Node& node, engine::Size parentSize, bool designChild) const {
+    json props = json::object();
+    const engine::LayoutComponent* layout = node.layoutComponent();
+    if (!layout) return props;
+    static const std::uint32_t kSized = findProperty("size")->kinds;
+    const bool sized = kindBit(node.kind()) & kSized;
+    const engine::Size own =
+        sized ? written(recordedTextSize(node).value_or(node.contentSize())) : node.contentSize();
+    const engine::Vec2 pos = written(node.position());
+    const engine::Placement rule =
+        engine::derivePlacement(pos, written(node.anchorPoint()), own, parentSize);
+    const bool onX = layout->isPositionPercentXEnabled(), onY = layout->isPositionPercentYEnabled();
+    const bool placedAgain = (onX || onY) && !designChild;
+    const engine::Vec2 pp = layout->percentPosition();
+    const bool followX = placedAgain && onX && parentSize.width != 0;
+    const bool followY = placedAgain && onY && parentSize.height != 0;
+    if ((!followX && number(pp.x) != number(rule.percentPosition.x)) ||
+        (!followY && number(pp.y) != number(rule.percentPosition.y)))
+      props["percentPosition"] =
+          json::array({followX ? json(pos.x / parentSize.width) : number(pp.x),
+                       followY ? json(pos.y / parentSize.height) : number(pp.y)});
+    const engine::Size ps = layout->percentSize();
+    if (pair(ps.width, ps.height) != pair(rule.percentSize.width, rule.percentSize.height))
+      props["percentSize"] = pair(ps.width, ps.height);
+    if (!placedAgain && marginsJson(layout->margins()) != marginsJson(rule.margins))
+      props["margins"] = marginsJson(layout->margins());
+    return props;
+  }
+
+  json node(const Node& node, engine::Size parentSize, bool designChild, bool top) const {
+    json j;
+    j["kind"] = engine::kindName(node.kind());
+    j["name"] = node.name();
+    if (node.tag()) j["tag"] = *node.tag();
+    json props = json::object();
+    const json layout = layoutValues(node, parentSize, designChild);
     const std::uint32_t mine = kindBit(node.kind());
     const Node& base = defaultOf(node.kind());
     for (const PropertyDef& def : propertyTable()) {
       if (!(def.kinds & mine)) continue;
+      if (const auto it = layout.find(def.key); it != layout.end()) {
+        props[std::string(def.key)] = *it;
+        continue;
+      }
       if (def.key == "callback") {
         if (auto it = callbacks.find(&node); it != callbacks.end()) props["callback"] = it->second;
         continue;
@@ -82,18 +150,24 @@ json nodeJson(const Node& node, const CallbackNames& callbacks) {
       if (!def.read) continue;
       const auto value = def.read(node);
       if (!value) continue;
-      if (!(def.required & mine) && value == def.read(base)) continue;
+      // A recorded text size is written even where it equals the default, so
+      // that a rebuild records it too.
+      const bool recorded = def.key == "size" && recordedTextSize(node);
+      if (!(def.required & mine) && !recorded && value == def.read(base)) continue;
       props[std::string(def.key)] = toJson(def, *value);
     }
+    if (!props.empty()) j["props"] = std::move(props);
+    if (!node.children().empty()) {
+      const bool design = top && designSize;
+      const engine::Size inner = design ? *designSize : rebuiltSize(node);
+      json kids = json::array();
+      for (const Node::Ptr& child : node.children())
+        kids.push_back(this->node(*child, inner, design, false));
+      j["children"] = std::move(kids);
+    }
+    return j;
   }
-  if (!props.empty()) j["props"] = std::move(props);
-  if (!node.children().empty()) {
-    json kids = json::array();
-    for (const Node::Ptr& child : node.children()) kids.push_back(nodeJson(*child, callbacks));
-    j["children"] = std::move(kids);
-  }
-  return j;
-}
+};
 
 // "Node/UI[2]/top[0]": names from the root with each node's index among its siblings.
 std::string pathOf(const Node& node) {
@@ -122,8 +196,11 @@ json kindDefaults(NodeKind kind) {
   return props;
 }
 
-json treeToJson(const Node& root, const CallbackNames& callbacks) {
-  return nodeJson(root, callbacks);
+json treeToJson(const Node& root, const CallbackNames& callbacks,
+                std::optional<engine::Size> designSize) {
+  const Dumper dumper{callbacks, designSize};
+  return dumper.node(root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{},
+                     false, true);
 }
 
 json membersToJson(const LayoutResult& result) {

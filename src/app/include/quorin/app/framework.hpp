@@ -64,12 +64,16 @@ struct UITools {
 struct StudioItem {
   /// Builds the layout module of that dotted name through the current app's
   /// registry and returns its top node, not yet added to `holder` (the
-  /// caller adds it). Throws quorin::Error for an unknown module.
+  /// caller adds it). Throws quorin::Error for a module the registry does
+  /// not hold, unless it makes stand-ins for those.
   static engine::Node::Ptr create(std::string_view name, const engine::Node::Ptr& holder);
 };
 
 /// The app's `tools.filterSpecChars`: the text without the characters typed
-/// input does not accept (see tools.cpp for the set).
+/// input does not accept: control characters, invisible format characters
+/// (zero-width marks, bidirectional controls, word joiners, variation
+/// selectors, the byte-order mark), the specials block, every character
+/// beyond the Basic Multilingual Plane, and bytes of no valid UTF-8 sequence.
 std::string filterSpecChars(std::string_view text);
 
 }  // namespace quorin::app

@@ -67,10 +67,15 @@ class ModuleRegistry {
   /// Registers a stand-in layout module.
   void addStandIn(std::string_view module) { standIns_.insert(canonicalModule(module)); }
 
-  /// Whether a layout module of that name can be created.
+  /// Off by default: createLayout of a module the registry does not hold
+  /// throws. On: it makes a stand-in, and hasLayout still answers false.
+  void setStandInsForMissing(bool on) { standInsForMissing_ = on; }
+
+  /// Whether the registry holds a layout module of that name.
   bool hasLayout(std::string_view module) const;
   /// A fresh instance of the layout module, recorded in `made()`. Throws
-  /// quorin::Error naming the module when there is none.
+  /// quorin::Error naming the module when there is none (see
+  /// setStandInsForMissing).
   std::shared_ptr<LayoutHandle> createLayout(std::string_view module);
   /// The modules created, as their callers named them, in order.
   const std::vector<std::string>& made() const { return made_; }
@@ -80,6 +85,7 @@ class ModuleRegistry {
  private:
   std::map<std::string, std::pair<bool, bool>, std::less<>> scripts_;
   std::set<std::string, std::less<>> standIns_;
+  bool standInsForMissing_ = false;
   std::shared_ptr<const LayoutSource> source_;
   std::vector<std::string> made_;
   std::vector<std::shared_ptr<LayoutHandle>> handles_;

@@ -16,7 +16,8 @@
 //   of the children before it); a zero-length child runs on the frame where
 //   the child before it ends (the first frame step when it leads).
 // - Spawn: N = the longest child; every child starts together and runs at
-//   its own length.
+//   its own length. Under an easing the longest children follow the eased
+//   t (overshoot included); a shorter one stops at its end.
 // - RepeatForever: the inner action restarts on the frame after it ends, so
 //   a cycle of N frames repeats exactly every N frames (an inner action of 0
 //   frames runs once a frame). It never ends.

@@ -60,8 +60,9 @@ class Context {
 
   /// The visible screen in points (the platform's screen) and its centre.
   Size visibleSize() const { return platform_.screen().visibleSize(); }
-  /// Sets the default screen's visible size. Throws quorin::Error when the
-  /// host replaced the screen service.
+  /// Sets the default screen's visible size; the running scene takes it as
+  /// its size. Throws quorin::Error for a negative or non-finite size, or
+  /// when the host replaced the screen service.
   void setVisibleSize(Size s);
   Vec2 visibleCentre() const { return platform_.screen().centre(); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The layout component: a node's size and placement relative to its parent.
 
+#include <optional>
+
 #include <quorin/engine/types.hpp>
 
 namespace quorin::engine {
@@ -40,6 +42,9 @@ class LayoutComponent {
   /// The owner's size; setting it sets the owner's size (see Node::applyLayoutSize).
   Size size() const;
   void setSize(Size s);
+  /// The size last set with setSize, kept also where the owner sizes itself
+  /// (a text sized to its string keeps its own measure); none before.
+  const std::optional<Size>& layoutSize() const { return layoutSize_; }
 
   const Margins& margins() const { return margins_; }
   void setMargins(const Margins& m) { margins_ = m; }
@@ -61,6 +66,7 @@ class LayoutComponent {
   friend class Node;
   Node* owner_;
   Margins margins_;
+  std::optional<Size> layoutSize_;
   Vec2 percentPosition_;
   Size percentSize_;
   bool percentX_ = false;

@@ -31,8 +31,9 @@ struct PlistValue {
 
 /// Parses a property list's text; the top value must be a dictionary, which
 /// is returned. Throws quorin::Error naming `source`, the line and what was
-/// wrong (bad XML, no <plist> or top <dict>, a key without a value, an
-/// unknown element, a number that does not read).
+/// wrong (bad XML, no <plist> or top <dict>, a key without a value or given
+/// twice in one dictionary, an unknown element, a number that does not
+/// read, arrays and dictionaries nested more than 256 levels deep).
 PlistValue parsePlist(std::string_view text, const std::string& source);
 
 }  // namespace quorin::engine

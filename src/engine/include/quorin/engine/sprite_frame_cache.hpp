@@ -50,7 +50,8 @@ class SpriteFrameCache {
   /// texture is the metadata's file name beside the atlas, else the atlas
   /// name with ".png"; the metadata's size, when given, becomes the
   /// texture's pixel size. Throws quorin::Error naming the file, the line or
-  /// frame and the field for a malformed atlas; then nothing is added.
+  /// frame and the field for a malformed atlas (a number that is not finite
+  /// and a negative width or height included); then nothing is added.
   /// Returns the names added, in file order.
   std::vector<std::string> addSpriteFramesWithFile(const std::string& file, std::string_view text);
   /// The atlases added so far, in order.

@@ -2,6 +2,7 @@
 // JSON views of built trees and results, in the layout files' terms.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +17,13 @@ using CallbackNames = std::map<const engine::Node*, std::string>;
 
 /// The subtree as {kind, name, tag, props, children}: props are read back from
 /// the nodes, each one written when it differs from the kind's default or the
-/// kind always writes it; "callback" comes from `callbacks`.
-nlohmann::ordered_json treeToJson(const engine::Node& root, const CallbackNames& callbacks = {});
+/// kind always writes it; "callback" comes from `callbacks`. The layout
+/// component's margins and percentages are written where they depart from
+/// the layout rule (at four decimals); `designSize`, the layout's design
+/// size, is what the rule places the root's direct children against.
+/// Read back as a layout, the dump builds the same tree.
+nlohmann::ordered_json treeToJson(const engine::Node& root, const CallbackNames& callbacks = {},
+                                  std::optional<engine::Size> designSize = {});
 /// Every property that a node of the kind has, as a fresh node of it reads.
 nlohmann::ordered_json kindDefaults(engine::NodeKind kind);
 /// The members of a result: root, animation, and in keyed results every node
