@@ -1,6 +1,7 @@
 #include <quorin/gameui/markup.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -499,6 +500,20 @@ TEST_F(Markup, RichTextThroughTheTable) {
   ASSERT_EQ(rt->elements().size(), 1u);
   EXPECT_EQ(rt->elements()[0], RET("hi", 20, colorValue({1, 2, 3})));
   EXPECT_THROW(ui->call("createRichText", {Value(pnl), Value(Table::makeList({Value(1)}))}), Error);
+  // A tag outside the int range is a wrong element, not a cast past the range.
+  for (double tag : {1e300, -1e300, std::nan("")}) {
+    auto odd = Table::make();
+    odd->set(Value("tag"), Value(tag));
+    odd->set(Value("text"), Value("x"));
+    EXPECT_THROW(ui->call("createRichText", {Value(pnl), Value(Table::makeList({Value(odd)}))}),
+                 Error)
+        << tag;
+  }
+  auto faint = Table::make();
+  faint->set(Value("opacity"), Value(std::nan("")));
+  const Results f =
+      ui->call("createRichText", {Value(pnl), Value(Table::makeList({Value(faint)}))});
+  EXPECT_EQ(f[0].asObjectOf<engine::RichText>()->elements()[0].opacity, 255);
 }
 
 TEST_F(Markup, EditBoxAndItsHandler) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -474,10 +475,14 @@ struct Arg<std::vector<engine::RichElementText>> {
       const zero::Table* e = t->get(Value(static_cast<std::int64_t>(k))).asTable();
       if (!e) badArgument(h, i, "a list of text elements (tables)", v);
       engine::RichElementText r;
-      r.tag = static_cast<int>(numberOf(e->get(Value("tag"))).value_or(0));
+      const double tag = numberOf(e->get(Value("tag"))).value_or(0);
+      if (!(tag >= std::numeric_limits<int>::min() && tag <= std::numeric_limits<int>::max()))
+        badArgument(h, i, "a list of text elements (tags in the int range)", v);
+      r.tag = static_cast<int>(tag);
       r.color = color3Of(e->get(Value("color"))).value_or(engine::kWhite);
-      r.opacity = static_cast<std::uint8_t>(
-          std::clamp(numberOf(e->get(Value("opacity"))).value_or(255), 0.0, 255.0));
+      const double opacity = numberOf(e->get(Value("opacity"))).value_or(255);
+      r.opacity =
+          std::isnan(opacity) ? 255 : static_cast<std::uint8_t>(std::clamp(opacity, 0.0, 255.0));
       r.text = textOrEmpty(e->get(Value("text")));
       r.fontName = textOrEmpty(e->get(Value("fontName")));
       r.fontSize = numberOf(e->get(Value("fontSize"))).value_or(0);
