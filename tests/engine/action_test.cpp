@@ -1,6 +1,7 @@
 #include <quorin/engine/action.hpp>
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,14 @@ TEST(ActionTiming, TheLastStepLandsOnFrameN) {
     s.frames(1);
     EXPECT_EQ(s.node->numberOfRunningActions(), 0u);
   }
+}
+
+TEST(ActionTiming, ASequenceOfLongestPartsLastsTheLongestCount) {
+  const auto longest = [] { return DelayTime::create(1e300); };
+  const int most = std::numeric_limits<int>::max();
+  EXPECT_EQ(longest()->frames(), most);
+  EXPECT_EQ(Sequence::create(longest(), longest())->frames(), most);
+  EXPECT_EQ(Sequence::create(longest(), DelayTime::create(1), longest())->frames(), most);
 }
 
 TEST(ActionTiming, ScaleReachesItsEndOnItsLastFrameAndNotBefore) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include <quorin/engine/clock.hpp>
@@ -174,11 +176,16 @@ void changes::hide(Node& target) { target.setVisible(false); }
 // --- composites -----------------------------------------------------------
 
 namespace {
+// a + b, at most the longest duration a frame count holds.
+int addFrames(int a, int b) {
+  return static_cast<int>(
+      std::min<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<int>::max()));
+}
 int sumFrames(const std::vector<Action::Ptr>& v) {
   int n = 0;
   for (const auto& a : v) {
     checkChild(a, "Sequence");
-    n += a->frames();
+    n = addFrames(n, a->frames());
   }
   return n;
 }
@@ -208,7 +215,7 @@ Sequence::Sequence(int frames, std::vector<Action::Ptr> actions)
   int at = 0;
   for (const auto& a : actions_) {
     begin_.push_back(at);
-    at += a->frames();
+    at = addFrames(at, a->frames());
   }
 }
 
