@@ -133,11 +133,16 @@ Node::Ptr Node::clone() const {
   return copy;
 }
 
-void Node::addChild(const Ptr& child) { attach(child, 0, std::nullopt); }
-void Node::addChild(const Ptr& child, int localZOrder) { attach(child, localZOrder, std::nullopt); }
-void Node::addChild(const Ptr& child, int localZOrder, int tag) { attach(child, localZOrder, tag); }
+void Node::addChild(const Ptr& child) { attach(Ptr(child), 0, std::nullopt); }
+void Node::addChild(Ptr&& child) { attach(std::move(child), 0, std::nullopt); }
+void Node::addChild(const Ptr& child, int localZOrder) {
+  attach(Ptr(child), localZOrder, std::nullopt);
+}
+void Node::addChild(const Ptr& child, int localZOrder, int tag) {
+  attach(Ptr(child), localZOrder, tag);
+}
 
-void Node::attach(const Ptr& child, int z, std::optional<int> tag) {
+void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   if (!child) throw Error("addChild: null child for node '" + name_ + "'");
   if (child->parent_)
     throw Error("addChild: node '" + child->name_ + "' already has a parent ('" +
@@ -147,13 +152,14 @@ void Node::attach(const Ptr& child, int z, std::optional<int> tag) {
       throw Error("addChild: node '" + child->name_ + "' is '" + name_ +
                   "' or one of its ancestors");
   if (child->context_) throw Error("addChild: node '" + child->name_ + "' is a running scene");
-  children_.push_back(child);
-  child->parent_ = this;
-  child->z_ = z;
-  child->arrival_ = nextArrival_++;
-  if (tag) child->tag_ = *tag;
-  if (child->layout_) child->layout_->refreshLayout();
-  if (context_) child->enterTree(*context_);
+  Node& added = *child;
+  children_.push_back(std::move(child));
+  added.parent_ = this;
+  added.z_ = z;
+  added.arrival_ = nextArrival_++;
+  if (tag) added.tag_ = *tag;
+  if (added.layout_) added.layout_->refreshLayout();
+  if (context_) added.enterTree(*context_);
 }
 
 void Node::removeFromParent(bool cleanup) {
