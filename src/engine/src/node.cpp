@@ -108,9 +108,9 @@ Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
 
-Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
+Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
   Ptr copy = cloneSelf();
-  copies[this] = copy.get();
+  if (copies) (*copies)[this] = copy.get();
   copy->children_.reserve(children_.size());
   for (const Ptr& child : children_) {
     Ptr c = child->cloneTree(copies);
@@ -121,9 +121,18 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
   return copy;
 }
 
+bool Node::subtreeHasValues() const {
+  if (!values_.empty()) return true;
+  for (const Ptr& child : children_)
+    if (child->subtreeHasValues()) return true;
+  return false;
+}
+
 Node::Ptr Node::clone() const {
+  // Without named values in the subtree there is nothing to redirect.
+  if (!subtreeHasValues()) return cloneTree(nullptr);
   std::map<const Node*, Node*> copies;
-  Ptr copy = cloneTree(copies);
+  Ptr copy = cloneTree(&copies);
   // Values naming a node of the original subtree name its copy instead.
   for (const auto& [original, made] : copies)
     for (auto& [key, v] : made->values_)

@@ -303,7 +303,9 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void exitTree(bool cleanup);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
-  Ptr cloneTree(std::map<const Node*, Node*>& copies) const;
+  // Copies the subtree; records each copy in `copies` when given.
+  Ptr cloneTree(std::map<const Node*, Node*>* copies) const;
+  bool subtreeHasValues() const;
 
   NodeKind kind_;
   std::string name_;
