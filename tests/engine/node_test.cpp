@@ -51,6 +51,25 @@ TEST(NodeTree, RejectsSecondParentCyclesAndNull) {
   EXPECT_EQ(root->children().size(), 1u);
 }
 
+TEST(NodeTree, AddingATemporaryTakesItOverAndLeavesItOnError) {
+  auto root = named("root"), other = named("other");
+  Node::Ptr child = named("child");
+  const std::weak_ptr<Node> weak = child;
+  root->addChild(std::move(child));
+  EXPECT_EQ(child, nullptr);  // taken over
+  EXPECT_EQ(weak.use_count(), 1);
+  ASSERT_EQ(root->children().size(), 1u);
+  EXPECT_EQ(root->children()[0]->parent(), root.get());
+
+  Node::Ptr again = weak.lock();  // already has a parent
+  EXPECT_THROW(other->addChild(std::move(again)), Error);
+  EXPECT_EQ(again, weak.lock());  // still the caller's
+  EXPECT_TRUE(other->children().empty());
+  Node::Ptr self = root;  // its own child
+  EXPECT_THROW(root->addChild(std::move(self)), Error);
+  EXPECT_EQ(self, root);
+}
+
 TEST(NodeOwnership, ParentOwnsChildrenAndDetachedNodesLiveWhileHeld) {
   std::weak_ptr<Node> weakChild;
   Node::Ptr held;

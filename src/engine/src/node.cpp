@@ -108,9 +108,9 @@ Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
 
-Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
+Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
   Ptr copy = cloneSelf();
-  copies[this] = copy.get();
+  if (copies) (*copies)[this] = copy.get();
   copy->children_.reserve(children_.size());
   for (const Ptr& child : children_) {
     Ptr c = child->cloneTree(copies);
@@ -121,9 +121,18 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>& copies) const {
   return copy;
 }
 
+bool Node::subtreeHasValues() const {
+  if (!values_.empty()) return true;
+  for (const Ptr& child : children_)
+    if (child->subtreeHasValues()) return true;
+  return false;
+}
+
 Node::Ptr Node::clone() const {
+  // Without named values in the subtree there is nothing to redirect.
+  if (!subtreeHasValues()) return cloneTree(nullptr);
   std::map<const Node*, Node*> copies;
-  Ptr copy = cloneTree(copies);
+  Ptr copy = cloneTree(&copies);
   // Values naming a node of the original subtree name its copy instead.
   for (const auto& [original, made] : copies)
     for (auto& [key, v] : made->values_)
@@ -133,11 +142,16 @@ Node::Ptr Node::clone() const {
   return copy;
 }
 
-void Node::addChild(const Ptr& child) { attach(child, 0, std::nullopt); }
-void Node::addChild(const Ptr& child, int localZOrder) { attach(child, localZOrder, std::nullopt); }
-void Node::addChild(const Ptr& child, int localZOrder, int tag) { attach(child, localZOrder, tag); }
+void Node::addChild(const Ptr& child) { attach(Ptr(child), 0, std::nullopt); }
+void Node::addChild(Ptr&& child) { attach(std::move(child), 0, std::nullopt); }
+void Node::addChild(const Ptr& child, int localZOrder) {
+  attach(Ptr(child), localZOrder, std::nullopt);
+}
+void Node::addChild(const Ptr& child, int localZOrder, int tag) {
+  attach(Ptr(child), localZOrder, tag);
+}
 
-void Node::attach(const Ptr& child, int z, std::optional<int> tag) {
+void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   if (!child) throw Error("addChild: null child for node '" + name_ + "'");
   if (child->parent_)
     throw Error("addChild: node '" + child->name_ + "' already has a parent ('" +
@@ -147,13 +161,14 @@ void Node::attach(const Ptr& child, int z, std::optional<int> tag) {
       throw Error("addChild: node '" + child->name_ + "' is '" + name_ +
                   "' or one of its ancestors");
   if (child->context_) throw Error("addChild: node '" + child->name_ + "' is a running scene");
-  children_.push_back(child);
-  child->parent_ = this;
-  child->z_ = z;
-  child->arrival_ = nextArrival_++;
-  if (tag) child->tag_ = *tag;
-  if (child->layout_) child->layout_->refreshLayout();
-  if (context_) child->enterTree(*context_);
+  Node& added = *child;
+  children_.push_back(std::move(child));
+  added.parent_ = this;
+  added.z_ = z;
+  added.arrival_ = nextArrival_++;
+  if (tag) added.tag_ = *tag;
+  if (added.layout_) added.layout_->refreshLayout();
+  if (context_) added.enterTree(*context_);
 }
 
 void Node::removeFromParent(bool cleanup) {

@@ -201,7 +201,8 @@ struct Builder {
     if (p.label >= 0) labelled[static_cast<std::size_t>(p.label)] = node;
   }
 
-  Node::Ptr make(const PlanNode& p, Node& parent, bool topChild) {
+  /// Makes the node and adds it to its parent, which then owns it.
+  Node* make(const PlanNode& p, Node& parent, bool topChild) {
     // 1. The node of its kind; a sprite or particle system from its file.
     static const std::string kNoFile;
     Node::Ptr node = makeNodeOfKind(p.kind, p.file >= 0 ? values[p.file].text : kNoFile);
@@ -239,14 +240,15 @@ struct Builder {
     // 8. Added to the node that encloses it. Adding re-places percentage
     // positions against the parent's own size; on the sizeless top node the
     // design-size margins stay.
+    Node* made = node.get();
     if (design) {
-      const engine::Margins placed = node->layoutComponent()->margins();
-      parent.addChild(node);
-      node->layoutComponent()->setMargins(placed);
+      const engine::Margins placed = made->layoutComponent()->margins();
+      parent.addChild(std::move(node));
+      made->layoutComponent()->setMargins(placed);
     } else {
-      parent.addChild(node);
+      parent.addChild(std::move(node));
     }
-    return node;
+    return made;
   }
 };
 
@@ -280,9 +282,9 @@ LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
   top->reserveChildren(plan->nodes[0].children);
   for (std::size_t i = 1; i < plan->nodes.size(); ++i) {
     const PlanNode& p = plan->nodes[i];
-    Node::Ptr node = b.make(p, *enclosing[p.depth - 1], p.depth == 1);
+    Node* node = b.make(p, *enclosing[p.depth - 1], p.depth == 1);
     node->reserveChildren(p.children);
-    enclosing[p.depth] = node.get();
+    enclosing[p.depth] = node;
   }
 
   auto animation = engine::ActionTimeline::create();

@@ -9,7 +9,12 @@ engine::Node::Ptr firstInPreOrder(const LayoutResult& result, std::string_view n
 }
 
 LayoutResult::LayoutResult(std::shared_ptr<const KeyTable> keys)
-    : style_(LayoutStyle::Keyed), keys_(std::move(keys)), slots_(keys_->names.size()) {}
+    : style_(LayoutStyle::Keyed), keys_(std::move(keys)) {
+  const std::size_t blocks = (keys_->names.size() + kSlotBlock - 1) / kSlotBlock;
+  slots_.reserve(blocks);
+  for (std::size_t i = 0; i < blocks; ++i)
+    slots_.push_back(std::make_unique<engine::Node::Ptr[]>(kSlotBlock));
+}
 
 bool LayoutResult::holds(std::string_view name) const {
   if (name == "root" || name == "animation") return true;
@@ -22,7 +27,7 @@ bool LayoutResult::holds(std::string_view name) const {
 engine::Node::Ptr LayoutResult::node(std::string_view name) const {
   if (name == "root") return root_;
   if (keys_) {
-    if (auto it = keys_->slots.find(name); it != keys_->slots.end()) return slots_[it->second];
+    if (auto it = keys_->slots.find(name); it != keys_->slots.end()) return slot(it->second);
   } else if (auto it = nodes_.find(name); it != nodes_.end()) {
     return it->second;
   }

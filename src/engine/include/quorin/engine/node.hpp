@@ -100,6 +100,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   /// is null, already has a parent, or is this node or one of its ancestors.
   /// A child added to a running node starts running with its subtree.
   void addChild(const Ptr& child);
+  /// The same, taking over the caller's reference (left as it was on error).
+  void addChild(Ptr&& child);
   /// Makes room for n children without changing the tree.
   void reserveChildren(std::size_t n) { children_.reserve(n); }
   void addChild(const Ptr& child, int localZOrder);
@@ -296,12 +298,14 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   };
 
   void refreshChildLayouts();
-  void attach(const Ptr& child, int z, std::optional<int> tag);
+  void attach(Ptr&& child, int z, std::optional<int> tag);
   void enterTree(Context& ctx);
   void exitTree(bool cleanup);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
-  Ptr cloneTree(std::map<const Node*, Node*>& copies) const;
+  // Copies the subtree; records each copy in `copies` when given.
+  Ptr cloneTree(std::map<const Node*, Node*>* copies) const;
+  bool subtreeHasValues() const;
 
   NodeKind kind_;
   std::string name_;

@@ -58,7 +58,7 @@ class LayoutResult {
   /// Keyed results: stores the node under the name, replacing an earlier one.
   void storeNode(const std::string& name, engine::Node::Ptr node);
   /// Keyed results with a key table: stores the node in its key's slot.
-  void storeSlot(std::size_t slot, engine::Node::Ptr node) { slots_[slot] = std::move(node); }
+  void storeSlot(std::size_t slot, engine::Node::Ptr node) { this->slot(slot) = std::move(node); }
   /// Keyed results: stores the timeline under its kind's key.
   void storeTimeline(engine::Timeline::Ptr timeline);
   void setAnimation(engine::ActionTimeline::Ptr a) { animation_ = std::move(a); }
@@ -72,7 +72,12 @@ class LayoutResult {
   std::map<std::string, engine::Node::Ptr, std::less<>> nodes_;
   std::vector<std::string> keyOrder_;
   std::shared_ptr<const KeyTable> keys_;
-  std::vector<engine::Node::Ptr> slots_;
+  // The slots in blocks of kSlotBlock (512 bytes): one block for hundreds of
+  // keys is a large request, on which the allocator first merges the small
+  // blocks an earlier tree freed, which the nodes made next would reuse.
+  static constexpr std::size_t kSlotBlock = 32;
+  std::vector<std::unique_ptr<engine::Node::Ptr[]>> slots_;
+  engine::Node::Ptr& slot(std::size_t i) const { return slots_[i / kSlotBlock][i % kSlotBlock]; }
   std::map<engine::TimelineKind, engine::Timeline::Ptr> timelines_;
   NamedNodeLookup lookup_;
 };
