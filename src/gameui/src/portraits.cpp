@@ -197,6 +197,15 @@ void isDynamicSkinWithDt(const engine::Widget::Ptr& img, const Value& skinId, co
   if (dt.asNumber() != std::optional<double>(1.0)) return;
   const std::optional<PathId> id = pathIdOf(skinId);
   if (!id) return;
+  // The id ends the skeleton's file stem: it may not reach another folder.
+  PathId::Buffer buf;
+  const std::string_view written = id->write(buf);
+  if (written.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
+      written.find("..") != std::string_view::npos) {
+    app::trace("isDynamicSkinWithDt: skin id \"" + std::string(written) +
+               "\" is not a plain file stem");
+    return;
+  }
   const bool wife = dressType.asNumber() == std::optional<double>(kWifeDress);
   const std::string_view stem = !wife                    ? kServantStem
                                 : isExactlyTrue(nodress) ? kWifeNodressStem
