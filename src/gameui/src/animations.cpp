@@ -14,6 +14,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "node_values.hpp"
+#include "script_values.hpp"
 
 namespace quorin::gameui {
 
@@ -43,14 +44,6 @@ e::Action::Ptr scaleStep(const Value& args) {
   return e::ScaleTo::create(*time, *x, *y);
 }
 
-Value colourValue(e::Color3 c) {
-  auto t = zero::Table::make();
-  t->set(Value("r"), Value(int{c.r}));
-  t->set(Value("g"), Value(int{c.g}));
-  t->set(Value("b"), Value(int{c.b}));
-  return Value(std::move(t));
-}
-
 std::optional<e::Color3> colourOf(const Value& v) {
   const zero::Table* t = v.asTable();
   if (!t) return std::nullopt;
@@ -73,7 +66,7 @@ void grayTree(e::Node& node, bool gray, e::Color3 txtcol) {
       w.setRendererState(gray ? 1 : 0);
       continue;
     }
-    if (!w.hasValue(kRealColour)) setNodeValue(w, kRealColour, colourValue(w.color()));
+    if (!w.hasValue(kRealColour)) setNodeValue(w, kRealColour, colorValue(w.color()));
     if (gray) {
       w.setColor(txtcol);
     } else if (auto c = colourOf(nodeValue(w, kRealColour))) {

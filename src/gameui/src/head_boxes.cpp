@@ -19,6 +19,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "node_values.hpp"
+#include "script_values.hpp"
 
 namespace quorin::gameui {
 
@@ -48,10 +49,7 @@ std::optional<std::int64_t> wholeNumber(const Value& v) {
 std::optional<std::string> plainStem(const Value& v) {
   if (auto n = wholeNumber(v)) return std::to_string(*n);
   const auto t = v.asText();
-  if (!t || t->empty() ||
-      t->find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
-      t->find("..") != std::string_view::npos)
-    return std::nullopt;
+  if (!t || t->empty() || reachesOtherFolder(*t)) return std::nullopt;
   return std::string(*t);
 }
 

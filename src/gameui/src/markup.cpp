@@ -14,6 +14,8 @@
 #include <quorin/gameui/literal.hpp>
 #include <quorin/zero/table.hpp>
 
+#include "script_values.hpp"
+
 namespace quorin::gameui {
 
 namespace {
@@ -493,14 +495,6 @@ struct Arg<std::vector<engine::RichElementText>> {
 };
 
 }  // namespace adapt_detail
-
-Value colorValue(engine::Color3 c) {
-  zero::TableRef t = zero::Table::make();
-  t->set(Value("r"), Value(static_cast<int>(c.r)));
-  t->set(Value("g"), Value(static_cast<int>(c.g)));
-  t->set(Value("b"), Value(static_cast<int>(c.b)));
-  return Value(std::move(t));
-}
 
 // ---- markup writers ----------------------------------------------------------------
 

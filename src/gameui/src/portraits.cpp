@@ -10,6 +10,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "portrait_values.hpp"
+#include "script_values.hpp"
 
 namespace quorin::gameui {
 
@@ -200,8 +201,7 @@ void isDynamicSkinWithDt(const engine::Widget::Ptr& img, const Value& skinId, co
   // The id ends the skeleton's file stem: it may not reach another folder.
   PathId::Buffer buf;
   const std::string_view written = id->write(buf);
-  if (written.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
-      written.find("..") != std::string_view::npos) {
+  if (reachesOtherFolder(written)) {
     app::trace("isDynamicSkinWithDt: skin id \"" + std::string(written) +
                "\" is not a plain file stem");
     return;

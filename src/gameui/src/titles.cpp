@@ -11,6 +11,7 @@
 
 #include "node_values.hpp"
 #include "portrait_values.hpp"
+#include "script_values.hpp"
 
 namespace quorin::gameui {
 
@@ -72,14 +73,6 @@ constexpr TitleChatBg kTitleChatBgs[] = {
     {12, 1}, {17, 1}, {20, 1}, {23, 1}, {25, 1}, {27, 1}, {30, 1},
     {31, 1}, {33, 1}, {22, 2}, {29, 2}, {35, 3}, {36, 3}, {37, 3},
 };
-
-Value colorValue(Color3 c) {
-  auto t = zero::Table::make();
-  t->set(Value("r"), Value(static_cast<int>(c.r)));
-  t->set(Value("g"), Value(static_cast<int>(c.g)));
-  t->set(Value("b"), Value(static_cast<int>(c.b)));
-  return Value(t);
-}
 
 Results getChenghaoColorEntry(const Value& chenghao) {
   const ChenghaoColor c = getChenghaoColor(chenghao);
