@@ -28,7 +28,9 @@
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value_json.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
+
+#include "commands.hpp"
 
 namespace quorin::tools {
 

@@ -20,7 +20,7 @@
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value_json.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

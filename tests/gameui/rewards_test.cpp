@@ -14,7 +14,7 @@
 #include <quorin/gameui/helper_table.hpp>
 #include <quorin/zero/table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

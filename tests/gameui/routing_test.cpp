@@ -11,7 +11,7 @@
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

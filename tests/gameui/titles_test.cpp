@@ -13,7 +13,7 @@
 #include <quorin/gameui/loaders.hpp>
 #include <quorin/zero/table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

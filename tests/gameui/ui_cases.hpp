@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui::testing {
 

@@ -14,7 +14,7 @@
 
 #include <quorin/gameui/adapt.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::tools {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,6 @@
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 #include <quorin/zero/value.hpp>
-
-#include "commands.hpp"
 
 namespace quorin::tools {
 
@@ -59,6 +58,7 @@ nlohmann::ordered_json runUiCall(std::string_view line, const gameui::HelperTabl
 /// Runs every line of `in`, writing one output line each to `out`; blank
 /// lines are skipped. With "--list", prints the table's names instead.
 /// Returns 0 unless `in` could not be read.
-int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err);
+int runUiStream(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace quorin::tools
