@@ -1,5 +1,6 @@
 // quorin ui [--list]: calls of the helper table from JSON lines.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -943,7 +944,10 @@ int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& er
   int code = 0;
   if (options(args, out, err, table, code)) return code;
   LineReader lines([&in](char* to, std::size_t n) -> std::ptrdiff_t {
-    in.read(to, static_cast<std::streamsize>(n));
+    // What the buffer holds first, so that a read error past it loses none of it.
+    const std::streamsize held = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    const auto want = static_cast<std::streamsize>(n);
+    in.read(to, held > 0 ? std::min(held, want) : want);
     if (in.gcount() > 0) return in.gcount();
     return in.bad() ? -1 : 0;
   });
