@@ -179,6 +179,8 @@ class CallEnv {
   // In the order of the format's table.
   static std::span<const EnvKey> envKeys();
 
+ private:
+  // The setters of the env keys, each given the value and where it is.
   void setCheckSkin(const Json& v, const std::string& where) {
     const bool digits = v.is_string() && !v.get<std::string>().empty() &&
                         v.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
@@ -327,6 +329,7 @@ class CallEnv {
     advanceFrames_ = v.get<std::int64_t>();
   }
 
+ public:
   /// The arguments: "$name" texts, anywhere in them, become the env's node
   /// or callback of that name.
   std::vector<Value> arguments(const Json& args) {
