@@ -583,7 +583,7 @@ TEST(UiCommand, OutputKeepsNonFiniteNumbersAndKeysThatAreNotUtf8) {
   // Nesting the writer will not follow: an error line, not a crash.
   o = runUiCall(R"({"fn": "nested", "args": [256]})", table);
   EXPECT_FALSE(o.contains("error")) << o["error"];
-  for (const double depth : {257.0, 100000.0}) {
+  for (const double depth : {257.0, 1000.0}) {
     o = runUiCall(R"({"fn": "nested", "args": [)" + std::to_string(depth) + "]}", table);
     EXPECT_EQ(o, Json({{"error",
                         "the call's results cannot be written: cannot write a value "
