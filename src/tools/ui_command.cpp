@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <istream>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
