@@ -6,11 +6,21 @@
 
 #include <string>
 
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 namespace {
 
-using quorin::stu::create;
+using quorin::stu::LayoutLibrary;
+
+// The benchmarks' own library: the embedded modules and the catalogue below.
+LayoutLibrary& library() {
+  static LayoutLibrary lib;
+  return lib;
+}
+
+quorin::stu::LayoutResult create(const char* module) {
+  return quorin::stu::create(library(), module);
+}
 
 // A keyed catalogue: 76 groups under the top node, holding 745 pictures in
 // all (sprites with a blend function, image views at their layout size);
@@ -43,11 +53,11 @@ const char* catalogue() {
       }
       groups += "]}";
     }
-    quorin::stu::registerModule("bench/catalogue", R"({"module": "stu/bench/catalogue",
+    library().registerModule("bench/catalogue", R"({"module": "stu/bench/catalogue",
       "style": "keyed", "file": "catalogue.json", "designSize": [960, 640],
       "animation": {"duration": 0, "speed": 1.0},
       "root": {"kind": "node", "name": "Scene", "children": [)" +
-                                                       groups + "]}}");
+                                                    groups + "]}}");
     return true;
   }();
   (void)registered;
@@ -93,7 +103,7 @@ BENCHMARK(BM_CloneNewMainViewTree);
 const bool kShipped = [] {
   for (const char* m : {"res/res", "res/tamo", "res/drask", "dress/skinRes", "courtyard/textures",
                         "res/pesk", "chat/Node", "res/dorvres", "res/folen"})
-    if (quorin::stu::exists(m)) {
+    if (library().exists(m)) {
       benchmark::RegisterBenchmark((std::string("BM_Create/") + m).c_str(),
                                    [m](benchmark::State& s) { createLoop(s, m); });
       benchmark::RegisterBenchmark((std::string("BM_Clone/") + m).c_str(),

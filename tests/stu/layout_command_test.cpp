@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <quorin/stu/layout_library.hpp>
+
 #include "commands.hpp"
 
 namespace quorin::tools {
@@ -105,13 +107,38 @@ TEST(LayoutCommand, PrintsTheMembers) {
   EXPECT_EQ(plain["animation"]["timelines"], 0);
 }
 
+TEST(LayoutCommand, ListsTheModulesItCanCreateWithNoPath) {
+  for (const auto& args : {std::vector<std::string>{}, {"--list"}}) {
+    const Outcome r = layout(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string want;
+    for (const std::string& m : stu::LayoutLibrary::embeddedModules()) want += m + "\n";
+    EXPECT_EQ(r.out, want);
+    EXPECT_NE(r.out.find("stu/chat/library\n"), std::string::npos);
+    // Every listed module is one the command prints.
+    std::istringstream lines(r.out);
+    for (std::string m; std::getline(lines, m);) EXPECT_EQ(layout({m}).rc, 0) << m;
+  }
+}
+
 TEST(LayoutCommand, ReportsBadArguments) {
-  EXPECT_EQ(layout({}).rc, 2);
-  EXPECT_EQ(layout({"chat/library", "extra"}).rc, 2);
-  EXPECT_EQ(layout({"--bogus"}).rc, 2);
-  const Outcome missing = layout({"chat/nothing"});
+  for (const auto& args : std::vector<std::vector<std::string>>{{"chat/library", "extra"},
+                                                                {"--bogus"},
+                                                                {"--members"},
+                                                                {"--list", "chat/library"},
+                                                                {"--list", "--members"}}) {
+    const Outcome r = layout(args);
+    EXPECT_EQ(r.rc, 2) << args.size();
+    EXPECT_NE(r.err.find("usage: quorin layout"), std::string::npos);
+  }
+  const Outcome missing = layout({"chat/librar"});
   EXPECT_EQ(missing.rc, 1);
-  EXPECT_NE(missing.err.find("stu/chat/library"), std::string::npos);  // lists what exists
+  EXPECT_EQ(missing.out, "");
+  // Names the nearest modules and how to list them all.
+  EXPECT_NE(missing.err.find("no layout module 'chat/librar'; nearest: stu/chat/library, "),
+            std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("quorin layout --list"), std::string::npos);
 }
 
 }  // namespace
