@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +142,37 @@ TEST(LayoutCommand, ReportsBadArguments) {
             std::string::npos)
       << missing.err;
   EXPECT_NE(missing.err.find("quorin layout --list"), std::string::npos);
+}
+
+// The checked-in output of every shipped module (refresh: layout_dumps/README.md).
+TEST(LayoutDumps, MatchTheCommandForEveryShippedModule) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QUORIN_SOURCE_DIR) / "tests/stu/layout_dumps";
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.insert(entry.path().lexically_relative(dir).replace_extension().generic_string());
+  std::set<std::string> modules;
+  for (const std::string& m : stu::LayoutLibrary::embeddedModules()) {
+    SCOPED_TRACE(m);
+    const std::string below = m.substr(4);  // without "stu/"
+    modules.insert(below);
+    std::ifstream in(dir / (below + ".json"), std::ios::binary);
+    ASSERT_TRUE(in) << "no dump " << below << ".json";
+    std::ostringstream want;
+    want << in.rdbuf();
+    const Outcome r = layout({m});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    if (r.out == want.str()) continue;
+    // Name the first line that drifted.
+    std::istringstream got(r.out), kept(want.str());
+    std::string a, b;
+    int line = 1;
+    while (std::getline(got, a) && std::getline(kept, b) && a == b) ++line;
+    ADD_FAILURE() << below << ".json drifted at line " << line << ": now \"" << a << "\", dump \""
+                  << b << "\"";
+  }
+  EXPECT_EQ(files, modules);  // no module without its dump, no dump without its module
 }
 
 }  // namespace
