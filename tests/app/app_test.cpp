@@ -112,7 +112,7 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
 
-TEST(IdKey, Forms) {
+TEST(IdKey, WholeNumbersInPlainDecimalTextsAsTheyStandOtherValuesNone) {
   EXPECT_EQ(idKey(5), "5");
   EXPECT_EQ(idKey(-1), "-1");
   EXPECT_EQ(idKey(5.0), "5");
