@@ -42,6 +42,8 @@ class LayoutLibrary {
   /// The embedded modules and none registered.
   LayoutLibrary();
   ~LayoutLibrary();
+  /// Moves the modules and descriptions (which stay where they are); a
+  /// moved-from library may only be assigned to or destroyed.
   LayoutLibrary(LayoutLibrary&&) noexcept;
   LayoutLibrary& operator=(LayoutLibrary&&) noexcept;
 
