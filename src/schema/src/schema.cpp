@@ -164,8 +164,44 @@ RecordRef Schema::constructIn(const TypeDesc& t) const {
   return r;
 }
 
+// The same tree without the runtime's calls, for a runtime that nobody
+// observes: the build steps already give each field once, in declaration
+// order, with a default that is not nil, so the values are appended unchecked.
+// Records are made in the same order as above, so a reference to an undeclared
+// type fails at the same place.
+template <Build B>
+RecordRef Schema::buildIn(const TypeDesc& t) const {
+  RecordRef r = zero::Record::makeMarked(*t.shape, B);
+  zero::Record& rec = *r;
+  for (const BuildStep& s : t.steps) {
+    switch (s.kind) {
+      case Default::Kind::Number:
+      case Default::Kind::Text:
+        rec.appendUnchecked(s.scalar);
+        break;
+      case Default::Kind::Record:
+        rec.appendUnchecked(Value(buildIn<B>(resolveType(t, s))));
+        break;
+      case Default::Kind::Enum:
+        rec.appendUnchecked(Value(resolveEnum(t, s).at(s.field->value.enumIndex)));
+        break;
+      case Default::Kind::Array: {
+        Value tmpl = s.scalarTemplate ? s.scalar : Value(buildIn<Build::Data>(resolveType(t, s)));
+        if constexpr (B == Build::Data)
+          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), s.field->value.key)));
+        else
+          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), std::nullopt)));
+        break;
+      }
+    }
+  }
+  return r;
+}
+
 RecordRef Schema::construct(const TypeDesc& t, Build b) const {
-  return b == Build::Data ? constructIn<Build::Data>(t) : constructIn<Build::Lite>(t);
+  if (runtime_.observed())
+    return b == Build::Data ? constructIn<Build::Data>(t) : constructIn<Build::Lite>(t);
+  return b == Build::Data ? buildIn<Build::Data>(t) : buildIn<Build::Lite>(t);
 }
 
 RecordRef Schema::run(std::string_view makerName) const {

@@ -349,6 +349,14 @@ RecordRef Record::make(const RecordType& type) {
   return RecordRef(new (mem) Record(&type, type.fieldCount()));
 }
 
+RecordRef Record::makeMarked(const RecordType& type, Build b) {
+  if (b != Build::Data && b != Build::Lite)
+    throw Error("record `" + type.name() + "` can be marked only as a data or lite record");
+  RecordRef r = make(type);
+  r->build_ = b;
+  return r;
+}
+
 RecordRef Record::makeUntyped() {
   void* mem = detail::allocateBlock(sizeof(Record));
   return RecordRef(new (mem) Record(nullptr, 0));

@@ -140,6 +140,9 @@ class Schema {
   const zero::Enum* enumObject(std::string_view name) const;
 
   /// The generic constructor: builds a fresh record of a type in a build.
+  /// With an observer on the runtime it builds through the runtime's calls,
+  /// each one observed; without, it makes the same tree from the build steps
+  /// directly.
   zero::RecordRef construct(const TypeDesc& type, zero::Build build) const;
   /// Runs the constructor named "SCT_<type>" / "CST_<type>".
   zero::RecordRef run(std::string_view makerName) const;
@@ -160,6 +163,8 @@ class Schema {
   const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
   template <zero::Build B>
   zero::RecordRef constructIn(const TypeDesc& t) const;
+  template <zero::Build B>
+  zero::RecordRef buildIn(const TypeDesc& t) const;
   template <zero::Build B>
   zero::Value heldDefault(const TypeDesc& t, const BuildStep& s) const;
 
