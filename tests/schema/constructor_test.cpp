@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
-#include "quorin/zero/json.hpp"
+#include <quorin/error.hpp>
+#include <quorin/schema/internal/schema.hpp>
+#include <quorin/zero/json.hpp>
 
 namespace quorin::schema {
 namespace {

@@ -1,8 +1,9 @@
+#include <quorin/schema/internal/schema.hpp>
+
 #include <deque>
 
-#include "quorin/embedded.hpp"
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/embedded.hpp>
+#include <quorin/error.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> schema_files();

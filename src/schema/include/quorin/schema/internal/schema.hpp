@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "quorin/schema/quorin_data.hpp"
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/value.hpp"
+#include <quorin/schema/quorin_data.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::schema {
 
