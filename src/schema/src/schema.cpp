@@ -205,9 +205,24 @@ RecordRef Schema::construct(const TypeDesc& t, Build b) const {
   return b == Build::Data ? buildIn<Build::Data>(t) : buildIn<Build::Lite>(t);
 }
 
+std::string Schema::noConstructor(std::string_view name) const {
+  const std::string n(name);
+  std::string msg = "no constructor `" + n + "`";
+  if (findType(name)) {
+    const MakerEntry* data = findMaker("SCT_" + n);
+    const MakerEntry* lite = findMaker("CST_" + n);
+    if (data && lite)
+      msg += ": the record type `" + n + "` is built by `" + data->name + "` (data build) or `" +
+             lite->name + "` (lite build)";
+  } else if (findEnum(name)) {
+    msg += ": `" + n + "` is an enumeration, not a record type";
+  }
+  return msg;
+}
+
 RecordRef Schema::run(std::string_view makerName) const {
   const MakerEntry* m = findMaker(makerName);
-  if (!m) throw Error("no constructor `" + std::string(makerName) + "`");
+  if (!m) throw Error(noConstructor(makerName));
   if (!m->type)
     throw Error("`" + std::string(makerName) + "` is an enumeration, not a record constructor");
   return construct(*m->type, m->build);

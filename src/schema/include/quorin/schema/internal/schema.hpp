@@ -144,7 +144,9 @@ class Schema {
   /// each one observed; without, it makes the same tree from the build steps
   /// directly.
   zero::RecordRef construct(const TypeDesc& type, zero::Build build) const;
-  /// Runs the constructor named "SCT_<type>" / "CST_<type>".
+  /// Runs the constructor named "SCT_<type>" / "CST_<type>". Throws
+  /// quorin::Error for a name that is not a record constructor; for a bare
+  /// type name the message names the type's two constructors.
   zero::RecordRef run(std::string_view makerName) const;
 
   /// Tree marks derived from what SC (data build) and CS (lite build) reach;
@@ -159,6 +161,7 @@ class Schema {
       return *static_cast<const TypeDesc*>(p);
     return lookUpType(holder, s);
   }
+  std::string noConstructor(std::string_view name) const;
   const TypeDesc& lookUpType(const TypeDesc& holder, const BuildStep& s) const;
   const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
   template <zero::Build B>
