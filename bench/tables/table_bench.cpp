@@ -10,6 +10,7 @@
 #include <quorin/tables/table_store.hpp>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -83,33 +84,92 @@ void BM_LoadAutoFromFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAutoFromFiles);
 
+// How a lookup finds its row: by sheet name on the table, through a sheet
+// handle resolved once, or in a plain hash map of the same ids to row
+// pointers (the baseline).
+enum class Lookup { ByName, BySheet, UnorderedMap };
+
 // Looks up every id of the sheet in a shuffled order, one lookup per iteration.
-void rowById(benchmark::State& state, const char* tableName, const char* sheet,
-             std::vector<std::int64_t> ids) {
+void rowById(benchmark::State& state, const char* tableName, const char* sheetName,
+             std::vector<std::int64_t> ids, Lookup how) {
   TableStore store(skinDir());
   auto table = store.load("auto", tableName);
   if (!table || ids.empty()) std::abort();
+  const quorin::tables::Sheet sheet = *table->sheet(sheetName);
+  std::unordered_map<std::int64_t, const void*> map;
+  std::vector<quorin::tables::Row> rows;
+  rows.reserve(ids.size());
+  for (std::int64_t id : ids) rows.push_back(*sheet.rowById(id));
+  for (std::size_t i = 0; i < ids.size(); ++i) map.emplace(ids[i], &rows[i]);
   std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
   std::size_t i = 0;
-  for (auto _ : state) {
-    auto row = table->rowById(sheet, ids[i]);
-    benchmark::DoNotOptimize(row);
-    if (++i == ids.size()) i = 0;
+  switch (how) {
+    case Lookup::ByName:
+      for (auto _ : state) {
+        auto row = table->rowById(sheetName, ids[i]);
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
+    case Lookup::BySheet:
+      for (auto _ : state) {
+        auto row = sheet.rowById(ids[i]);
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
+    case Lookup::UnorderedMap:
+      for (auto _ : state) {
+        auto it = map.find(ids[i]);
+        const void* row = it == map.end() ? nullptr : it->second;
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_RowByIdSmallPve(benchmark::State& state) {
+std::vector<std::int64_t> smallPveIds() {
   std::vector<std::int64_t> ids;
   for (std::int64_t id = 1; id <= 10000; ++id) ids.push_back(id);
-  rowById(state, "pve", "smallPve", std::move(ids));
+  return ids;
+}
+
+std::vector<std::int64_t> storyIds() {
+  TableStore store(skinDir());
+  return store.load("auto", "story")->sheet("story_index")->ids();
+}
+
+// smallPve: no index sheet (the id map built at load); story: through story_index.
+void BM_RowByIdSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::ByName);
 }
 BENCHMARK(BM_RowByIdSmallPve);
 
+void BM_SheetRowByIdSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::BySheet);
+}
+BENCHMARK(BM_SheetRowByIdSmallPve);
+
+void BM_UnorderedMapSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::UnorderedMap);
+}
+BENCHMARK(BM_UnorderedMapSmallPve);
+
 void BM_RowByIdStory(benchmark::State& state) {
-  TableStore store(skinDir());
-  rowById(state, "story", "story", store.load("auto", "story")->sheet("story_index")->ids());
+  rowById(state, "story", "story", storyIds(), Lookup::ByName);
 }
 BENCHMARK(BM_RowByIdStory);
+
+void BM_SheetRowByIdStory(benchmark::State& state) {
+  rowById(state, "story", "story", storyIds(), Lookup::BySheet);
+}
+BENCHMARK(BM_SheetRowByIdStory);
+
+void BM_UnorderedMapStory(benchmark::State& state) {
+  rowById(state, "story", "story", storyIds(), Lookup::UnorderedMap);
+}
+BENCHMARK(BM_UnorderedMapStory);
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "quorin/tables/table.hpp"
+#include <quorin/tables/table.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,12 @@ namespace quorin::tables {
 
 namespace detail {
 const SheetData* TableData::find(std::string_view name) const noexcept {
+  const SheetData* last = lastFound.load(std::memory_order_relaxed);
+  if (last != nullptr && last->name == name) return last;
   auto it = std::lower_bound(sheets.begin(), sheets.end(), name,
                              [](const SheetData& s, std::string_view n) { return s.name < n; });
   if (it == sheets.end() || it->name != name) return nullptr;
+  lastFound.store(&*it, std::memory_order_relaxed);
   return &*it;
 }
 }  // namespace detail
@@ -92,13 +95,23 @@ std::vector<Sheet> Table::sheets() const {
   return out;
 }
 
+std::optional<Row> Sheet::rowById(std::int64_t id) const noexcept {
+  if (sheet_->byId == nullptr) return std::nullopt;  // an index sheet
+  const detail::IdMap::Entry* e = sheet_->byId->lookup(id);
+  if (e == nullptr) return std::nullopt;
+  return Row(Value(&table_->tape, e->word), e->value);
+}
+
+std::optional<Row> Sheet::rowById(double id) const noexcept {
+  std::int64_t whole;
+  if (!detail::wholeDouble(id, whole)) return std::nullopt;
+  return rowById(whole);
+}
+
 std::optional<Row> Table::rowById(std::string_view sheet, std::int64_t id) const noexcept {
   const detail::SheetData* s = data_->find(sheet);
-  if (s == nullptr || s->index) return std::nullopt;
-  const detail::IdMap& ids = s->indexSheet != nullptr ? s->indexSheet->ids : s->ids;
-  const std::uint32_t p = ids.find(id);
-  if (p >= s->rows.size()) return std::nullopt;  // also kNone
-  return Row(Value(&data_->tape, s->rows[p]), p);
+  if (s == nullptr) return std::nullopt;
+  return Sheet(data_.get(), s).rowById(id);
 }
 
 std::optional<Row> Table::rowById(std::string_view sheet, double id) const noexcept {
