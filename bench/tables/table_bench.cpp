@@ -61,6 +61,73 @@ void BM_RawParseAuto(benchmark::State& state) {
 }
 BENCHMARK(BM_RawParseAuto);
 
+// The same parse with a parser made for each file, as a load has (a loader
+// keeps nothing between loads).
+void BM_RawParseAutoFreshParser(benchmark::State& state) {
+  const AutoFiles& files = autoFiles();
+  for (auto _ : state) {
+    for (const simdjson::padded_string& bytes : files.bytes) {
+      simdjson::dom::parser parser;
+      auto root = parser.parse(bytes);
+      if (root.error()) std::abort();
+      benchmark::DoNotOptimize(root.value_unsafe());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.total));
+}
+BENCHMARK(BM_RawParseAutoFreshParser);
+
+#define QUORIN_NAME_OF(x) #x
+#define QUORIN_NAME(x) QUORIN_NAME_OF(x)
+// The implementation this source's On-Demand code is built for.
+constexpr const char* kOnDemandImplementation = QUORIN_NAME(SIMDJSON_BUILTIN_IMPLEMENTATION);
+
+// simdjson's On-Demand front end visiting every key and value of the same
+// bytes and writing nothing, with a parser made for each file: what a load
+// through On-Demand cannot go below.
+std::size_t visit(simdjson::ondemand::value value) {
+  switch (value.type().value_unsafe()) {
+    case simdjson::ondemand::json_type::object: {
+      std::size_t n = 0;
+      for (auto member : value.get_object().value_unsafe()) {
+        auto field = std::move(member).value_unsafe();
+        n += field.unescaped_key().value_unsafe().size() + visit(field.value());
+      }
+      return n;
+    }
+    case simdjson::ondemand::json_type::array: {
+      std::size_t n = 0;
+      for (auto element : value.get_array().value_unsafe()) n += visit(element.value_unsafe());
+      return n;
+    }
+    case simdjson::ondemand::json_type::number:
+      return static_cast<std::size_t>(value.get_number().value_unsafe().get_number_type());
+    case simdjson::ondemand::json_type::string:
+      return value.get_string().value_unsafe().size();
+    default:
+      return 0;
+  }
+}
+
+void BM_OnDemandVisitAuto(benchmark::State& state) {
+  const AutoFiles& files = autoFiles();
+  for (auto _ : state) {
+    for (const simdjson::padded_string& bytes : files.bytes) {
+      simdjson::ondemand::parser parser;
+      auto doc = parser.iterate(bytes).value_unsafe();
+      std::size_t n = 0;
+      for (auto member : doc.get_object().value_unsafe()) {
+        auto field = std::move(member).value_unsafe();
+        n += field.unescaped_key().value_unsafe().size() + visit(field.value());
+      }
+      benchmark::DoNotOptimize(n);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.total));
+  state.SetLabel(kOnDemandImplementation);
+}
+BENCHMARK(BM_OnDemandVisitAuto);
+
 void BM_LoadAuto(benchmark::State& state) {
   const AutoFiles& files = autoFiles();
   TableLoader loader;
