@@ -9,9 +9,7 @@
 namespace quorin::tables {
 
 namespace detail {
-const SheetData* TableData::find(std::string_view name) const noexcept {
-  const SheetData* last = lastFound.load(std::memory_order_relaxed);
-  if (last != nullptr && last->name == name) return last;
+const SheetData* TableData::search(std::string_view name) const noexcept {
   auto it = std::lower_bound(sheets.begin(), sheets.end(), name,
                              [](const SheetData& s, std::string_view n) { return s.name < n; });
   if (it == sheets.end() || it->name != name) return nullptr;
@@ -95,9 +93,16 @@ std::vector<Sheet> Table::sheets() const {
   return out;
 }
 
+namespace {
+/// The id's entry in a row sheet, or nullptr (also for an index sheet).
+[[gnu::always_inline]] inline const detail::IdMap::Entry* entryOf(const detail::SheetData* sheet,
+                                                                  std::int64_t id) noexcept {
+  return sheet->byId == nullptr ? nullptr : sheet->byId->lookup(id);
+}
+}  // namespace
+
 std::optional<Row> Sheet::rowById(std::int64_t id) const noexcept {
-  if (sheet_->byId == nullptr) return std::nullopt;  // an index sheet
-  const detail::IdMap::Entry* e = sheet_->byId->lookup(id);
+  const detail::IdMap::Entry* e = entryOf(sheet_, id);
   if (e == nullptr) return std::nullopt;
   return Row(Value(&table_->tape, e->word), e->value);
 }
@@ -111,7 +116,9 @@ std::optional<Row> Sheet::rowById(double id) const noexcept {
 std::optional<Row> Table::rowById(std::string_view sheet, std::int64_t id) const noexcept {
   const detail::SheetData* s = data_->find(sheet);
   if (s == nullptr) return std::nullopt;
-  return Sheet(data_.get(), s).rowById(id);
+  const detail::IdMap::Entry* e = entryOf(s, id);
+  if (e == nullptr) return std::nullopt;
+  return Row(Value(&data_->tape, e->word), e->value);
 }
 
 std::optional<Row> Table::rowById(std::string_view sheet, double id) const noexcept {

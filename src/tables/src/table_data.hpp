@@ -174,7 +174,14 @@ struct TableData {
   // race on it, each seeing some sheet of this table.
   mutable std::atomic<const SheetData*> lastFound{nullptr};
 
-  const SheetData* find(std::string_view name) const noexcept;
+  /// The sheet with that name, or nullptr: the sheet found last when it has
+  /// the name, else a search.
+  const SheetData* find(std::string_view name) const noexcept {
+    const SheetData* last = lastFound.load(std::memory_order_relaxed);
+    if (last != nullptr && last->name == name) return last;
+    return search(name);
+  }
+  const SheetData* search(std::string_view name) const noexcept;
 };
 
 }  // namespace quorin::tables::detail
