@@ -32,7 +32,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 #if QUORIN_TABLES_AVX2
-// Defined in one_pass_avx2.cpp, built for AVX2.
+// one_pass_avx2.cpp
 bool writeWithAvx2(const char* data, std::size_t size, std::size_t capacity, WrittenTree& tree);
 #endif
 
