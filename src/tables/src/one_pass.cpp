@@ -33,30 +33,18 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 #if QUORIN_TABLES_AVX2
 // one_pass_avx2.cpp
-bool writeWithAvx2(const char* data, std::size_t size, std::size_t capacity, WrittenTree& tree);
+bool writeWithAvx2(const char* data, std::size_t size, std::size_t capacity, TableData& table);
 #endif
 
 bool writeTree(const char* data, std::size_t size, std::size_t capacity, TableData& table) {
   if (std::string_view(data, size).starts_with(kByteOrderMark)) return false;
-  WrittenTree tree;
-  bool written;
 #if QUORIN_TABLES_AVX2
   // The On-Demand front end finds the structure with the machine's best
   // implementation; where that has AVX2, the writer is built for it too.
   const std::string& best = simdjson::get_active_implementation()->name();
-  if (best == "haswell" || best == "icelake") {
-    written = writeWithAvx2(data, size, capacity, tree);
-  } else {
-    written = writeWith(data, size, capacity, tree);
-  }
-#else
-  written = writeWith(data, size, capacity, tree);
+  if (best == "haswell" || best == "icelake") return writeWithAvx2(data, size, capacity, table);
 #endif
-  if (!written) return false;
-  table.words.reset(tree.words);
-  table.strings.reset(tree.strings);
-  table.tape = Tape{table.words.get(), table.strings.get()};
-  return true;
+  return writeWith(data, size, capacity, table);
 }
 
 }  // namespace quorin::tables::detail

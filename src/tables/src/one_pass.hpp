@@ -23,12 +23,6 @@ namespace quorin::tables::detail {
 /// where.
 bool writeTree(const char* data, std::size_t size, std::size_t capacity, TableData& table);
 
-/// A tree as a writer hands it over: blocks of std::malloc.
-struct WrittenTree {
-  std::uint64_t* words = nullptr;
-  std::uint8_t* strings = nullptr;
-};
-
 /// Whether a record below the top level, whose opening word is `opening`,
 /// names a key twice, given the hashes of its keys (which it sorts).
 bool repeatedKey(const Tape& tape, std::size_t opening, std::uint64_t* hashes, std::size_t n);

@@ -25,8 +25,8 @@ namespace od = simdjson::haswell::ondemand;
 #include "tree_writer.inl"
 }  // namespace
 
-bool writeWithAvx2(const char* data, std::size_t size, std::size_t capacity, WrittenTree& tree) {
-  return writeWith(data, size, capacity, tree);
+bool writeWithAvx2(const char* data, std::size_t size, std::size_t capacity, TableData& table) {
+  return writeWith(data, size, capacity, table);
 }
 
 }  // namespace quorin::tables::detail

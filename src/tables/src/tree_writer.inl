@@ -2,8 +2,7 @@
 // source that builds it for one set of instructions, inside an unnamed
 // namespace of quorin::tables::detail, after <simdjson.h> and with `od`
 // naming the ondemand namespace. It calls no template of the standard
-// library and hands over plain pointers, so that no code built for other
-// instructions is shared.
+// library, so that no code built for other instructions is shared.
 
 /// The text is not one the pass takes.
 struct Reject {};
@@ -37,11 +36,11 @@ class Grown {
   std::size_t size() const noexcept { return size_; }
 
   /// Gives up the elements, with `zeros` zeroed elements after them, in a
-  /// block of exactly that size, to be freed by std::free.
-  T* release(std::size_t zeros) {
+  /// block of exactly that size.
+  std::unique_ptr<T[], FreeBlock> release(std::size_t zeros) {
     resize(size_ + zeros);
     std::memset(data_ + size_, 0, zeros * sizeof(T));
-    T* out = data_;
+    std::unique_ptr<T[], FreeBlock> out(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
     return out;
@@ -125,7 +124,7 @@ class TreeWriter {
     text_.reserve(textSize / 2 + 64);
   }
 
-  void write(od::document& doc, WrittenTree& tree) {
+  void write(od::document& doc, TableData& table) {
     od::object top;
     if (doc.get_object().get(top)) throw Reject{};
     *words_.extend(1) = 0;  // the root, set below
@@ -136,8 +135,9 @@ class TreeWriter {
     *words_.extend(1) = typeBits('r');
     words_.data()[0] = typeBits('r') | (last + 1);
     if (words_.size() >= UINT32_MAX) throw Reject{};
-    tree.words = words_.release(0);
-    tree.strings = text_.release(kTextSlack);
+    table.words = words_.release(0);
+    table.strings = text_.release(kTextSlack);
+    table.tape = Tape{table.words.get(), table.strings.get()};
   }
 
  private:
@@ -319,7 +319,7 @@ class TreeWriter {
 };
 
 /// Writes the tree; see writeTree.
-bool writeWith(const char* data, std::size_t size, std::size_t capacity, WrittenTree& tree) {
+bool writeWith(const char* data, std::size_t size, std::size_t capacity, TableData& table) {
   od::parser parser;
   // Deeper text than a table may have is refused by the writer, which names
   // no limit of its own.
@@ -327,7 +327,7 @@ bool writeWith(const char* data, std::size_t size, std::size_t capacity, Written
   od::document doc;
   if (parser.iterate(data, size, capacity).get(doc)) return false;
   try {
-    TreeWriter(size).write(doc, tree);
+    TreeWriter(size).write(doc, table);
   } catch (const Reject&) {
     return false;
   }
