@@ -153,7 +153,7 @@ class TreeWriter {
 
   /// Writes a text; returns its bytes in the tree, after which at least
   /// eight bytes are readable.
-  [[gnu::always_inline]] std::string_view writeText(std::string_view s) {
+  std::string_view writeText(std::string_view s) {
     const std::size_t offset = text_.size();
     const auto length = static_cast<std::uint32_t>(s.size());
     std::uint8_t* at = text_.extend(sizeof length + s.size() + 1);
@@ -254,7 +254,7 @@ class TreeWriter {
     close(opening, ']', count);
   }
 
-  [[gnu::always_inline]] void writeNumber(od::value& value) {
+  void writeNumber(od::value& value) {
     od::number number;
     if (value.get_number().get(number)) throw Reject{};
     std::uint64_t* at = words_.extend(2);
@@ -277,7 +277,7 @@ class TreeWriter {
     }
   }
 
-  [[gnu::always_inline]] void writeValue(od::value& value, std::size_t depth, bool checkKeys) {
+  void writeValue(od::value& value, std::size_t depth, bool checkKeys) {
     od::json_type type;
     if (value.type().get(type)) throw Reject{};
     switch (type) {
