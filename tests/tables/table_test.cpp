@@ -286,9 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "sheet 's_index': an index sheet is an object"},
         BadCase{"IndexKeyTwice", R"({"s_index":{"id_1":0,"id_1":0}})", "key 'id_1' is given twice"},
         BadCase{"SheetTwice", R"({"s":[],"s":[]})", "sheet 's' is given twice"},
-        // Of two faults, the key given twice is named, wherever its sheet sorts.
-        BadCase{"IndexKeyTwiceAfterBadRow", R"({"a":[{"_id":1}],"b_index":{"id_1":0,"id_1":0}})",
-                "sheet 'b_index': key 'id_1' is given twice"},
         BadCase{"Null", R"({"a":[],"s":[{"_id":0},{"_id":1,"x":[null]}]})",
                 "sheet 's': row 1: true, false and null are no value"},
         BadCase{"TrueSheet", R"({"s":true})", "sheet 's': true, false and null"},

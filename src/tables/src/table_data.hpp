@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,15 +158,10 @@ struct SheetData {
 /// from the start of any text.
 inline constexpr std::size_t kTextSlack = 8;
 
-/// Frees a block of std::malloc.
-struct FreeBlock {
-  void operator()(void* block) const noexcept { std::free(block); }
-};
-
 struct TableData {
   std::string origin;
-  std::unique_ptr<std::uint64_t[], FreeBlock> words;
-  std::unique_ptr<std::uint8_t[], FreeBlock> strings;  // then kTextSlack zero bytes
+  std::unique_ptr<std::uint64_t[]> words;
+  std::unique_ptr<std::uint8_t[]> strings;  // then kTextSlack zero bytes
   Tape tape;
   std::vector<SheetData> sheets;  // sorted by name
   // The sheet a by-name lookup found last; readers on several threads may

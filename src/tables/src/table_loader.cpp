@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include <quorin/tables/table.hpp>
-#include "one_pass.hpp"
 #include "table_data.hpp"
 #include "tape.hpp"
 #include "text_scan.hpp"
@@ -376,12 +375,10 @@ void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& ori
   }
 }
 
-}  // namespace
-
-namespace detail {
-
-std::unique_ptr<TableData> treeThroughDocument(std::string_view text, bool padded,
-                                               std::string origin) {
+/// Parses and builds a table. The parser's buffers live only as long as this
+/// call; `owned`, when given, holds the text and is freed once parsed.
+std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded,
+                                              std::string origin, simdjson::padded_string* owned) {
   simdjson::dom::document doc;
   {
     simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
@@ -391,6 +388,7 @@ std::unique_ptr<TableData> treeThroughDocument(std::string_view text, bool padde
     auto root = parser.parse_into_document(doc, text.data(), text.size(), !padded);
     if (root.error()) throwSyntaxError(text, origin, root.error());
   }
+  if (owned != nullptr) *owned = simdjson::padded_string();
 
   // Copy the used part of the tape and the text bytes into buffers of their
   // own size, so the table owns exactly what it needs. The same pass finds
@@ -398,9 +396,7 @@ std::unique_ptr<TableData> treeThroughDocument(std::string_view text, bool padde
   const std::uint64_t* src = doc.tape.get();
   const std::size_t n = static_cast<std::size_t>(src[0] & detail::kPayloadMask) + 1;
   if (n >= UINT32_MAX) throw Error(origin + ": the table is too large");
-  std::unique_ptr<std::uint64_t[], detail::FreeBlock> words(
-      static_cast<std::uint64_t*>(std::malloc(n * sizeof(std::uint64_t))));
-  if (!words) throw std::bad_alloc();
+  auto words = std::make_unique_for_overwrite<std::uint64_t[]>(n);
   std::uint64_t* dst = words.get();
   dst[0] = src[0];
   dst[n - 1] = src[n - 1];
@@ -433,8 +429,7 @@ std::unique_ptr<TableData> treeThroughDocument(std::string_view text, bool padde
   auto table = std::make_unique<detail::TableData>();
   table->origin = std::move(origin);
   table->words = std::move(words);
-  table->strings.reset(static_cast<std::uint8_t*>(std::malloc(textBytes + detail::kTextSlack)));
-  if (!table->strings) throw std::bad_alloc();
+  table->strings = std::make_unique_for_overwrite<std::uint8_t[]>(textBytes + detail::kTextSlack);
   std::memcpy(table->strings.get(), doc.string_buf.get(), textBytes);
   std::memset(table->strings.get() + textBytes, 0, detail::kTextSlack);
   doc.string_buf.reset();
@@ -445,42 +440,7 @@ std::unique_ptr<TableData> treeThroughDocument(std::string_view text, bool padde
                 ": true, false and null are no value of a table");
   }
   checkUniqueKeys(table->tape, n, table->origin);
-  return table;
-}
-
-}  // namespace detail
-
-namespace {
-
-/// Parses and builds a table in one pass over the text; text the pass does
-/// not take goes through the document path, which names what is wrong and
-/// where. `padded`: the text is followed by simdjson's padding.
-std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded,
-                                              std::string origin) {
-  simdjson::padded_string copy;
-  const char* data = text.data();
-  if (!padded) {
-    copy = simdjson::padded_string(text);
-    data = copy.data();
-  }
-  auto table = std::make_unique<detail::TableData>();
-  table->origin = std::move(origin);
-  if (!detail::writeTree(data, text.size(), text.size() + simdjson::SIMDJSON_PADDING, *table)) {
-    // Raises the error; should it take the text after all, its tree is the table.
-    table = detail::treeThroughDocument(text, padded, std::move(table->origin));
-    Builder(*table).build();
-  } else {
-    try {
-      Builder(*table).build();
-    } catch (const Error&) {
-      // Where a text has several faults, the document path names the one it
-      // meets first (a key given twice in an index sheet before a fault of
-      // an earlier sheet).
-      auto named = detail::treeThroughDocument(text, padded, table->origin);
-      Builder(*named).build();
-      throw;
-    }
-  }
+  Builder(*table).build();
   return table;
 }
 
@@ -491,7 +451,8 @@ TableLoader::TableLoader() = default;
 TableLoader::~TableLoader() = default;
 
 std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::string origin) {
-  return std::shared_ptr<const Table>(new Table(parseTable(json, false, std::move(origin))));
+  return std::shared_ptr<const Table>(
+      new Table(parseTable(json, false, std::move(origin), nullptr)));
 }
 
 std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
@@ -501,7 +462,7 @@ std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& 
   }
   simdjson::padded_string bytes = std::move(text).value_unsafe();
   return std::shared_ptr<const Table>(
-      new Table(parseTable(std::string_view(bytes), true, file.string())));
+      new Table(parseTable(std::string_view(bytes), true, file.string(), &bytes)));
 }
 
 }  // namespace quorin::tables

@@ -15,10 +15,6 @@
 
 namespace quorin::tables::detail {
 
-// Internal to each source: one_pass_avx2.cpp builds these for other
-// instructions than the rest, and no copy may stand in for another.
-namespace {
-
 inline constexpr std::uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFFull;
 inline constexpr std::uint32_t kCountSaturated = 0xFFFFFF;
 
@@ -88,7 +84,5 @@ inline std::size_t memberAt(const Tape& t, std::size_t i, std::string_view name)
   }
   return 0;
 }
-
-}  // namespace
 
 }  // namespace quorin::tables::detail
