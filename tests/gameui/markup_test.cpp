@@ -1,4 +1,5 @@
 #include <quorin/gameui/markup.hpp>
+#include <quorin/gameui/rich_text.hpp>
 
 #include <cctype>
 #include <cmath>

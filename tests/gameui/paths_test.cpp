@@ -115,7 +115,7 @@ TEST(Paths, EveryBuilderIsInTheTableListedAndCovered) {
 
   std::istringstream in;
   std::ostringstream listed, err;
-  const std::vector<std::string> list{"--list"};
+  const std::vector<std::string> list{"--list", "--names"};
   ASSERT_EQ(tools::runUiStream(list, in, listed, err), 0);
   std::set<std::string> names;
   std::istringstream lines(listed.str());
