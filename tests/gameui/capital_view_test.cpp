@@ -375,7 +375,7 @@ TEST(CapitalView, BannerFollowsTheSpecialRows) {
 
 // --- paging -------------------------------------------------------------------
 
-TEST(CapitalView, PagingTable) {
+TEST(CapitalView, PagingShiftsTheWindowAndFetchesAtTheEnds) {
   struct Case {
     bool down;
     int start, end;
@@ -476,7 +476,7 @@ TEST(CapitalView, PagingWaitsForZoomFetchAndPin) {
 
 // --- touch and the per-frame step ----------------------------------------------
 
-TEST(CapitalView, MoveThreshold) {
+TEST(CapitalView, AMoveCountsOnlyBeyondTenPoints) {
   Environment env;
   Screen s(env);
   s.deliver();
@@ -879,7 +879,7 @@ TEST(CapitalView, SceneOfFourLevels) {
 
 // --- paths and the helper table -------------------------------------------------
 
-TEST(CapitalView, PathBuilders) {
+TEST(CapitalView, PathsFollowTheTypesFolderAndTheLevel) {
   const struct {
     const char* fn;
     Value type, lv;

@@ -217,7 +217,7 @@ TEST_F(Markup, EveryColourCode) {
   for (char c : std::string("RSZacmz0#")) EXPECT_FALSE(colorOfCode(c)) << c;
 }
 
-TEST_F(Markup, ChatColours) {
+TEST_F(Markup, ChatColourIsTheTableOrASafeTextElseTheDefault) {
   const std::pair<Value, const char*> cases[] = {
       {colorValue({255, 0, 16}), "#FF0010"},
       {colorValue({0, 0, 0}), "#000000"},
@@ -239,7 +239,7 @@ TEST_F(Markup, ChatColours) {
   EXPECT_EQ(formatStrForChat(std::nullopt, Value("#FF0000")), "<div fontcolor=#FF0000></div>");
 }
 
-TEST_F(Markup, Emoticons) {
+TEST_F(Markup, OutermostBracketNamesWithAFileBecomeImages) {
   const std::string smile = img("smile");
   const TextCase cases[] = {
       {"[smile] and [smile]", smile + " and " + smile},
@@ -281,7 +281,7 @@ TEST_F(Markup, RunsToDivisions) {
   EXPECT_THROW(ui->call("txts2html", {Value(Table::makeList({Value(1)}))}), Error);
 }
 
-TEST_F(Markup, Links) {
+TEST_F(Markup, AddressesInBracesWithHttpBecomeLinks) {
   const std::string a = "<a id=123 fontcolor=#00ff00>";
   const TextCase cases[] = {
       {"see {http://a.b/c?x=1%20(2)-y}", "see " + a + "http://a.b/c?x=1%20(2)-y</a>"},
@@ -302,7 +302,7 @@ TEST_F(Markup, Links) {
     EXPECT_EQ(getRichTxtWithLinkFormatStr(c.in), "<div>" + c.want + "</div>") << c.in;
 }
 
-TEST_F(Markup, CharacterSplit) {
+TEST_F(Markup, CharactersSplitByTheirLeadByte) {
   using Chars = std::vector<std::string>;
   struct Case {
     std::string in;
@@ -334,7 +334,7 @@ TEST_F(Markup, CharacterSplit) {
   EXPECT_EQ(r[1], Value(5));
 }
 
-TEST_F(Markup, LineBreaking) {
+TEST_F(Markup, LinesBreakBeforeTheCharacterThatOverflows) {
   const std::string zh = "\xe4\xb8\xad", wen = "\xe6\x96\x87", zi = "\xe5\xad\x97";
   struct Case {
     std::string in;
@@ -431,7 +431,7 @@ TEST_F(Markup, ColoursFromTheLanguagePack) {
   EXPECT_EQ(green.asTable()->size(), 3u);
 }
 
-TEST_F(Markup, RichTextWidgets) {
+TEST_F(Markup, RichTextsReplaceThePanelsChildrenAtItsSize) {
   auto pnl = engine::Panel::create();
   pnl->setContentSize({200, 100});
   pnl->addChild(engine::Node::create());
