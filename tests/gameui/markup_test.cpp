@@ -590,7 +590,21 @@ TEST(MarkupUi, CallsThroughTheTool) {
       {R"({"fn": "createEditBox", "args": ["$p", "hi", null, "ph", 20, 4],
            "env": {"nodes": {"p": {"kind": "panel", "width": 50, "height": 40}}}})",
        R"({"returns": []})"},
+      {R"({"fn": "RET", "args": ["one"]})",
+       R"({"returns": [{"tag": 1, "color": {"r": 0, "g": 0, "b": 0}, "opacity": 255,
+           "text": "one", "fontName": "assetsRes/xtzt.ttf", "fontSize": 25}]})"},
+      {R"({"fn": "createRichText2", "args": ["$s", [{"text": "x"}], 12],
+           "env": {"nodes": {"s": {"kind": "scrollView", "width": 50, "height": 40}}}})",
+       R"({"args_after": ["$s", [{"text": "x"}], 12]})"},
   };
+  // Every helper of the two files has a call here.
+  std::set<std::string> called;
+  for (const Case& c : cases) called.insert(Json::parse(c.line)["fn"].get<std::string>());
+  for (const HelperDef& d : HelperTable::get()->entries()) {
+    if (d.header == "quorin/gameui/markup.hpp" || d.header == "quorin/gameui/rich_text.hpp") {
+      EXPECT_TRUE(called.count(std::string(d.name))) << d.name << " has no call";
+    }
+  }
   for (const Case& c : cases) {
     Json out = tools::runUiCall(c.line);
     ASSERT_FALSE(out.contains("error")) << c.line << "\n" << out;
@@ -606,6 +620,11 @@ TEST(MarkupUi, CallsThroughTheTool) {
       R"({"fn": "createEditBox", "args": ["$p", "hi", null, "ph", 20, 4],
           "env": {"nodes": {"p": {"kind": "panel", "width": 50, "height": 40}}}})");
   EXPECT_EQ(p["nodes"]["p"]["children"][0]["name"], "editMes") << p;
+  Json sv = tools::runUiCall(
+      R"({"fn": "createRichText2", "args": ["$s", [{"text": "x"}], 12],
+          "env": {"nodes": {"s": {"kind": "scrollView", "width": 50, "height": 40}}}})");
+  ASSERT_EQ(sv["nodes"]["s"]["children"].size(), 1u) << sv;
+  EXPECT_EQ(sv["nodes"]["s"]["children"][0]["kind"], "richText") << sv;
 }
 
 }  // namespace
