@@ -1,6 +1,7 @@
 #include <quorin/gameui/head_boxes.hpp>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -565,6 +567,11 @@ TEST(HeadBoxTable, EveryHelperThroughTheUiTool) {
            "env":{"nodes":{"box":{}}}})",
        Json::array()},
   };
+  // With the figures, masks and rectangle below, every helper of the file.
+  std::set<std::string> called{"getRoleImg", "getCountryRoleImg", "getHeadImg", "getHeadImg1",
+                               "drawrect"};
+  for (const auto& r : rows) called.insert(Json::parse(r.call)["fn"].get<std::string>());
+  testing::expectEveryHelperOf("head_boxes", called, "this test");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.call);
     const Json out = tools::runUiCall(Json::parse(r.call).dump());

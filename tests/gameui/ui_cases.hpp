@@ -112,19 +112,26 @@ inline void runUiCases(const std::string& file) {
   }
 }
 
-/// Every helper of the table declared in <quorin/gameui/`group`.hpp> is
-/// called by at least one case of `file` (the group is not empty).
-inline void expectEveryHelperHasACase(const std::string& file, const std::string& group) {
-  std::set<std::string> called;
-  for (const UiCase& c : readUiCases(file)) called.insert(c.call.value("fn", ""));
+/// Every helper of the table declared in <quorin/gameui/`group`.hpp> is one
+/// of `called` (and the group is not empty).
+inline void expectEveryHelperOf(const std::string& group, const std::set<std::string>& called,
+                                const std::string& where) {
   const std::string header = "quorin/gameui/" + group + ".hpp";
   std::size_t helpers = 0;
   for (const HelperDef& d : HelperTable::get()->entries()) {
     if (d.header != header) continue;
     ++helpers;
-    EXPECT_TRUE(called.count(std::string(d.name))) << d.name << " has no case in " << file;
+    EXPECT_TRUE(called.count(std::string(d.name))) << d.name << " has no call in " << where;
   }
   EXPECT_GT(helpers, 0u) << header;
+}
+
+/// Every helper of the table declared in <quorin/gameui/`group`.hpp> is
+/// called by at least one case of `file`.
+inline void expectEveryHelperHasACase(const std::string& file, const std::string& group) {
+  std::set<std::string> called;
+  for (const UiCase& c : readUiCases(file)) called.insert(c.call.value("fn", ""));
+  expectEveryHelperOf(group, called, file);
 }
 
 }  // namespace quorin::gameui::testing
