@@ -17,6 +17,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -265,6 +266,11 @@ TEST(RewardsTool, EachHelperRunsThroughTheUiTool) {
       R"({"fn": "txtBtn", "args": ["$b", "Go"], "env": {"nodes": {"b": {"kind": "button"}}}})");
   ASSERT_FALSE(btn.contains("error")) << btn;
   EXPECT_NE(btn["nodes"]["b"].dump().find("Go"), std::string::npos) << btn["nodes"]["b"];
+
+  testing::expectEveryHelperOf(
+      "rewards",
+      {"showRewardItems", "createItem", "getThingIcon", "showWindow8", "setFloatItem", "txtBtn"},
+      "this test");
 }
 
 }  // namespace
