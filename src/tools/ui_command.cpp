@@ -883,7 +883,7 @@ class LineReader {
   bool done_ = false, failed_ = false;
 };
 
-constexpr const char* kUsage = "usage: quorin ui [--list] < calls.jsonl\n";
+constexpr const char* kUsage = "usage: quorin ui [--list [--names]] < calls.jsonl\n";
 
 // Runs the calls of `lines`; `readError` names a read error.
 int runLines(LineReader& lines, std::ostream& out, std::ostream& err,
@@ -915,18 +915,26 @@ int runLines(LineReader& lines, std::ostream& out, std::ostream& err,
 // Handles the options: true, with `code` set, when the run ends with them.
 bool options(Args args, std::ostream& out, std::ostream& err, const gameui::HelperTable& table,
              int& code) {
-  bool list = false;
+  bool list = false, names = false;
   for (const std::string& a : args) {
     if (a == "--list") {
       list = true;
+    } else if (a == "--names") {
+      names = true;
     } else {
       err << kUsage;
       code = 2;
       return true;
     }
   }
+  if (names && !list) {
+    err << kUsage;
+    code = 2;
+    return true;
+  }
   if (list) {
-    for (const auto& d : table.entries()) out << d.name << "\n";
+    for (const auto& d : table.entries())
+      out << (names ? std::string(d.name) : gameui::describe(d)) << "\n";
     code = 0;
     return true;
   }

@@ -79,7 +79,8 @@ nlohmann::ordered_json runUiCall(std::string_view line, const gameui::HelperTabl
 /// Runs every line of `in`, writing one output line each to `out` and
 /// flushing it; blank lines are skipped, and a line longer than
 /// kMaxUiLineBytes gets an error line and is read past. With "--list",
-/// prints the table's names instead. Returns 0, or 1 when `in` could not be
+/// prints the table's entries instead (one gameui::describe line each), with
+/// "--list --names" only their names. Returns 0, or 1 when `in` could not be
 /// read (said on `err`) or `out` failed a write (the run stops there, for
 /// the caller to say).
 int runUiStream(std::span<const std::string> args, std::istream& in, std::ostream& out,
