@@ -56,19 +56,6 @@ std::string_view kindName(NodeKind kind) {
   return "node";
 }
 
-Rect AffineTransform::apply(const Rect& r) const {
-  const Vec2 p[4] = {apply(Vec2{r.minX(), r.minY()}), apply(Vec2{r.maxX(), r.minY()}),
-                     apply(Vec2{r.minX(), r.maxY()}), apply(Vec2{r.maxX(), r.maxY()})};
-  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-  for (const Vec2& q : p) {
-    x0 = std::min(x0, q.x);
-    x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y);
-    y1 = std::max(y1, q.y);
-  }
-  return {{x0, y0}, {x1 - x0, y1 - y0}};
-}
-
 Node::Node(NodeKind kind) : kind_(kind) {}
 
 Node::Node(const Node& other)
@@ -491,49 +478,6 @@ Node::Ptr Node::nodeValue(std::string_view key) const {
 void Node::eraseValue(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
-}
-
-// --- layout component -----------------------------------------------------
-
-Placement derivePlacement(Vec2 position, Vec2 anchor, Size size, Size parentSize) {
-  Placement p;
-  p.margins.left = position.x - anchor.x * size.width;
-  p.margins.bottom = position.y - anchor.y * size.height;
-  p.margins.right = parentSize.width - p.margins.left - size.width;
-  p.margins.top = parentSize.height - p.margins.bottom - size.height;
-  if (parentSize.width != 0) {
-    p.percentPosition.x = position.x / parentSize.width;
-    p.percentSize.width = size.width / parentSize.width;
-  }
-  if (parentSize.height != 0) {
-    p.percentPosition.y = position.y / parentSize.height;
-    p.percentSize.height = size.height / parentSize.height;
-  }
-  return p;
-}
-
-Size LayoutComponent::size() const { return owner_->contentSize(); }
-
-void LayoutComponent::setSize(Size s) {
-  layoutSize_ = s;
-  owner_->applyLayoutSize(s);
-}
-
-void LayoutComponent::setPercentPosition(Vec2 p) {
-  percentPosition_ = p;
-  refreshLayout();
-}
-
-void LayoutComponent::refreshLayout() {
-  const Node* parent = owner_->parent();
-  if (!parent || (!percentX_ && !percentY_)) return;
-  const Size ps = parent->contentSize();
-  Vec2 pos = owner_->position();
-  // A parent without a size on an axis gives no percentage to follow.
-  if (percentX_ && ps.width != 0) pos.x = percentPosition_.x * ps.width;
-  if (percentY_ && ps.height != 0) pos.y = percentPosition_.y * ps.height;
-  owner_->setPosition(pos);
-  margins_ = derivePlacement(pos, owner_->anchorPoint(), owner_->contentSize(), ps).margins;
 }
 
 }  // namespace quorin::engine

@@ -1,51 +1,11 @@
-// The frame clock, the scheduler and the context.
+#include <quorin/engine/scheduler.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <string>
 
-#include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
-#include <quorin/error.hpp>
+#include <quorin/engine/node.hpp>
 
 namespace quorin::engine {
-
-int frameCount(double seconds) {
-  if (!(seconds > 0)) return 0;
-  const double frames = std::round(seconds * kFramesPerSecond);
-  return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
-}
-
-// --- clock ------------------------------------------------------------------
-
-void FrameClock::stepFrames(int n) {
-  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
-  for (int i = 0; i < n; ++i) {
-    stepping_ = true;
-    ++frame_;
-    try {
-      ctx_.scheduler().runFrame(frame_);
-    } catch (...) {
-      stepping_ = false;
-      ctx_.scheduler().compact();
-      throw;
-    }
-    stepping_ = false;
-    ctx_.scheduler().compact();
-  }
-}
-
-void FrameClock::stepSeconds(double seconds) {
-  if (!(seconds > 0)) return;
-  double total = carry_ + seconds * kFramesPerSecond;
-  double whole = std::floor(total);
-  if (total - whole > 1 - 1e-9) whole += 1;
-  carry_ = std::max(0.0, total - whole);
-  if (carry_ < 1e-9) carry_ = 0;
-  stepFrames(static_cast<int>(whole));
-}
-
-// --- scheduler --------------------------------------------------------------
 
 Scheduler::~Scheduler() = default;
 
@@ -202,40 +162,6 @@ void Scheduler::compact() {
   retiredActions_.clear();
   retiredUpdates_.clear();
   retiredCalls_.clear();
-}
-
-// --- context ----------------------------------------------------------------
-
-Context::Context(const platform::PlatformOptions& options)
-    : platform_(options), scene_(Node::create()) {
-  scene_->setContentSize(visibleSize());
-  scene_->enterTree(*this);
-  touch_.setRoot(scene_.get());
-}
-
-void Context::setVisibleSize(Size s) {
-  auto* screen = platform_.defaultScreen();
-  if (!screen) throw Error("setVisibleSize: the host replaced the screen service");
-  if (!(s.width >= 0 && s.height >= 0 && std::isfinite(s.width) && std::isfinite(s.height)))
-    throw Error("setVisibleSize: " + std::to_string(s.width) + " x " + std::to_string(s.height) +
-                " is not a size");
-  screen->setVisibleSize(s);
-  scene_->setContentSize(s);
-}
-
-Context::~Context() {
-  scene_->exitTree(true);
-  scheduler_.compact();
-}
-
-void Context::runWithScene(Node::Ptr scene) {
-  if (!scene) throw Error("runWithScene: null scene");
-  if (scene->parent() || scene->context_)
-    throw Error("runWithScene: node '" + scene->name() + "' already lies in a tree");
-  scene_->exitTree(true);
-  scene_ = std::move(scene);
-  scene_->enterTree(*this);
-  touch_.setRoot(scene_.get());
 }
 
 }  // namespace quorin::engine
