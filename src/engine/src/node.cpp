@@ -12,46 +12,10 @@ namespace quorin::engine {
 
 std::string_view kindName(NodeKind kind) {
   switch (kind) {
-    case NodeKind::Node:
-      return "node";
-    case NodeKind::ImageView:
-      return "imageView";
-    case NodeKind::Sprite:
-      return "sprite";
-    case NodeKind::Button:
-      return "button";
-    case NodeKind::Text:
-      return "text";
-    case NodeKind::BitmapText:
-      return "bitmapText";
-    case NodeKind::Panel:
-      return "panel";
-    case NodeKind::ListView:
-      return "listView";
-    case NodeKind::ScrollView:
-      return "scrollView";
-    case NodeKind::TextField:
-      return "textField";
-    case NodeKind::Slider:
-      return "slider";
-    case NodeKind::Armature:
-      return "armature";
-    case NodeKind::ParticleSystem:
-      return "particle";
-    case NodeKind::RichText:
-      return "richText";
-    case NodeKind::EditBox:
-      return "editBox";
-    case NodeKind::ProgressBar:
-      return "progressBar";
-    case NodeKind::ClippingNode:
-      return "clippingNode";
-    case NodeKind::DrawNode:
-      return "drawNode";
-    case NodeKind::SkeletalActor:
-      return "skeletalActor";
-    case NodeKind::Label:
-      return "label";
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) \
+  case NodeKind::kind:                                     \
+    return name;
+#include <quorin/engine/node_kinds.def>
   }
   return "node";
 }
