@@ -175,10 +175,7 @@ void Node::enterTree(Context& ctx) {
   if (context_) return;
   context_ = &ctx;
   const std::int64_t now = ctx.clock().frame();
-  for (auto& a : actions_) {
-    a->startFrame_ = now;
-    ctx.scheduler().addRunning(*a);
-  }
+  for (auto& a : actions_) ctx.scheduler().addRunning(*a);
   for (Timer& t : timers_) t.dueFrame = now - t.dueFrame;  // remaining frames become a due frame
   if (!timers_.empty()) ctx.scheduler().addWorking(*this);
   if (update_.fn) ctx.scheduler().addUpdate(*this);
@@ -239,7 +236,6 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
   if (!action) throw Error("runAction: null action for node '" + name_ + "'");
   Action* a = action.get();
   a->start(*this);
-  a->startFrame_ = context_ ? context_->clock().frame() : 0;
   actions_.push_back(std::move(action));
   if (context_) context_->scheduler().addRunning(*a);
   return a;

@@ -74,34 +74,41 @@ void Scheduler::removeUpdate(Node& n) {
   updatesDirty_ = true;
 }
 
-void Scheduler::runFrame(std::int64_t frame) {
-  // 1. Actions, in the order they started.
-  const std::size_t actions = running_.size();
-  for (std::size_t i = 0; i < actions; ++i) {
-    // The actions lie apart in memory: fetch them ahead.
-    if (i + 24 < actions)
-      if (const Action* ahead = running_[i + 24]) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-      }
-    Action* a = running_[i];
-    if (!a || a->startFrame_ >= frame) continue;
-    Node* node = a->target_;
-    if (!a->step() || a->target_ != node || a->slot_ != static_cast<std::int32_t>(i)) continue;
-    // It ended (and was not stopped meanwhile): it leaves its node.
-    auto& list = node->actions_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
-    std::unique_ptr<Action> ended = std::move(*it);
-    list.erase(it);
-    removeRunning(*ended);
-    ended->detach();
-    std::function<void()> end = ended->onEnd_ ? std::move(*ended->onEnd_) : nullptr;
-    retire(std::move(ended));
-    if (end) {
-      end();
-      retire(std::move(end));
-    }
+// One frame of the running action at index i; an action that ends leaves
+// its node and its end callback runs.
+[[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
+  Action* a = running_[i];
+  if (!a || !a->step() || a->slot_ != static_cast<std::int32_t>(i)) return;
+  // It ended and was not stopped meanwhile (a stopped action leaves the list).
+  auto& list = a->target_->actions_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
+  std::unique_ptr<Action> ended = std::move(*it);
+  list.erase(it);
+  removeRunning(*ended);
+  ended->detach();
+  std::function<void()> end = ended->onEnd_ ? std::move(*ended->onEnd_) : nullptr;
+  retire(std::move(ended));
+  if (end) {
+    end();
+    retire(std::move(end));
   }
+}
+
+void Scheduler::runFrame(std::int64_t frame) {
+  // 1. Actions, in the order they started. Those started during this frame
+  // lie past `actions`: they first run on the next frame. The actions lie
+  // apart in memory: each is fetched kAhead entries ahead (a prefetch of a
+  // null entry faults nothing).
+  constexpr std::size_t kAhead = 24;
+  const std::size_t actions = running_.size();
+  std::size_t i = 0;
+  for (; i + kAhead < actions; ++i) {
+    const auto ahead = reinterpret_cast<std::uintptr_t>(running_[i + kAhead]);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+    stepRunning(i);
+  }
+  for (; i < actions; ++i) stepRunning(i);
   const std::size_t nodes = working_.size();
   // 2. Updates, by priority.
   const std::size_t count = updates_.size();

@@ -75,11 +75,11 @@ class Action {
   virtual void update(double t) = 0;
   /// One frame: applies the action at the next t; true when it has ended.
   bool step() {
-    if (frames_ == kForever) return stepForever();
-    ++elapsed_;
-    const bool last = elapsed_ >= frames_;
-    update(last ? 1.0 : elapsed_ * perFrame_);
-    return last;
+    if (++elapsed_ < frames_) {
+      update(elapsed_ * perFrame_);
+      return false;
+    }
+    return finalStep();  // the last step, or one of an action that never ends
   }
   /// Lets go of the target (stopped, or its node is gone).
   virtual void detach() { target_ = nullptr; }
@@ -97,7 +97,7 @@ class Action {
  private:
   friend class Node;
   friend class Scheduler;
-  std::int64_t startFrame_ = 0;
+  bool finalStep();
   int tag_ = -1;
   std::int32_t slot_ = -1;                        // index in the scheduler's running list
   std::unique_ptr<std::function<void()>> onEnd_;  // rare: kept out of line

@@ -47,6 +47,7 @@ class Scheduler {
   };
 
   void runFrame(std::int64_t frame);
+  void stepRunning(std::size_t i);
   void addRunning(Action& a);
   void removeRunning(Action& a);
   void addWorking(Node& n);
