@@ -47,7 +47,9 @@ enum class Ease : std::uint8_t { BackOut, BackIn, SineIn, SineInOut };
 /// sine-in 1 - cos(t pi/2), sine-in-out (1 - cos(t pi)) / 2.
 double ease(Ease kind, double t);
 
-class Action {
+// Aligned to a cache line: a frame step touches every running action, and
+// an action that starts on a line boundary spans the fewest lines.
+class alignas(64) Action {
  public:
   using Ptr = std::unique_ptr<Action>;
   /// The frames of RepeatForever.
