@@ -394,6 +394,8 @@ Vec2 Node::convertToNodeSpace(Vec2 world) const {
   return nodeToWorldTransform().inverted().apply(world);
 }
 
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
 bool Node::isVisibleInTree() const {
   for (const Node* n = this; n; n = n->parent_)
     if (!n->visible_) return false;

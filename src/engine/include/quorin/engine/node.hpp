@@ -204,7 +204,13 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Rect boundingBox() const;
   /// The node's box in world space, as a bounding box.
   Rect worldBoundingBox() const;
+  /// A point of world space in this node's own coordinates (origin at the
+  /// lower-left corner of its box).
   Vec2 convertToNodeSpace(Vec2 world) const;
+  /// A point of this node's own coordinates in world space; the inverse of
+  /// convertToNodeSpace. The middle of a node's box in world space is
+  /// convertToWorldSpace(Rect{{}, contentSize()}.middle()).
+  Vec2 convertToWorldSpace(Vec2 local) const;
 
   /// Size as set by a layout component. A kind that sizes itself (an
   /// auto-sized text) may keep its own size instead.
