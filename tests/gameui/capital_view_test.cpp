@@ -931,6 +931,12 @@ TEST(CapitalView, AllThirteenInTheTableTakeWhateverTheScreenPasses) {
             Value("assetsRes/res/jingcheng/jc/itemlv2_B.png"));
 }
 
+TEST(CapitalViewCases, ThroughTheUiTool) { testing::runUiCases("capital_view.jsonl"); }
+
+TEST(CapitalViewCases, EveryHelperHasACase) {
+  testing::expectEveryHelperHasACase("capital_view.jsonl", "capital_view");
+}
+
 using Json = nlohmann::ordered_json;
 
 TEST(CapitalView, ThroughTheUiTool) {
