@@ -500,7 +500,7 @@ TEST(CapitalView, AMoveCountsOnlyBeyondTenPoints) {
   }
 }
 
-TEST(CapitalView, SecondFingerAndCancelledTouch) {
+TEST(CapitalView, ASecondFingerIsClaimedButIgnoredAndACancelIsNoRelease) {
   Environment env;
   Screen s(env);
   s.deliver();
@@ -773,7 +773,7 @@ TEST(CapitalView, MissingRowsLevelsAndSlotsDoNothingForThatEntry) {
   }
 }
 
-TEST(CapitalView, WhateverTheScreenPasses) {
+TEST(CapitalView, OddArgumentsDoNoHarmAndAHugeLevelStopsAtTheLargestMap) {
   Environment env;
   const Value odd[] = {Value(), Value(5), Value("parame"), Value(Table::make())};
   for (const Value& p : odd) {
