@@ -122,11 +122,13 @@ inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   const Json& wantProps = w.contains("want_props") ? w["want_props"] : none;
   const Json& wantValues = w.contains("want_values") ? w["want_values"] : none;
   const Json& wantChildren = w.contains("want_children") ? w["want_children"] : none;
-  for (const auto& [node, props] : wantProps.items())
+  for (const auto& [node, props] : wantProps.items()) {
+    // A node whose props are all defaults is written without "props".
+    const Json& n = out["nodes"].contains(node) ? out["nodes"][node] : none;
+    const Json& got = n.contains("props") ? n["props"] : none;
     for (const auto& [k, v] : props.items())
-      EXPECT_EQ(out["nodes"][node]["props"].contains(k) ? out["nodes"][node]["props"][k] : Json(),
-                v)
-          << node << "." << k;
+      EXPECT_EQ(got.contains(k) ? got[k] : Json(), v) << node << "." << k;
+  }
   for (const auto& [node, values] : wantValues.items()) {
     const Json& n = out["nodes"][node];
     const Json got = n.contains("values") ? n["values"] : none;
