@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <quorin/zero/runtime.hpp>
@@ -11,6 +12,10 @@
 #include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
+
+// Failures show values in their dump form.
+inline void PrintTo(const Value& v, std::ostream* os) { *os << dump(v); }
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
