@@ -1,10 +1,10 @@
-#include "quorin/zero/json.hpp"
+#include <quorin/zero/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "quorin/zero/value_json.hpp"
+#include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
 
@@ -136,8 +136,7 @@ class Writer {
   }
 
   void field(const Record& r, std::string_view name, const Value& v, int depth) {
-    if (!o_.showSecrets && o_.isSecret && r.type() && !empty(v) &&
-        o_.isSecret(r.typeName(), name)) {
+    if (!o_.showSecrets && o_.isSecret && !empty(v) && o_.isSecret(r.typeName(), name)) {
       out_ << "\"***\"";
       return;
     }
@@ -147,33 +146,30 @@ class Writer {
   void record(const Record& r, int depth) {
     out_.put('{');
     bool first = true;
-    if (r.type()) {
-      key(first, depth + 1, "$type");
-      writeJsonString(out_, r.typeName());
-      key(first, depth + 1, "$build");
-      writeJsonString(out_, buildName(r.build()));
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        key(first, depth + 1, r.nameAt(i));
-        field(r, r.nameAt(i), r.valueAt(i), depth + 1);
+    key(first, depth + 1, "$type");
+    writeJsonString(out_, r.typeName());
+    key(first, depth + 1, "$build");
+    writeJsonString(out_, buildName(r.build()));
+    bool inExtra = false, firstExtra = true;
+    r.forEachField([&](std::string_view name, const Value& v, bool extra) {
+      if (!extra) {
+        key(first, depth + 1, name);
+        field(r, name, v, depth + 1);
+        return;
       }
-      if (r.extraCount()) {
+      if (!inExtra) {
         key(first, depth + 1, "$extra");
         out_.put('{');
-        bool f2 = true;
-        for (std::size_t i = 0; i < r.extraCount(); ++i) {
-          key(f2, depth + 2, r.extraAt(i).first);
-          value(r.extraAt(i).second, depth + 2);
-        }
-        newline(depth + 1);
-        out_.put('}');
+        inExtra = true;
       }
-    } else {
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        key(first, depth + 1, r.nameAt(i));
-        value(r.valueAt(i), depth + 1);
-      }
+      key(firstExtra, depth + 2, name);
+      value(v, depth + 2);
+    });
+    if (inExtra) {
+      newline(depth + 1);
+      out_.put('}');
     }
-    if (!first) newline(depth);
+    newline(depth);
     out_.put('}');
   }
 
