@@ -62,6 +62,15 @@ inline std::vector<UiCase> readUiCases(const std::string& file) {
   return out;
 }
 
+/// `j[key]` when `j` is an object holding `key`, else null (a const lookup of
+/// a missing key is undefined).
+inline const Json& member(const Json& j, const std::string& key) {
+  static const Json null;
+  if (!j.is_object()) return null;
+  const auto it = j.find(key);
+  return it == j.end() ? null : *it;
+}
+
 /// Checks `got` against `want`: an object by the keys it lists (null: the
 /// key is absent or null), a list element by element, anything else whole.
 inline void expectMatches(const Json& got, const Json& want, const std::string& where) {
@@ -98,25 +107,25 @@ inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   }
   ASSERT_FALSE(out.contains("error")) << out["error"];
   if (w.contains("want")) {
-    EXPECT_EQ(out["returns"], w["want"]);
+    EXPECT_EQ(member(out, "returns"), w["want"]);
   }
   const Json noLines = Json::array();
-  EXPECT_EQ(out["trace"], w.contains("want_trace") ? w["want_trace"] : noLines);
+  EXPECT_EQ(member(out, "trace"), w.contains("want_trace") ? w["want_trace"] : noLines);
   if (w.contains("want_layouts")) {
-    EXPECT_EQ(out["layouts_made"], w["want_layouts"]);
+    EXPECT_EQ(member(out, "layouts_made"), w["want_layouts"]);
   }
   if (w.contains("want_console")) {
-    EXPECT_EQ(out["console"], w["want_console"]);
+    EXPECT_EQ(member(out, "console"), w["want_console"]);
   }
   if (w.contains("want_calls")) {
     for (const auto& [name, count] : w["want_calls"].items())
-      EXPECT_EQ(out["calls"].contains(name) ? out["calls"][name] : Json(), count) << name;
+      EXPECT_EQ(member(member(out, "calls"), name), count) << name;
   }
   if (w.contains("want_args")) {
     for (const auto& [pos, value] : w["want_args"].items()) {
       const std::size_t i = std::stoul(pos);
-      ASSERT_TRUE(i >= 1 && i <= out["args_after"].size()) << "argument " << pos;
-      expectMatches(out["args_after"][i - 1], value, "argument " + pos);
+      ASSERT_TRUE(i >= 1 && i <= member(out, "args_after").size()) << "argument " << pos;
+      expectMatches(member(out, "args_after")[i - 1], value, "argument " + pos);
     }
   }
   const Json none = Json::object();
@@ -125,22 +134,21 @@ inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   const Json& wantChildren = w.contains("want_children") ? w["want_children"] : none;
   for (const auto& [node, props] : wantProps.items())
     for (const auto& [k, v] : props.items())
-      EXPECT_EQ(out["nodes"][node]["props"].contains(k) ? out["nodes"][node]["props"][k] : Json(),
-                v)
+      EXPECT_EQ(member(member(member(member(out, "nodes"), node), "props"), k), v)
           << node << "." << k;
   for (const auto& [node, values] : wantValues.items()) {
-    const Json& n = out["nodes"][node];
+    const Json& n = member(member(out, "nodes"), node);
     const Json got = n.contains("values") ? n["values"] : none;
     EXPECT_EQ(got.size(), values.size()) << node << ": " << got.dump();
     for (const auto& [k, v] : values.items()) {
       if (v.is_object() && v.contains("$kind"))
-        EXPECT_EQ(got[k]["$node"]["kind"], v["$kind"]) << node << "." << k;
+        EXPECT_EQ(member(member(member(got, k), "$node"), "kind"), v["$kind"]) << node << "." << k;
       else
-        EXPECT_EQ(got.contains(k) ? got[k] : Json(), v) << node << "." << k;
+        EXPECT_EQ(member(got, k), v) << node << "." << k;
     }
   }
   for (const auto& [node, count] : wantChildren.items()) {
-    const Json& n = out["nodes"][node];
+    const Json& n = member(member(out, "nodes"), node);
     EXPECT_EQ(n.contains("children") ? n["children"].size() : 0, count.get<std::size_t>()) << node;
   }
 }
