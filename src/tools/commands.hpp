@@ -13,7 +13,7 @@ using Args = std::span<const std::string>;
 int runSchema(Args args, std::ostream& out, std::ostream& err);  // quorin schema
 int runDump(Args args, std::ostream& out, std::ostream& err);    // quorin dump sc|cs|SCT_x|CST_x
 int runTable(Args args, std::ostream& out, std::ostream& err);   // quorin table SET TABLE ...
-int runLayout(Args args, std::ostream& out, std::ostream& err);  // quorin layout PATH [--members]
+int runLayout(Args args, std::ostream& out, std::ostream& err);  // quorin layout [PATH|--list]
 int runUi(Args args, std::ostream& out, std::ostream& err);      // quorin ui [--list] < calls
 
 /// The whole tool: args[0] names the command. When `out` could not take all

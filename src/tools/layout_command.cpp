@@ -1,8 +1,9 @@
-// quorin layout PATH [--members]: prints a freshly created layout.
+// quorin layout [PATH [--members] | --list]: prints a freshly created layout,
+// or the modules it can create.
 
 #include <ostream>
 
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/tree_json.hpp>
 
 #include "commands.hpp"
@@ -11,38 +12,48 @@ namespace quorin::tools {
 
 int runLayout(Args args, std::ostream& out, std::ostream& err) {
   std::string path;
-  bool members = false;
+  bool members = false, list = false, bad = false;
   for (const std::string& a : args) {
     if (a == "--members") {
       members = true;
+    } else if (a == "--list") {
+      list = true;
     } else if (path.empty() && !a.starts_with("-")) {
       path = a;
     } else {
-      err << "usage: quorin layout PATH [--members]\n";
-      return 2;
+      bad = true;
     }
   }
-  if (path.empty()) {
-    err << "usage: quorin layout PATH [--members]\n";
+  if (bad || (list && (members || !path.empty())) || (members && path.empty())) {
+    err << "usage: quorin layout [PATH [--members] | --list]\n";
     return 2;
   }
-  if (!stu::exists(path)) {
-    err << "quorin layout: no layout module '" << path << "'; registered:";
-    for (const std::string& m : stu::modules()) err << ' ' << m;
-    err << "\n";
+  const stu::LayoutLibrary library;
+  if (path.empty()) {
+    for (const std::string& m : library.modules()) out << m << "\n";
+    return 0;
+  }
+  if (!library.exists(path)) {
+    err << "quorin layout: no layout module '" << path << "'; nearest:";
+    const char* sep = " ";
+    for (const std::string& m : library.nearest(path)) {
+      err << sep << m;
+      sep = ", ";
+    }
+    err << " (quorin layout --list lists them all)\n";
     return 1;
   }
   // A provider that only records the callback names, so that they print.
   stu::CallbackNames callbacks;
   const stu::LayoutResult result =
-      stu::create(path, [&](std::string_view, engine::Node& node, std::string_view name) {
+      stu::create(library, path, [&](std::string_view, engine::Node& node, std::string_view name) {
         callbacks[&node] = std::string(name);
         return engine::ClickHandler{};
       });
   if (members)
     out << stu::membersToJson(result).dump(2) << "\n";
   else
-    out << stu::treeToJson(*result.root(), callbacks, stu::description(path).designSize).dump(2)
+    out << stu::treeToJson(*result.root(), callbacks, library.description(path).designSize).dump(2)
         << "\n";
   return 0;
 }

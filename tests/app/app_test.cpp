@@ -112,7 +112,7 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
 
-TEST(IdKey, Forms) {
+TEST(IdKey, WholeNumbersInPlainDecimalTextsAsTheyStandOtherValuesNone) {
   EXPECT_EQ(idKey(5), "5");
   EXPECT_EQ(idKey(-1), "-1");
   EXPECT_EQ(idKey(5.0), "5");
@@ -190,14 +190,63 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
 }
 
 TEST(ModuleRegistry, ScriptForms) {
-  ModuleRegistry r;
+  engine::Context context;
+  ModuleRegistry r(context);
   r.setScript("game.a", true, false);
   r.setScript("game.b", false, true);
   EXPECT_TRUE(r.scriptExists("game.a", ScriptForm::Source));
   EXPECT_FALSE(r.scriptExists("game.a", ScriptForm::Compiled));
   EXPECT_TRUE(r.scriptExists("game.b", ScriptForm::Compiled));
   EXPECT_FALSE(r.scriptExists("game.c", ScriptForm::Source));
-  EXPECT_EQ(canonicalModule("stu.chat.library"), "chat/library");
+  // One spelling of a module name, with or without its "stu" part.
+  EXPECT_EQ(modulePath("stu.chat.library"), "stu/chat/library");
+  EXPECT_EQ(modulePath("chat/library"), modulePath("stu.chat.library"));
+}
+
+// A source that builds one module and remembers the context it was given.
+class OneModuleSource final : public LayoutSource {
+ public:
+  struct Members final : LayoutResultView {
+    engine::Node::Ptr top = engine::Node::create();
+    std::vector<std::string> keys{"top"};
+    engine::Node::Ptr node(std::string_view name) const override {
+      return name == "top" ? top : nullptr;
+    }
+    const std::vector<std::string>& nodeKeys() const override { return keys; }
+  };
+  mutable std::vector<engine::Context*> contexts;
+  bool has(std::string_view module) const override { return modulePath(module) == "stu/made/here"; }
+  std::shared_ptr<LayoutHandle> create(std::string_view module,
+                                       engine::Context& context) const override {
+    contexts.push_back(&context);
+    auto members = std::make_shared<Members>();
+    return std::make_shared<LayoutHandle>(std::string(module), members->top, members);
+  }
+};
+
+TEST(ModuleRegistry, BuildsWithItsContextAndKeepsHandlesOnlyWhenAsked) {
+  engine::Context context;
+  ModuleRegistry r(context);
+  const auto source = std::make_shared<OneModuleSource>();
+  r.setLayoutSource(source);
+  r.addStandIn("stand/in");
+
+  const auto built = r.createLayout("made.here");
+  ASSERT_EQ(source->contexts, std::vector<engine::Context*>{&context});
+  ASSERT_NE(built->result(), nullptr);
+  EXPECT_EQ(built->result()->node("top"), built->root());
+  EXPECT_EQ(built->result()->nodeKeys(), std::vector<std::string>{"top"});
+  EXPECT_EQ(r.createLayout("stand.in")->result(), nullptr);  // a stand-in has no result
+  EXPECT_TRUE(r.madeHandles().empty());
+
+  r.setRecordHandles(true);
+  const auto kept = r.createLayout("stu/made/here");
+  const auto standIn = r.createLayout("stu/stand/in");
+  r.setRecordHandles(false);
+  r.createLayout("made/here");
+  EXPECT_EQ(r.madeHandles(), (std::vector<std::shared_ptr<LayoutHandle>>{kept, standIn}));
+  EXPECT_EQ(r.made(), (std::vector<std::string>{"made.here", "stand.in", "stu/made/here",
+                                                "stu/stand/in", "made/here"}));
 }
 
 TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {

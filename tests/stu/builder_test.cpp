@@ -8,7 +8,7 @@
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "helpers.hpp"
 

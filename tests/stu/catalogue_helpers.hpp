@@ -16,8 +16,8 @@
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/layout_result.hpp>
-#include <quorin/stu/registry.hpp>
 #include <quorin/stu/tree_json.hpp>
 
 #include "helpers.hpp"
@@ -226,7 +226,7 @@ inline void expectMadeBelowRoot(const engine::Node& n) {
 /// The module made with a recording provider, which it must never ask.
 inline LayoutResult createAskingNoCallback(std::string_view module) {
   RecordingProvider rec;
-  LayoutResult r = create(module, rec.provider());
+  LayoutResult r = create(shipped(), module, rec.provider());
   EXPECT_TRUE(rec.requests.empty()) << module;
   return r;
 }

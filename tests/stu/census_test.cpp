@@ -10,7 +10,9 @@
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/text.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
+
+#include "helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -42,8 +44,9 @@ TEST(Census, KindCountsPerLayout) {
   };
   for (const auto& [module, kinds] : expected) {
     std::map<std::string, int> seen;
-    create(module).root()->visitPreOrder(
-        [&](Node& n, int) { ++seen[std::string(kindName(n.kind()))]; });
+    create(shipped(), module).root()->visitPreOrder([&](Node& n, int) {
+      ++seen[std::string(kindName(n.kind()))];
+    });
     EXPECT_EQ(seen, kinds) << module;
   }
 }
@@ -51,7 +54,7 @@ TEST(Census, KindCountsPerLayout) {
 TEST(Census, PropertyCountsOverBothLayouts) {
   std::vector<Node::Ptr> all;
   for (const char* module : {"activity/newAnniversary/newMainView", "chat/library"}) {
-    const LayoutResult r = create(module);
+    const LayoutResult r = create(shipped(), module);
     r.root()->visitPreOrder([&](Node& n, int depth) {
       if (depth > 0) all.push_back(n.shared_from_this());
     });

@@ -11,7 +11,7 @@
 
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/text.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -34,7 +34,7 @@ const engine::Panel& panel(const Node::Ptr& n) {
 }
 
 TEST(ChatNode, CountsByKindFilesAndTags) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 183u);
   std::map<NodeKind, int> kinds;
   std::map<std::string, int> files;
@@ -95,14 +95,14 @@ TEST(ChatNode, PlainResultReachesNodesThroughTheLookup) {
     }
   }
   // A second call shares no node with the first.
-  const LayoutResult again = create(kModule);
+  const LayoutResult again = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(r, again);  // the same tree without a provider
   r.node("Sprite_33")->removeFromParent();
   EXPECT_EQ(again.node("Panel_9")->children().size(), 1u);
 }
 
 TEST(ChatNode, TopNodeChildrenInCreationOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   ASSERT_EQ(kids.size(), 166u);
   // (1-based child number, name, image below "assetsRes/res/" or the placeholder)
@@ -161,7 +161,7 @@ TEST(ChatNode, TopNodeChildrenInCreationOrder) {
 }
 
 TEST(ChatNode, PanelsTheirBackgroundsAndClipping) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* name;
     bool clipping;
@@ -209,7 +209,7 @@ TEST(ChatNode, PanelChildrenCarryAllFourPercentages) {
       {"Sprite_8", -1.6744, 1.4653, 0.5750, 0.5750},
       {"Sprite_33", 0.4665, 0.6396, 0.9971, 1.3725},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   using testing::fourPlaces;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ TEST(ChatNode, PanelChildrenCarryAllFourPercentages) {
 }
 
 TEST(ChatNode, TextsInTheDefaultFontAndTheFontFile) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* name;
     const char* font;
@@ -281,7 +281,7 @@ TEST(ChatNode, TextsInTheDefaultFontAndTheFontFile) {
 
 // Two rank images shown as image views at a size other than their 142 x 39.
 TEST(ChatNode, ImageViewsDrawnAtTheirLayoutSize) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* view;
     const char* sprite;
@@ -303,7 +303,7 @@ TEST(ChatNode, ImageViewsDrawnAtTheirLayoutSize) {
 }
 
 TEST(ChatNode, BlendByExtensionAndThePlaceholders) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> jpg, placeholders;
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->kind() != NodeKind::Sprite) continue;
@@ -329,7 +329,7 @@ TEST(ChatNode, BlendByExtensionAndThePlaceholders) {
 
 // What the clip panel cuts off and where the chat box children lie.
 TEST(ChatNode, GeometryOfThePanels) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto s33 = r.node("Sprite_33");
   const engine::Rect b = s33->boundingBox();
   using testing::fourPlaces;
@@ -355,7 +355,7 @@ TEST(ChatNode, GeometryOfThePanels) {
 
 // The loose positions are chosen: only their ranges and stacks are checked.
 TEST(ChatNode, LoosePositionsKeepTheirRangesAndStacks) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   // Child index 2 is place 19; run one is places 19 to 117, run two 118 to 182.
   const auto at = [&](int place) { return kids[place - 17]->position(); };

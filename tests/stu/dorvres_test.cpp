@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -35,7 +35,7 @@ std::size_t childIndex(const Node& parent, const std::string& name) {
 }
 
 TEST(Dorvres, CountsByKindFilesAndTags) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 222u);
   int groups = 0, sprites = 0, jpg = 0, placeholders = 0;
   std::set<std::string> files;
@@ -103,7 +103,7 @@ TEST(Dorvres, KeyedResultHoldsEveryNodeUnderItsName) {
   EXPECT_EQ(*r.node("Sprite_70")->tag(), 637);
   testing::expectBareRootAndEmptyTimeline(r, "Node");
   // Two calls share no node.
-  const LayoutResult again = create(kModule);
+  const LayoutResult again = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(r, again);  // the same tree without a provider
   EXPECT_NE(again.node("res"), r.node("res"));
   r.node("map_80")->removeFromParent();
@@ -111,7 +111,7 @@ TEST(Dorvres, KeyedResultHoldsEveryNodeUnderItsName) {
 }
 
 TEST(Dorvres, GroupTreeAndTopNodeChildren) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const Node& root = *r.root();
   ASSERT_EQ(root.children().size(), 82u);
   EXPECT_EQ(root.children()[0]->name(), "res");
@@ -153,7 +153,7 @@ TEST(Dorvres, GroupTreeAndTopNodeChildren) {
 }
 
 TEST(Dorvres, FolderGroupsAndTheirMargins) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* name;
     double x, y;
@@ -181,7 +181,7 @@ TEST(Dorvres, FolderGroupsAndTheirMargins) {
 // headline10012_57 keeps its four-place anchor; the layout stores the bottom
 // and top margins that the unshortened anchor gave. Every other node follows the rule.
 TEST(Dorvres, MarginsFollowTheRuleButTheAnchorException) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto h = r.node("headline10012_57");
   EXPECT_EQ(h->anchorPoint(), (engine::Vec2{0.6642, 0.5582}));
   EXPECT_EQ(h->position(), (engine::Vec2{-776.4651, -2913.8410}));
@@ -206,7 +206,7 @@ TEST(Dorvres, MarginsFollowTheRuleButTheAnchorException) {
 }
 
 TEST(Dorvres, ActivityNewBlocksInCharacterOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.node("activityNew")->children();
   ASSERT_EQ(kids.size(), 93u);
   EXPECT_EQ(kids[0]->name(), "act0_45");
@@ -253,7 +253,7 @@ TEST(Dorvres, ActivityNewBlocksInCharacterOrder) {
 
 // Positions the layout leaves open: only the stated lines, ranges and pairs bind.
 TEST(Dorvres, LoosePositionsOnTheirBottomLines) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto line = [](const std::string& file, const std::string& name) -> double {
     if (name == "Sprite_50" || name == "img_get_1") return 0;
     for (const char* f : {"/backdrop/", "/headIcon/", "/part/"})

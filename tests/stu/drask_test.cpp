@@ -11,7 +11,7 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -44,7 +44,7 @@ double deviation(const engine::Margins& a, const engine::Margins& b) {
 }
 
 TEST(Drask, CountsByKindFileAndName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   const auto all = preOrder(r);
   ASSERT_EQ(all.size(), 500u);
@@ -123,7 +123,7 @@ TEST(Drask, ChildrenOfTheTopNodeInOrder) {
       {"activity", 348, 7, 132},
       {"dress", 1830, 6, 17},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& top = r.root()->children();
   ASSERT_EQ(top.size(), std::size(expected));
   for (std::size_t i = 0; i < top.size(); ++i) {
@@ -140,7 +140,7 @@ TEST(Drask, ChildrenOfTheTopNodeInOrder) {
 // The top node bare; top-level groups at right 960 and top 640 of the design
 // size; inner groups with nothing set; nothing positioned but images.
 TEST(Drask, TopNodeAndGroupPlacement) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::expectBareRootAndEmptyTimeline(r, "Scene");
   for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
@@ -161,7 +161,7 @@ TEST(Drask, TopNodeAndGroupPlacement) {
 // Each key holds the last node of its name; parents are never looked up by
 // name, so the earlier groups keep their places.
 TEST(Drask, SharedGroupNamesAndTheKeysTheyEndOn) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const std::map<std::string, int> count = testing::expectKeysOnTheLastOfEachName(r);
   std::map<std::string, int> shared;
   for (const auto& [name, n] : count)
@@ -239,7 +239,7 @@ TEST(Drask, SharedGroupNamesAndTheKeysTheyEndOn) {
 }
 
 TEST(Drask, MixedAndEmptyGroupsKeepTheirOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const char* empty : {"rewardcase", "folder1", "folder4"}) {
     ASSERT_NE(r.node(empty), nullptr) << empty;
     EXPECT_TRUE(r.node(empty)->children().empty()) << empty;
@@ -375,7 +375,7 @@ TEST(Drask, RuleMadeNamesTagsAndSizes) {
       {"activity", 45, "act38.png", "act38_2", 3356, {107, 78}},
       {"qingMing", 1, "7.png", "Sprite_29", 3390, {159, 159}},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const At& a : cases) {
     SCOPED_TRACE(std::string(a.group) + "[" + std::to_string(a.index) + "]");
     const auto& kids = r.node(a.group)->children();
@@ -522,7 +522,7 @@ TEST(Drask, PositionedNodesKeepTheirStoredMargins) {
        {600.5951, -646.5951, 205.3589, -251.3589},
        false},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Node::Ptr n = r.node(c.name);
@@ -569,7 +569,7 @@ TEST(Drask, PositionedNodesKeepTheirStoredMargins) {
 }
 
 TEST(Drask, BlendFollowsTheExtension) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<std::string, int> jpgByGroup;
   for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     const auto& s = static_cast<Sprite&>(*n);
@@ -584,7 +584,7 @@ TEST(Drask, BlendFollowsTheExtension) {
 }
 
 TEST(Drask, TagsRepeatAndAreNoKeys) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::NamesByTag byTag = testing::namesByTag(r);
   EXPECT_EQ(byTag.begin()->first, 151);
   EXPECT_EQ(byTag.rbegin()->first, 5075);
@@ -609,7 +609,7 @@ TEST(Drask, TagsRepeatAndAreNoKeys) {
 
 TEST(Drask, EveryCreateIsFreshAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create("res.drask");
+  const LayoutResult b = create(shipped(), "res.drask");
   testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_72")->setPosition({5, 5});
   a.node("folder1")->addChild(engine::Node::create());

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -28,7 +28,7 @@ const std::string kIcons = "assetsRes/res/package/itemicon/";
 std::string sprite(int n) { return "Sprite_" + std::to_string(n); }
 
 TEST(Folen, CountsByKindFilesAndTags) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 180u);
   std::map<NodeKind, int> kinds;
   std::set<std::string> files;
@@ -81,14 +81,14 @@ TEST(Folen, PlainResultAndTheLookup) {
   EXPECT_EQ(r.node("Image_5")->parent(), r.node("manDuel").get());
   testing::expectBareRootAndEmptyTimeline(r, "Node");
   // Without a provider: the same tree, and no node shared.
-  const LayoutResult again = create(kModule);
+  const LayoutResult again = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(r, again);
   EXPECT_NE(again.node("Sprite_1"), r.node("Sprite_1"));
 }
 
 // Item icons stand between the stretches of image views, in creation order.
 TEST(Folen, InterleavedCreationOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   ASSERT_EQ(kids.size(), 167u);
   const std::vector<std::string> all = childNames(*r.root());
@@ -132,7 +132,7 @@ TEST(Folen, InterleavedCreationOrder) {
 }
 
 TEST(Folen, FolderGroupsAndAnchoredEntries) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(childNames(*r.node("funcPreview")), (std::vector<std::string>{"ibg_24", "f24"}));
   EXPECT_EQ(childNames(*r.node("activityNew")),
             (std::vector<std::string>{"act342_1", "act342_2", "type342_2", "type342_1"}));
@@ -172,7 +172,7 @@ TEST(Folen, FolderGroupsAndAnchoredEntries) {
 }
 
 TEST(Folen, SampleSets) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   // The plate of each wife set shows the wife id plus 14.
   const std::map<std::string, int> plates = {{"Image_25", 38}, {"Image_31", 39}, {"Image_37", 40},
                                              {"Image_18", 41}, {"Image_21", 45}, {"Image_45", 46}};
@@ -204,7 +204,7 @@ TEST(Folen, SampleSets) {
 }
 
 TEST(Folen, ItemIconSheetFilesTagsAndRows) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<int> run2;
   for (int n = 1; n <= 88; ++n) {
     SCOPED_TRACE(n);
@@ -278,7 +278,7 @@ TEST(Folen, ItemIconSheetFilesTagsAndRows) {
 
 // Chosen positions of the image views: within the stated arrangement.
 TEST(Folen, ImageViewPositionsWithinTheirRanges) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Box {
     std::vector<std::string> names;
     double x0, x1, y0, y1;

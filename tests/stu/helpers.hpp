@@ -8,6 +8,18 @@
 
 #include <quorin/engine/node.hpp>
 #include <quorin/stu/builder.hpp>
+#include <quorin/stu/layout_library.hpp>
+
+namespace quorin::stu {
+
+/// The shipped modules: one library the layout tests share and never
+/// register into (tests that register make their own).
+inline const LayoutLibrary& shipped() {
+  static const LayoutLibrary library;
+  return library;
+}
+
+}  // namespace quorin::stu
 
 namespace quorin::stu::testing {
 

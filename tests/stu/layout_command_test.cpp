@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -5,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <quorin/stu/layout_library.hpp>
 
 #include "commands.hpp"
 
@@ -105,13 +110,69 @@ TEST(LayoutCommand, PrintsTheMembers) {
   EXPECT_EQ(plain["animation"]["timelines"], 0);
 }
 
+TEST(LayoutCommand, ListsTheModulesItCanCreateWithNoPath) {
+  for (const auto& args : {std::vector<std::string>{}, {"--list"}}) {
+    const Outcome r = layout(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string want;
+    for (const std::string& m : stu::LayoutLibrary::embeddedModules()) want += m + "\n";
+    EXPECT_EQ(r.out, want);
+    EXPECT_NE(r.out.find("stu/chat/library\n"), std::string::npos);
+    // Every listed module is one the command prints.
+    std::istringstream lines(r.out);
+    for (std::string m; std::getline(lines, m);) EXPECT_EQ(layout({m}).rc, 0) << m;
+  }
+}
+
 TEST(LayoutCommand, ReportsBadArguments) {
-  EXPECT_EQ(layout({}).rc, 2);
-  EXPECT_EQ(layout({"chat/library", "extra"}).rc, 2);
-  EXPECT_EQ(layout({"--bogus"}).rc, 2);
-  const Outcome missing = layout({"chat/nothing"});
+  for (const auto& args : std::vector<std::vector<std::string>>{{"chat/library", "extra"},
+                                                                {"--bogus"},
+                                                                {"--members"},
+                                                                {"--list", "chat/library"},
+                                                                {"--list", "--members"}}) {
+    const Outcome r = layout(args);
+    EXPECT_EQ(r.rc, 2) << args.size();
+    EXPECT_NE(r.err.find("usage: quorin layout"), std::string::npos);
+  }
+  const Outcome missing = layout({"chat/librar"});
   EXPECT_EQ(missing.rc, 1);
-  EXPECT_NE(missing.err.find("stu/chat/library"), std::string::npos);  // lists what exists
+  EXPECT_EQ(missing.out, "");
+  // Names the nearest modules and how to list them all.
+  EXPECT_NE(missing.err.find("no layout module 'chat/librar'; nearest: stu/chat/library, "),
+            std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("quorin layout --list"), std::string::npos);
+}
+
+// The checked-in output of every shipped module (refresh: layout_dumps/README.md).
+TEST(LayoutDumps, MatchTheCommandForEveryShippedModule) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QUORIN_SOURCE_DIR) / "tests/stu/layout_dumps";
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.insert(entry.path().lexically_relative(dir).replace_extension().generic_string());
+  std::set<std::string> modules;
+  for (const std::string& m : stu::LayoutLibrary::embeddedModules()) {
+    SCOPED_TRACE(m);
+    const std::string below = m.substr(4);  // without "stu/"
+    modules.insert(below);
+    std::ifstream in(dir / (below + ".json"), std::ios::binary);
+    ASSERT_TRUE(in) << "no dump " << below << ".json";
+    std::ostringstream want;
+    want << in.rdbuf();
+    const Outcome r = layout({m});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    if (r.out == want.str()) continue;
+    // Name the first line that drifted.
+    std::istringstream got(r.out), kept(want.str());
+    std::string a, b;
+    int line = 1;
+    while (std::getline(got, a) && std::getline(kept, b) && a == b) ++line;
+    ADD_FAILURE() << below << ".json drifted at line " << line << ": now \"" << a << "\", dump \""
+                  << b << "\"";
+  }
+  EXPECT_EQ(files, modules);  // no module without its dump, no dump without its module
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/error.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/tree_json.hpp>
+
+#include "helpers.hpp"
 
 namespace quorin::stu {
 namespace {
@@ -19,12 +21,12 @@ TEST(LayoutFiles, BothScreenLayoutsAreRegisteredUnderEveryNamingForm) {
   for (const char* name :
        {"stu/chat/library", "chat/library", "chat.library", "stu.chat.library",
         "activity/newAnniversary/newMainView", "activity.newAnniversary.newMainView"}) {
-    EXPECT_TRUE(exists(name)) << name;
+    EXPECT_TRUE(shipped().exists(name)) << name;
   }
   for (const char* name : {"chat/librar", "library", "chat/library.json", "", "stu"})
-    EXPECT_FALSE(exists(name)) << name;
+    EXPECT_FALSE(shipped().exists(name)) << name;
   EXPECT_EQ(modulePath("chat.library"), "stu/chat/library");
-  EXPECT_THROW(create("chat/nothing"), Error);
+  EXPECT_THROW(create(shipped(), "chat/nothing"), Error);
 }
 
 std::optional<engine::NodeKind> kindOf(const json& name) {
@@ -79,24 +81,24 @@ void compareTree(const json& file, const json& built, const engine::Node& node,
 }
 
 TEST(LayoutFiles, EveryRegisteredFileLoadsAndBuildsAsWritten) {
-  const auto all = modules();
+  const auto all = shipped().modules();
   ASSERT_GE(all.size(), 2u);
   for (const std::string& module : all) {
     SCOPED_TRACE(module);
     const LayoutDesc* desc = nullptr;
-    ASSERT_NO_THROW(desc = &description(module));
+    ASSERT_NO_THROW(desc = &shipped().description(module));
     EXPECT_EQ(desc->module, module);
-    EXPECT_EQ(std::string(sourceFile(module)), module + ".json");
+    EXPECT_EQ(std::string(shipped().sourceFile(module)), module + ".json");
     EXPECT_EQ(desc->file, module.substr(module.rfind('/') + 1) + ".json");
 
     CallbackNames callbacks;
     const LayoutResult r =
-        create(module, [&](std::string_view, engine::Node& n, std::string_view c) {
+        create(shipped(), module, [&](std::string_view, engine::Node& n, std::string_view c) {
           callbacks[&n] = std::string(c);
           return engine::ClickHandler{};
         });
     // Compare through the same number formatting on both sides.
-    const json file = json::parse(sourceText(module));
+    const json file = json::parse(shipped().sourceText(module));
     const json built = json::parse(treeToJson(*r.root(), callbacks, desc->designSize).dump());
     const json fileRoot = json::parse(file["root"].dump());
     compareTree(fileRoot, built, *r.root(), "Node");

@@ -13,7 +13,7 @@
 #include <quorin/engine/sprite.hpp>
 #include <quorin/engine/text_field.hpp>
 #include <quorin/engine/touch.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/tree_json.hpp>
 
 #include "helpers.hpp"
@@ -38,7 +38,7 @@ Node::Ptr medal(const LayoutResult& r, const std::string& name) {
 }
 
 TEST(Library, TreeShapeAndGroups) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 226u);
   EXPECT_EQ(testing::greatestDepth(*r.root()), 5);
   ASSERT_EQ(r.root()->children().size(), 24u);
@@ -60,7 +60,7 @@ TEST(Library, TreeShapeAndGroups) {
 }
 
 TEST(Library, KeysHoldTheLastNodeOfEachName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   EXPECT_EQ(r.node("Node"), r.root());
   EXPECT_EQ(r.nodeKeys().size(), 167u);
@@ -88,7 +88,7 @@ TEST(Library, KeysHoldTheLastNodeOfEachName) {
 }
 
 TEST(Library, TimelineKeysAreTheLastThreeAndBoundToTheMedals) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& all = r.animation()->timelines();
   ASSERT_EQ(all.size(), 9u);
   EXPECT_EQ(r.timeline(TimelineKind::Position), all[6]);
@@ -106,7 +106,7 @@ TEST(Library, TimelineKeysAreTheLastThreeAndBoundToTheMedals) {
 }
 
 TEST(Library, PlayingTheAnimationChangesNothingElse) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<Node*, engine::Vec2> medals;
   for (const char* m : {"img1", "img2", "img3"})
     medals[medal(r, m).get()] = medal(r, m)->position();
@@ -138,7 +138,7 @@ TEST(Library, PlayingTheAnimationChangesNothingElse) {
 
 TEST(Library, ProviderAskedNineTimesInCreationOrder) {
   testing::RecordingProvider rec;
-  const LayoutResult r = create(kModule, rec.provider());
+  const LayoutResult r = create(shipped(), kModule, rec.provider());
   EXPECT_EQ(rec.callbackNames(),
             (std::vector<std::string>{"prerank", "close", "close", "blackEvent", "chatEvent",
                                       "rewardEvent", "goldBuy", "tiEvent1", "showPlayerView"}));
@@ -168,7 +168,8 @@ TEST(Library, TapsRunHandlersOnlyWhenWired) {
   for (bool wired : {false, true}) {
     SCOPED_TRACE(wired);
     testing::RecordingProvider rec;
-    const LayoutResult r = wired ? create(kModule, rec.provider()) : create(kModule);
+    const LayoutResult r =
+        wired ? create(shipped(), kModule, rec.provider()) : create(shipped(), kModule);
     // Each template tapped alone, as a screen would show it.
     for (const char* name : {"btnTip", "tiBtn"}) {
       const auto n = child(r.root(), name);
@@ -184,7 +185,7 @@ TEST(Library, TapsRunHandlersOnlyWhenWired) {
 }
 
 TEST(Library, TouchOffButtonInsideAButtonPassesTheTapToTheOuterOne) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto buttons = child(r.root(), "buttons");
   const auto outer = child(buttons, "btnEnter", 0);
   const auto inner = child(outer, "title");
@@ -196,7 +197,7 @@ TEST(Library, TouchOffButtonInsideAButtonPassesTheTapToTheOuterOne) {
 }
 
 TEST(Library, KindSpecificTemplates) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto ui = child(r.root(), "UI");
   // blackBtn has only a disabled image: nothing drawn while enabled.
   auto& black = static_cast<engine::Button&>(*child(ui, "blackBtn"));
@@ -229,7 +230,7 @@ TEST(Library, KindSpecificTemplates) {
 }
 
 TEST(Library, PercentPlacedNodesFollowTheirParents) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto slider = r.node("Slider");
   EXPECT_EQ(slider->kind(), engine::NodeKind::Slider);
   EXPECT_EQ(static_cast<engine::Slider&>(*slider).percent(), 100);
@@ -257,8 +258,8 @@ TEST(Library, PercentPlacedNodesFollowTheirParents) {
 }
 
 TEST(Library, TwoCallsGiveSeparateTemplatesAndTimelines) {
-  const LayoutResult a = create(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult a = create(shipped(), kModule);
+  const LayoutResult b = create(shipped(), kModule);
   EXPECT_NE(a.node("btnClose"), b.node("btnClose"));
   for (const auto& t : b.animation()->timelines()) {
     const Node* n = t->target().get();

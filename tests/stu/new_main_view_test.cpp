@@ -10,7 +10,7 @@
 #include <quorin/engine/particle_system.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/engine/touch.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "helpers.hpp"
 
@@ -28,7 +28,7 @@ engine::Vec2 centreOf(const Node& n) {
 }
 
 TEST(NewMainView, TreeShapeAndLayers) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->name(), "Node");
   EXPECT_EQ(r.root()->kind(), engine::NodeKind::Node);
   EXPECT_EQ(r.root()->subtreeSize(), 169u);
@@ -50,7 +50,7 @@ TEST(NewMainView, TreeShapeAndLayers) {
 }
 
 TEST(NewMainView, PlainResultHoldsRootAndAnimationOnly) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Plain);
   EXPECT_TRUE(r.holds("root"));
   EXPECT_TRUE(r.holds("animation"));
@@ -68,7 +68,7 @@ TEST(NewMainView, PlainResultHoldsRootAndAnimationOnly) {
 
 TEST(NewMainView, ProviderAskedFiveTimesInCreationOrder) {
   testing::RecordingProvider rec;
-  const LayoutResult r = create(kModule, rec.provider());
+  const LayoutResult r = create(shipped(), kModule, rec.provider());
   EXPECT_EQ(rec.callbackNames(),
             (std::vector<std::string>{"charge", "get", "oldPlayer", "loginGift", "close"}));
   const auto info585 = child(r.root(), "info585");
@@ -90,7 +90,7 @@ TEST(NewMainView, ProviderAskedFiveTimesInCreationOrder) {
 }
 
 TEST(NewMainView, WithoutProviderCloseTakesTheTapAndNothingRuns) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto close = child(r.root(), "close");
   EXPECT_EQ(engine::tap(*r.root(), centreOf(*close)), close.get());
   EXPECT_FALSE(static_cast<engine::Widget&>(*close).hasClickHandler());
@@ -102,7 +102,7 @@ TEST(NewMainView, WithoutProviderCloseTakesTheTapAndNothingRuns) {
 }
 
 TEST(NewMainView, TimeTextGrowsToTheRightFromItsLeftEdge) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   auto& time = static_cast<engine::Text&>(*child(r.root(), "time"));
   EXPECT_TRUE(time.isAutoSized());
   EXPECT_EQ(time.anchorPoint().x, 0);
@@ -116,7 +116,7 @@ TEST(NewMainView, TimeTextGrowsToTheRightFromItsLeftEdge) {
 
 TEST(NewMainView, ArmaturesPlayLoopingAndParticleBlends) {
   engine::Context ctx;
-  const LayoutResult r = create(kModule, {}, &ctx);
+  const LayoutResult r = create(shipped(), kModule, {}, &ctx);
   int armatures = 0;
   r.root()->visitPreOrder([&](Node& n, int) {
     if (n.kind() != engine::NodeKind::Armature) return;
@@ -143,7 +143,7 @@ TEST(NewMainView, ArmaturesPlayLoopingAndParticleBlends) {
 }
 
 TEST(NewMainView, StartStatesOfTheFrame) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_TRUE(static_cast<engine::ImageView&>(*child(r.root(), "img_l")).isFlippedX());
   EXPECT_FALSE(static_cast<engine::ImageView&>(*child(r.root(), "img_r")).isFlippedX());
   auto& list = static_cast<engine::ListView&>(*child(r.root(), "listView"));
@@ -171,7 +171,7 @@ TEST(NewMainView, StartStatesOfTheFrame) {
 }
 
 TEST(NewMainView, CascadesPassThroughPanelsButNotFromTheTop) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto info585 = child(r.root(), "info585");
   const auto human = child(info585, "human");
   r.root()->setOpacity(10);
@@ -185,8 +185,8 @@ TEST(NewMainView, CascadesPassThroughPanelsButNotFromTheTop) {
 
 TEST(NewMainView, TwoCallsGiveIndependentTrees) {
   testing::RecordingProvider rec;
-  const LayoutResult a = create(kModule, rec.provider());
-  const LayoutResult b = create(kModule, rec.provider());
+  const LayoutResult a = create(shipped(), kModule, rec.provider());
+  const LayoutResult b = create(shipped(), kModule, rec.provider());
   EXPECT_EQ(rec.requests.size(), 10u);
   child(a.root(), "info585")->setVisible(true);
   child(a.root(), "close")->removeFromParent();

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -51,7 +51,7 @@ int plateOfNode(int n) {
 }
 
 TEST(Pesk, CountsKindsAndKeys) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 212u);
   int groups = 0, spritesSeen = 0;
   std::set<std::string> names, files;
@@ -79,7 +79,7 @@ TEST(Pesk, CountsKindsAndKeys) {
 }
 
 TEST(Pesk, RootResultAndTimeline) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   testing::expectBareRootAndEmptyTimeline(r, "Scene");
   EXPECT_EQ(r.node("root"), r.root());
@@ -95,7 +95,7 @@ TEST(Pesk, RootResultAndTimeline) {
 }
 
 TEST(Pesk, ChildrenOfSceneAndTradeInOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> scene = {"trade", "bg1_1", "Sprite_210"};
   for (const auto& n : sprites(201, 207)) scene.push_back(n);
   EXPECT_EQ(childNames(*r.root()), scene);
@@ -109,7 +109,7 @@ TEST(Pesk, ChildrenOfSceneAndTradeInOrder) {
 
 // Every plate node by the rule; the tag is 208 + the node's number.
 TEST(Pesk, NamePlatesInTextOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::set<int> plates;
   for (int n = 1; n <= 200; ++n) {
     const auto node = r.node("Sprite_" + std::to_string(n));
@@ -140,7 +140,7 @@ TEST(Pesk, NamePlatesInTextOrder) {
 }
 
 TEST(Pesk, BuildingsBackgroundAndTheirTags) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const int builds[] = {2, 3, 4, 5, 7, 8, 9};
   for (int i = 0; i < 7; ++i) {
     const auto n = r.node("Sprite_" + std::to_string(201 + i));
@@ -168,7 +168,7 @@ TEST(Pesk, BuildingsBackgroundAndTheirTags) {
 }
 
 TEST(Pesk, BlendByExtensionWithoutException) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   int alpha = 0;
   for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     const auto& s = static_cast<const engine::Sprite&>(*n);
@@ -181,7 +181,7 @@ TEST(Pesk, BlendByExtensionWithoutException) {
 }
 
 TEST(Pesk, PositionsAsStated) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.node("trade")->position(), (engine::Vec2{101.1729, 238.1051}));
   EXPECT_EQ(r.node("box5_1")->position(), (engine::Vec2{189.2537, 76.6804}));
   EXPECT_EQ(r.node("bg1_1")->position(), (engine::Vec2{-301.7924, -141.8424}));
@@ -213,7 +213,7 @@ TEST(Pesk, SceneChildrenAgainstTheDesignSize) {
       {"Sprite_204", -1.6307, -0.8750, 0.2438, 0.2344},
       {"Sprite_207", -1.6307, -0.8750, 0.2438, 0.2344},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const engine::LayoutComponent& l = *r.node(c.name)->layoutComponent();
@@ -242,7 +242,7 @@ TEST(Pesk, SceneChildrenAgainstTheDesignSize) {
 
 // bg1_1 keeps its stored left margin, four ten-thousandths off the rule.
 TEST(Pesk, StoredMarginOfTheBackground) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto bg = r.node("bg1_1");
   const engine::Margins& m = bg->layoutComponent()->margins();
   EXPECT_DOUBLE_EQ(m.left, -1426.7920);
@@ -259,7 +259,7 @@ TEST(Pesk, StoredMarginOfTheBackground) {
 
 // Below trade the parent counts as 0 x 0: no percentages, margins by the rule.
 TEST(Pesk, TradeChildrenAgainstNoSize) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const auto& c : r.node("trade")->children()) {
     SCOPED_TRACE(c->name());
     const engine::LayoutComponent& l = *c->layoutComponent();
@@ -274,7 +274,7 @@ TEST(Pesk, TradeChildrenAgainstNoSize) {
 
 // Plate sizes: the stated ones, and every plate inside the stated bounds.
 TEST(Pesk, PlateSizesWithinTheStatedBands) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<int, engine::Size> size;
   for (int n = 1; n <= 200; ++n) {
     const auto node = r.node("Sprite_" + std::to_string(n));
@@ -313,7 +313,7 @@ TEST(Pesk, PlateSizesWithinTheStatedBands) {
 
 TEST(Pesk, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult b = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(a, b);
   EXPECT_NE(a.node("Sprite_1"), b.node("Sprite_1"));
   a.node("trade")->removeAllChildren();

@@ -10,7 +10,7 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -39,7 +39,7 @@ bool isJpg(const std::string& path) { return path.ends_with(".jpg"); }
 std::vector<std::string> fileNames(const Node::Ptr& group) { return testing::fileNames(*group); }
 
 TEST(Res, CountsByKindFileAndName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   const auto all = preOrder(r);
   ASSERT_EQ(all.size(), 822u);
@@ -104,7 +104,7 @@ TEST(Res, ChildrenOfTheRootInOrder) {
       {"vip", 654, 1, 21},        {"beauty", 677, 5, 83},      {"disciple", 473, 7, 135},
       {"look", 992, 5, 91},       {"Sprite_694", 1204, 0, 0},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& top = r.root()->children();
   ASSERT_EQ(top.size(), std::size(expected));
   for (std::size_t i = 0; i < top.size(); ++i) {
@@ -121,7 +121,7 @@ TEST(Res, ChildrenOfTheRootInOrder) {
 }
 
 TEST(Res, RootGroupsAndResultMembers) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::expectBareRootAndEmptyTimeline(r, "Node");
   for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
@@ -138,7 +138,7 @@ TEST(Res, RootGroupsAndResultMembers) {
 // Every key holds the last node of its name in creation order; the six
 // shared names keep all their groups in the tree.
 TEST(Res, SharedKeysEndOnTheLastNodeMade) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<std::string, int> count = testing::expectKeysOnTheLastOfEachName(r);
 
   struct Shared {
@@ -261,7 +261,7 @@ TEST(Res, PositionedRotatedAndPlaceholderNodes) {
       {"Sprite_539", kPlaceholder, {46, 46}, {0, 0}, {-23, -23, -23, -23}},
       {"Sprite_86", kPlaceholder, {46, 46}, {0, 0}, {-23, -23, -23, -23}},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Node::Ptr n = r.node(c.name);
@@ -303,7 +303,7 @@ TEST(Res, PositionedRotatedAndPlaceholderNodes) {
 }
 
 TEST(Res, BlendFollowsTheExtension) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::set<std::string> jpgGroups;
   for (Node* n : testing::nodesOfKind(r, NodeKind::Sprite)) {
     const auto& s = static_cast<Sprite&>(*n);
@@ -318,7 +318,7 @@ TEST(Res, BlendFollowsTheExtension) {
 }
 
 TEST(Res, OrderWithinGroupsFollowsTheDocument) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(image(child(r.root(), "beijing")->children()[0]),
             "assetsRes/res/beijing/beijing162.png");
   ASSERT_EQ(child(r.root(), "beijing")->children().size(), 3u);
@@ -410,7 +410,7 @@ TEST(Res, OrderWithinGroupsFollowsTheDocument) {
 }
 
 TEST(Res, TagsAreNoKeys) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<int, std::vector<Node*>> byTag;
   for (Node* n : preOrder(r))
     if (n->tag()) byTag[*n->tag()].push_back(n);
@@ -432,7 +432,7 @@ TEST(Res, TagsAreNoKeys) {
 
 TEST(Res, EveryCreateIsFreshAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult b = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_1")->setPosition({5, 5});
   EXPECT_EQ(b.node("Sprite_1")->position(), (engine::Vec2{0, 0}));

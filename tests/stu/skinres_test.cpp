@@ -11,7 +11,7 @@
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/tree_json.hpp>
 
 #include "catalogue_helpers.hpp"
@@ -56,7 +56,7 @@ Margins rule(const Node& n) { return testing::ruleMargins(n); }
 void expectMargins(const Node& n, const Margins& m) { testing::expectMarginsNear(n, m); }
 
 TEST(SkinRes, CountsByKindPictureAndName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   const auto all = preOrder(r);
   ASSERT_EQ(all.size(), 319u);
@@ -139,7 +139,7 @@ TEST(SkinRes, ChildrenOfTheTopNodeInOrder) {
       {"602", 252, {0, 0}, 12, 12},
       {"scenceBg", 136, {4336.964, -2158.088}, 2, 16},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& top = r.root()->children();
   ASSERT_EQ(top.size(), 136u);
   for (std::size_t i = 0; i < std::size(groups); ++i) {
@@ -211,7 +211,7 @@ TEST(SkinRes, ChildrenOfTheTopNodeInOrder) {
 }
 
 TEST(SkinRes, TopNodeGroupsAndResultMembers) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::expectBareRootAndEmptyTimeline(r, "Node");
   for (const auto& [n, depth] : testing::nodesBelowRoot(r)) {
     SCOPED_TRACE(n->name());
@@ -226,7 +226,7 @@ TEST(SkinRes, TopNodeGroupsAndResultMembers) {
 
 // Every key holds the last node of its name; earlier nodes keep their places.
 TEST(SkinRes, KeysEndOnTheLastNodeOfTheirName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::expectKeysOnTheLastOfEachName(r);
 
   struct Key {
@@ -299,7 +299,7 @@ TEST(SkinRes, KeysEndOnTheLastNodeOfTheirName) {
 }
 
 TEST(SkinRes, OutfitRowsByRule) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const std::vector<int> skins = {1, 601, 4, 11, 18,  19,  6,   603, 20,  21,
                                   2, 3,   5, 7,  404, 604, 406, 605, 409, 413};
   for (const char* row : {"wifehead", "wifebackdrop", "wifefull", "wifenodress"}) {
@@ -368,7 +368,7 @@ TEST(SkinRes, OutfitRowsByRule) {
 }
 
 TEST(SkinRes, PerSkinSetsAndSceneGroups) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Set {
     std::string group;
     std::vector<std::string> files;  // below assetsRes/res/dress/
@@ -450,7 +450,7 @@ TEST(SkinRes, PerSkinSetsAndSceneGroups) {
 
 // Loose sets: the picture of each node by its kind and dress id.
 TEST(SkinRes, LooseSetsFollowThePictureKinds) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Loose {
     const char* name;
     std::string picture;
@@ -532,7 +532,7 @@ TEST(SkinRes, LooseSetsFollowThePictureKinds) {
 }
 
 TEST(SkinRes, SizeAndAnchorExceptions) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* name;
     Size size;
@@ -573,7 +573,7 @@ TEST(SkinRes, SizeAndAnchorExceptions) {
 }
 
 TEST(SkinRes, BlendByExtensionAndImageViews) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> exceptions, views;
   for (Node* n : preOrder(r)) {
     if (n->kind() == NodeKind::ImageView) {
@@ -604,7 +604,7 @@ TEST(SkinRes, BlendByExtensionAndImageViews) {
 }
 
 TEST(SkinRes, StatedPositionsAndMargins) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   struct Case {
     const char* name;
     std::size_t nth;  // 0: the keyed node; k: the k-th child of `group`
@@ -696,7 +696,7 @@ TEST(SkinRes, StatedPositionsAndMargins) {
 }
 
 TEST(SkinRes, TagsRepeatAndAreNoKeys) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   testing::NamesByTag byTag = testing::namesByTag(r);
   std::size_t tagged = 0;
   for (const auto& [tag, names] : byTag) tagged += names.size();
@@ -727,12 +727,12 @@ TEST(SkinRes, TagsRepeatAndAreNoKeys) {
 
 TEST(SkinRes, EveryCreateIsFreshAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult b = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_115")->setPosition({5, 5});
   EXPECT_NE(b.node("Sprite_115")->position(), (Vec2{5, 5}));
-  EXPECT_TRUE(exists("dress/skinRes"));
-  EXPECT_TRUE(exists("dress.skinRes"));
+  EXPECT_TRUE(shipped().exists("dress/skinRes"));
+  EXPECT_TRUE(shipped().exists("dress.skinRes"));
 }
 
 }  // namespace

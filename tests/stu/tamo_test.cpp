@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -32,7 +32,7 @@ const engine::Sprite& sprite(const Node::Ptr& n) { return testing::sprite(*n); }
 std::vector<std::string> childNames(const Node::Ptr& n) { return testing::childNames(*n); }
 
 TEST(Tamo, CountsByKindAndFiles) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.root()->subtreeSize(), 427u);
   int groups = 0, images = 0, png = 0, jpg = 0;
   std::map<std::string, int> files;
@@ -72,7 +72,7 @@ TEST(Tamo, CountsByKindAndFiles) {
 }
 
 TEST(Tamo, RootResultAndTimeline) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   testing::expectBareRootAndEmptyTimeline(r, "Scene");
   // Every other node: cascades on, a layout component, no tag (none is given).
@@ -83,7 +83,7 @@ TEST(Tamo, RootResultAndTimeline) {
 }
 
 TEST(Tamo, RootChildrenInOrder) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(
       childNames(r.root()),
       (std::vector<std::string>{"actnew", "activity", "headline", "hint", "disciple", "Sprite_11",
@@ -131,7 +131,7 @@ TEST(Tamo, GroupTreeInCreationOrder) {
       {"npcName", "look", 5, 0},      {"homeSkin", "Scene", 14, 0},
       {"vip", "Scene", 2, 0},         {"crossshili", "Scene", 2, 0},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<Node*> groups = testing::nodesOfKind(r, NodeKind::Node);
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(groups.front(), r.root().get());
@@ -150,7 +150,7 @@ TEST(Tamo, GroupTreeInCreationOrder) {
 }
 
 TEST(Tamo, KeysHoldTheLastNodeOfEachName) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.nodeKeys().size(), 419u);  // Scene, 30 group names, 388 image names
   std::set<std::string> imageNames, groupNames;
   for (const auto& [n, depth] : nodesBelowRoot(r))
@@ -201,7 +201,7 @@ TEST(Tamo, KeysHoldTheLastNodeOfEachName) {
 
 // Direct children of the root are placed against the 960 x 640 design size.
 TEST(Tamo, RootChildrenFollowTheDesignSize) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const auto& c : r.root()->children()) {
     SCOPED_TRACE(c->name());
     const engine::LayoutComponent& l = *c->layoutComponent();
@@ -232,7 +232,7 @@ TEST(Tamo, RootChildrenFollowTheDesignSize) {
 
 // Below the root every parent counts as 0 x 0; Sprite_291 keeps -23 all round.
 TEST(Tamo, NestedNodesFollowTheMarginRuleButSprite291) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> atOrigin;
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->position() == engine::Vec2{0, 0}) atOrigin.push_back(n->name());
@@ -252,7 +252,7 @@ TEST(Tamo, NestedNodesFollowTheMarginRuleButSprite291) {
 }
 
 TEST(Tamo, BlendByExtensionButTheFourActivityItemIcons) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> departures;
   for (const auto& [n, depth] : nodesBelowRoot(r)) {
     if (n->kind() != NodeKind::Sprite) continue;
@@ -316,7 +316,7 @@ TEST(Tamo, SizesAndFilesOfSingledOutNodes) {
       {"vip12_1_1", "vip/vip12_1.png", 158, 52},
       {"Sprite_265", "crossshili/3.jpg", 628, 317},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const auto n = r.node(c.key);
@@ -327,7 +327,7 @@ TEST(Tamo, SizesAndFilesOfSingledOutNodes) {
 }
 
 TEST(Tamo, ChildOrderFollowsCreationNotNumbers) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto files = [](const Node::Ptr& group) { return testing::fileNames(*group); };
   const auto activity = r.node("activity");
   ASSERT_EQ(activity->children().size(), 76u);
@@ -387,7 +387,7 @@ TEST(Tamo, ChildOrderFollowsCreationNotNumbers) {
 
 TEST(Tamo, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult b = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(a, b);
   a.node("Sprite_291")->removeFromParent();
   EXPECT_EQ(b.node("npcName")->children().size(), 5u);

@@ -13,7 +13,7 @@
 
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/sprite.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 #include "catalogue_helpers.hpp"
 
@@ -47,7 +47,7 @@ std::vector<std::string> range(const std::string& head, int from, int to) {
 }
 
 TEST(Textures, CountsByKindFolderAndFile) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   ASSERT_EQ(kids.size(), 224u);
   EXPECT_EQ(r.root()->subtreeSize(), 225u);  // no groups, no deeper levels
@@ -91,7 +91,7 @@ TEST(Textures, CountsByKindFolderAndFile) {
 
 // The sprites by folder, and the 51 bag sprites in their five runs.
 TEST(Textures, WhichPicturesAreSprites) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<int> bagSprites;
   std::vector<std::string> foodViews, otherSprites;
   for (const auto& c : r.root()->children()) {
@@ -114,7 +114,7 @@ TEST(Textures, WhichPicturesAreSprites) {
 }
 
 TEST(Textures, RootResultAndTimeline) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   EXPECT_EQ(r.style(), LayoutStyle::Keyed);
   testing::expectBareRootAndEmptyTimeline(r, "Node");
   EXPECT_EQ(r.node("root"), r.root());
@@ -129,7 +129,7 @@ TEST(Textures, RootResultAndTimeline) {
 
 // Image views: drawn at their layout size from a plain file, component on.
 TEST(Textures, ImageViewsKeepTheirLayoutSize) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const auto& c : r.root()->children()) {
     if (c->kind() != NodeKind::ImageView) continue;
     SCOPED_TRACE(c->name());
@@ -143,7 +143,7 @@ TEST(Textures, ImageViewsKeepTheirLayoutSize) {
 }
 
 TEST(Textures, NamesAndKeys) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::set<std::string> images, sprites;
   for (const auto& c : r.root()->children())
     (c->kind() == NodeKind::Sprite ? sprites : images).insert(c->name());
@@ -276,7 +276,7 @@ TEST(Textures, ChildrenInCreationOrder) {
       {223, "Sprite_67", "bag/1306.png"},
       {224, "Image_181", "fish/b1.jpg"},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   ASSERT_EQ(kids.size(), 224u);
   for (const Case& c : cases) {
@@ -334,7 +334,7 @@ TEST(Textures, SizesByFolderAndSingledOut) {
       {"tab3_1.png", 78, 39},
       {"title4.png", 144, 41},
   };
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<std::string, engine::Size> sizes;
   for (const auto& c : r.root()->children()) {
     const std::string file = fileOf(*c);
@@ -353,7 +353,7 @@ TEST(Textures, SizesByFolderAndSingledOut) {
 }
 
 TEST(Textures, BlendByExtensionButTwentyFourBagSprites) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::vector<std::string> departures;
   int premultiplied = 0;
   for (const auto& c : r.root()->children()) {
@@ -394,7 +394,7 @@ TEST(Textures, BlendByExtensionButTwentyFourBagSprites) {
 // Every parent is the 0 x 0 root: no percentages, margins by the rule, and
 // with the anchor where a node has its own.
 TEST(Textures, MarginsFollowTheRuleAndTwoAnchors) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   for (const auto& c : r.root()->children()) {
     SCOPED_TRACE(c->name());
     const engine::LayoutComponent& l = *c->layoutComponent();
@@ -432,7 +432,7 @@ TEST(Textures, MarginsFollowTheRuleAndTwoAnchors) {
 // The stated parts of the sheet: the hunt pictures on one spot, the food in
 // one row, the ponds side by side at the right edge.
 TEST(Textures, ArrangementOfTheSheet) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   const auto& kids = r.root()->children();
   std::vector<engine::Vec2> hunt, food;
   double rightmostOther = -1e9;
@@ -461,7 +461,7 @@ TEST(Textures, ArrangementOfTheSheet) {
 }
 
 TEST(Textures, OnlyTheStatedTags) {
-  const LayoutResult r = create(kModule);
+  const LayoutResult r = create(shipped(), kModule);
   std::map<std::string, int> tagged;
   for (const auto& c : r.root()->children())
     if (c->tag()) tagged[c->name()] = *c->tag();
@@ -474,7 +474,7 @@ TEST(Textures, OnlyTheStatedTags) {
 
 TEST(Textures, EachCallBuildsItsOwnTreeAndNeverAsksTheProvider) {
   const LayoutResult a = testing::createAskingNoCallback(kModule);
-  const LayoutResult b = create(kModule);
+  const LayoutResult b = create(shipped(), kModule);
   testing::expectSameTreeSharingNothing(a, b);
   a.node("fire")->removeFromParent();
   EXPECT_EQ(b.root()->children().size(), 224u);

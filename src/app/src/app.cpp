@@ -11,6 +11,7 @@ thread_local App* currentApp = nullptr;
 App::App(engine::Context& context)
     : context_(context),
       facade_(std::make_shared<Facade>()),
+      modules_(context),
       popups_(std::make_shared<std::vector<zero::Value>>()) {}
 
 App& current() {

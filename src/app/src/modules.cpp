@@ -4,14 +4,6 @@
 
 namespace quorin::app {
 
-std::string canonicalModule(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (c == '.') c = '/';
-  if (s.rfind("stu/", 0) == 0) s.erase(0, 4);
-  return s;
-}
-
 bool ModuleRegistry::scriptExists(std::string_view path, ScriptForm form) const {
   auto it = scripts_.find(path);
   if (it == scripts_.end()) return false;
@@ -23,17 +15,17 @@ void ModuleRegistry::setScript(std::string path, bool source, bool compiled) {
 }
 
 bool ModuleRegistry::hasLayout(std::string_view module) const {
-  return standIns_.count(canonicalModule(module)) || (source_ && source_->has(module));
+  return standIns_.count(modulePath(module)) || (source_ && source_->has(module));
 }
 
 std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view module) {
   std::shared_ptr<LayoutHandle> made;
-  const std::string canon = canonicalModule(module);
+  const std::string canon = modulePath(module);
   const bool held = source_ && source_->has(module);
   if (standIns_.count(canon) || (!held && standInsForMissing_)) {
     const std::size_t slash = canon.rfind('/');
     auto root = engine::Node::create();
-    root->setName(slash == std::string::npos ? canon : canon.substr(slash + 1));
+    root->setName(canon.substr(slash + 1));
     auto box = engine::Node::create();
     box->setName("box");
     auto box1 = engine::Node::create();
@@ -42,12 +34,12 @@ std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view modu
     root->addChild(box);
     made = std::make_shared<LayoutHandle>(std::string(module), root);
   } else if (held) {
-    made = source_->create(module);
+    made = source_->create(module, context_);
   } else {
     throw Error("layout module \"" + std::string(module) + "\" does not exist");
   }
   made_.emplace_back(module);
-  handles_.push_back(made);
+  if (recordHandles_) handles_.push_back(made);
   return made;
 }
 

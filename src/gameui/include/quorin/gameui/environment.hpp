@@ -1,7 +1,9 @@
 #pragma once
 // A complete environment for the helpers: an engine context (scene, clock at
-// frame 0, platform services) and the app stand-ins with the embedded
-// layouts, made current for its lifetime. The
+// frame 0, platform services) and the app stand-ins with a layout library
+// of their own (the embedded layouts), made current for its lifetime. The
+// registry keeps every layout made in it (a node taken out of one keeps its
+// parent, and a report can name the layout a node belongs to). The
 // `quorin ui` tool makes one per call; tests make one per case.
 //
 //   quorin::gameui::Environment env;
@@ -10,11 +12,13 @@
 //   quorin::gameui::loadExternalTexture(img, "assetsRes/res/a.png");
 //   env.traceLines();  // empty: the file exists
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <quorin/app/app.hpp>
 #include <quorin/engine/context.hpp>
+#include <quorin/stu/layout_library.hpp>
 
 namespace quorin::gameui {
 
@@ -28,6 +32,9 @@ class Environment {
   engine::platform::Platform& platform() { return context_.platform(); }
   app::App& app() { return app_; }
   const app::App& app() const { return app_; }
+  /// The layout library the app's registry creates from; modules registered
+  /// here are created like the embedded ones.
+  stu::LayoutLibrary& layouts() { return *layouts_; }
   /// The default file service. REQUIRES: the platform's files not replaced.
   engine::platform::DefaultFileService& files() { return *platform().defaultFiles(); }
   /// The lines written so far through `trace` and to the console.
@@ -43,6 +50,7 @@ class Environment {
   engine::Context context_;
   app::App app_;
   app::CurrentApp current_;
+  std::shared_ptr<stu::LayoutLibrary> layouts_;
 };
 
 }  // namespace quorin::gameui

@@ -1,5 +1,20 @@
 #pragma once
-// The layout result: what create() returns.
+// The layout result: what create() returns. It holds the tree's root and
+// its action timeline; a keyed result also holds every node under its name
+// (the last node made with that name), a plain one finds a name in the tree
+// (the first node made with it).
+//
+// Example:
+//   #include <quorin/error.hpp>
+//   #include <quorin/stu/layout_library.hpp>
+//   const stu::LayoutLibrary layouts;
+//   const stu::LayoutResult screen = stu::create(layouts, "chat/library");  // keyed
+//   const engine::Node::Ptr close = screen.node("btnClose");
+//   if (!close || !screen.holds("btnClose")) throw Error("btnClose is a key");
+//   const stu::LayoutResult view = stu::create(layouts, "activity/newAnniversary/newMainView");
+//   // Plain: no keys, a name is looked up in the tree.
+//   if (view.holds("info585") || !view.node("info585")) throw Error("info585 is found");
+//   if (view.node("root") != view.root()) throw Error("root is a member");
 
 #include <functional>
 #include <map>

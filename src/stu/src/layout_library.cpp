@@ -1,0 +1,204 @@
+#include <quorin/stu/layout_library.hpp>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
+
+#include <quorin/embedded.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::embedded {
+std::span<const EmbeddedFile> layouts();
+}
+
+namespace quorin::stu {
+
+struct LayoutLibrary::Entry {
+  std::string path;  // "stu/chat/library"
+  std::string file;
+  std::string_view text;  // embedded text, or ownText
+  std::string ownText;
+  bool embedded = false;
+  DescriptionMaker make;
+  std::once_flag ready;
+  std::optional<LayoutDesc> desc;
+};
+
+// Every module by path. Entries never move or go away, so the descriptions
+// handed out stay valid while the library lives.
+struct LayoutLibrary::State {
+  mutable std::mutex mutex;
+  std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
+};
+
+namespace {
+
+std::string_view withoutJson(std::string_view path) {
+  if (path.ends_with(".json")) path.remove_suffix(5);
+  return path;
+}
+
+// Edits (insert, delete, replace) that turn one text into the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+void checkModule(const LayoutDesc& d, std::string_view path, std::string_view file) {
+  if (d.module != path)
+    throw Error(std::string(file) + ": top level: 'module' is \"" + d.module +
+                "\" but the module is " + std::string(path));
+}
+
+// The canonical path of a name that may be registered: "stu/" and one or
+// more parts of letters, digits, '_' and '-'.
+std::string registrablePath(std::string_view name) {
+  const std::string path = modulePath(name);
+  bool ok = path.size() > 4;
+  std::size_t partLength = 0;
+  for (std::size_t i = 4; ok && i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/') {
+      ok = partLength > 0;
+      partLength = 0;
+    } else {
+      ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+      ++partLength;
+    }
+  }
+  if (!ok || partLength == 0)
+    throw Error("layout module name '" + std::string(name) +
+                "' is no module path below stu/ (parts of letters, digits, '_' and '-')");
+  return path;
+}
+
+}  // namespace
+
+LayoutLibrary::LayoutLibrary() : state_(std::make_unique<State>()) {
+  for (const embedded::EmbeddedFile& f : embedded::layouts()) {
+    auto e = std::make_unique<Entry>();
+    e->path = std::string(withoutJson(f.path));
+    e->file = std::string(f.path);
+    e->text = f.content;
+    e->embedded = true;
+    state_->entries.emplace(e->path, std::move(e));
+  }
+}
+
+LayoutLibrary::~LayoutLibrary() = default;
+LayoutLibrary::LayoutLibrary(LayoutLibrary&&) noexcept = default;
+LayoutLibrary& LayoutLibrary::operator=(LayoutLibrary&&) noexcept = default;
+
+bool LayoutLibrary::exists(std::string_view name) const {
+  const std::string path = modulePath(name);
+  std::lock_guard lock(state_->mutex);
+  return state_->entries.count(path) > 0;
+}
+
+std::vector<std::string> LayoutLibrary::modules() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::string> out;
+  for (const auto& [path, _] : state_->entries) out.push_back(path);
+  return out;  // sorted: the map's order
+}
+
+std::vector<std::string> LayoutLibrary::embeddedModules() {
+  std::vector<std::string> out;
+  for (const embedded::EmbeddedFile& f : embedded::layouts()) out.emplace_back(withoutJson(f.path));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> LayoutLibrary::nearest(std::string_view name, std::size_t count) const {
+  const std::string path = modulePath(name);
+  std::vector<std::tuple<std::size_t, std::string>> ranked;
+  for (std::string& m : modules()) ranked.emplace_back(editDistance(path, m), std::move(m));
+  std::sort(ranked.begin(), ranked.end());
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
+    out.push_back(std::get<1>(ranked[i]));
+  return out;
+}
+
+LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
+  const std::string path = modulePath(name);
+  {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->entries.find(path);
+    if (it != state_->entries.end()) return *it->second;
+  }
+  std::string message = "layout module '" + std::string(name) + "' is not registered";
+  const std::vector<std::string> near = nearest(name);
+  if (near.empty()) {
+    message += "; the library holds no module";
+  } else {
+    message += "; nearest:";
+    for (std::size_t i = 0; i < near.size(); ++i) message += (i ? ", " : " ") + near[i];
+  }
+  throw Error(message);
+}
+
+const LayoutDesc& LayoutLibrary::description(std::string_view name) const {
+  Entry& e = need(name);
+  std::call_once(e.ready, [&] {
+    LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
+    checkModule(d, e.path, e.file);
+    e.desc = std::move(d);
+  });
+  return *e.desc;
+}
+
+std::string_view LayoutLibrary::sourceFile(std::string_view name) const { return need(name).file; }
+std::string_view LayoutLibrary::sourceText(std::string_view name) const { return need(name).text; }
+
+void LayoutLibrary::registerModule(std::string_view name, std::string text, std::string source) {
+  auto e = std::make_unique<Entry>();
+  e->path = registrablePath(name);
+  e->file = source.empty() ? e->path + ".json" : std::move(source);
+  e->ownText = std::move(text);
+  e->text = e->ownText;
+  LayoutDesc d = parseLayout(e->text, e->file);
+  checkModule(d, e->path, e->file);
+  e->desc = std::move(d);
+  std::call_once(e->ready, [] {});
+  add(std::move(e));
+}
+
+void LayoutLibrary::registerModule(std::string_view name, DescriptionMaker make) {
+  if (!make) throw Error("layout module '" + std::string(name) + "': no description maker");
+  auto e = std::make_unique<Entry>();
+  e->path = registrablePath(name);
+  e->file = e->path + " (made by the host)";
+  e->make = std::move(make);
+  add(std::move(e));
+}
+
+void LayoutLibrary::add(std::unique_ptr<Entry> e) {
+  std::lock_guard lock(state_->mutex);
+  const auto it = state_->entries.find(e->path);
+  if (it != state_->entries.end())
+    throw Error("layout module " + e->path + " is " +
+                (it->second->embedded ? "one of the embedded modules" : "registered already"));
+  const std::string path = e->path;
+  state_->entries.emplace(path, std::move(e));
+}
+
+LayoutResult create(const LayoutLibrary& library, std::string_view name,
+                    const CallbackProvider& provider, engine::Context* context) {
+  return build(library.description(name), provider, context);
+}
+
+}  // namespace quorin::stu

@@ -1,0 +1,173 @@
+// Modules registered with a layout library beside the embedded ones.
+
+#include <quorin/stu/layout_library.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <quorin/error.hpp>
+
+namespace quorin::stu {
+namespace {
+
+std::string layoutText(const std::string& module) {
+  return R"({"module": ")" + module + R"(", "style": "keyed", "file": "x.json",
+    "animation": {"duration": 0, "speed": 1},
+    "root": {"kind": "node", "name": "Node", "children": [
+      {"kind": "imageView", "name": "bg", "props": {"image": "bg.png", "size": [4, 2]}}]}})";
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& path) {
+  return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+TEST(LayoutLibrary, ATextRegisteredUnderAnyNamingFormCreatesLikeAnEmbeddedModule) {
+  LayoutLibrary lib;
+  lib.registerModule("window.window8", layoutText("stu/window/window8"));
+  for (const char* name : {"window/window8", "window.window8", "stu/window/window8"})
+    EXPECT_TRUE(lib.exists(name)) << name;
+  EXPECT_TRUE(listed(lib.modules(), "stu/window/window8"));
+  EXPECT_FALSE(listed(LayoutLibrary::embeddedModules(), "stu/window/window8"));
+  EXPECT_TRUE(listed(LayoutLibrary::embeddedModules(), "stu/chat/library"));
+  EXPECT_EQ(lib.sourceFile("window/window8"), "stu/window/window8.json");
+  EXPECT_EQ(lib.sourceText("window/window8"), layoutText("stu/window/window8"));
+  EXPECT_EQ(&lib.description("window/window8"), &lib.description("stu.window.window8"));
+  const LayoutResult a = create(lib, "window/window8");
+  const LayoutResult b = create(lib, "window/window8");
+  EXPECT_NE(a.node("bg"), b.node("bg"));
+  EXPECT_EQ(a.node("bg")->contentSize(), (engine::Size{4, 2}));
+}
+
+TEST(LayoutLibrary, EachLibraryHoldsItsOwnRegistrationsOverTheSameEmbeddedBase) {
+  LayoutLibrary one, two;
+  one.registerModule("window/window8", layoutText("stu/window/window8"));
+  EXPECT_TRUE(one.exists("window/window8"));
+  EXPECT_FALSE(two.exists("window/window8"));
+  EXPECT_THROW(create(two, "window/window8"), Error);
+  // The other may register the same name, with its own description.
+  two.registerModule("window/window8", layoutText("stu/window/window8"));
+  EXPECT_NE(&one.description("window/window8"), &two.description("window/window8"));
+  EXPECT_EQ(one.modules(), two.modules());
+  EXPECT_EQ(LayoutLibrary().modules(), LayoutLibrary::embeddedModules());
+  // A library moved keeps what was registered with it.
+  LayoutLibrary moved = std::move(one);
+  EXPECT_TRUE(moved.exists("window/window8"));
+}
+
+TEST(LayoutLibrary, AnUnknownModuleIsReportedWithTheNearestNames) {
+  LayoutLibrary lib;
+  lib.registerModule("chat/libraryOld", layoutText("stu/chat/libraryOld"));
+  const struct {
+    const char* name;
+    const char* nearest;  // the error's list, nearest first
+  } cases[] = {
+      {"chat/libary", "stu/chat/library, stu/chat/libraryOld, stu/chat/Node"},
+      {"chat.node", "stu/chat/Node, stu/chat/library, stu/res/folen"},
+      {"stu/res/tamoo", "stu/res/tamo, stu/res/drask, stu/res/folen"}  // ties in path order,
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& attempt : std::vector<std::function<void()>>{
+             [&] { create(lib, c.name); }, [&] { (void)lib.sourceFile(c.name); }}) {
+      try {
+        attempt();
+        ADD_FAILURE() << "found";
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "layout module '" + std::string(c.name) +
+                                             "' is not registered; nearest: " + c.nearest);
+      }
+    }
+  }
+  EXPECT_EQ(lib.nearest("chat/libary", 1), std::vector<std::string>{"stu/chat/library"});
+  EXPECT_EQ(lib.nearest("x", 0), std::vector<std::string>{});
+}
+
+TEST(LayoutLibrary, AMakerRunsOnceOnFirstUse) {
+  LayoutLibrary lib;
+  int made = 0;
+  const std::string name = "jingcheng/" + std::string("tower");
+  lib.registerModule(name, [&] {
+    ++made;
+    return parseLayout(layoutText("stu/jingcheng/tower"), "tower stand-in");
+  });
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(lib.exists(name));
+  EXPECT_EQ(lib.sourceText(name), "");
+  create(lib, name);
+  create(lib, name);
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(create(lib, name).node("bg"), nullptr);
+}
+
+TEST(LayoutLibrary, AMadeDescriptionOfAnotherPathIsRejectedOnUse) {
+  LayoutLibrary lib;
+  const int id = 7;
+  lib.registerModule("user.skin" + std::to_string(id),
+                     [] { return parseLayout(layoutText("stu/user/skin8"), "skin stand-in"); });
+  EXPECT_TRUE(lib.exists("user/skin7"));
+  try {
+    create(lib, "user.skin7");
+    ADD_FAILURE() << "created";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("'module' is \"stu/user/skin8\" but the module is "
+                                         "stu/user/skin7"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(LayoutLibrary, RejectsNamesOutsideStuTakenNamesAndBadTextsRegisteringNothing) {
+  LayoutLibrary lib;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+    std::string message;  // a part of the error
+  };
+  const Case cases[] = {
+      {"parent folder", "../etc/passwd", layoutText("stu/etc/passwd"),
+       "is no module path below stu/"},
+      {"dots as parent folder", "..secret", layoutText("stu/secret"),
+       "is no module path below stu/"},
+      {"absolute path", "/etc/passwd", layoutText("stu/etc/passwd"),
+       "is no module path below stu/"},
+      {"empty part", "a//b", layoutText("stu/a/b"), "is no module path below stu/"},
+      {"empty name", "", layoutText("stu/"), "is no module path below stu/"},
+      {"stu alone", "stu/", layoutText("stu/"), "is no module path below stu/"},
+      {"space", "a b", layoutText("stu/a b"), "is no module path below stu/"},
+      {"extension", "a/b.json", layoutText("stu/a/b/json"), ""},  // "." parts: stu/a/b/json
+      {"embedded module", "chat.library", layoutText("stu/chat/library"),
+       "layout module stu/chat/library is one of the embedded modules"},
+      {"invalid text", "bad/one", "{\"module\": ", "stu/bad/one.json: invalid JSON"},
+      {"module of another path", "bad/two", layoutText("stu/bad/other"),
+       "stu/bad/two.json: top level: 'module' is \"stu/bad/other\" but the module is stu/bad/two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.message.empty()) {  // a legal name: "." separates parts
+      EXPECT_NO_THROW(lib.registerModule(c.name, c.text));
+      EXPECT_TRUE(lib.exists("a/b/json"));
+      continue;
+    }
+    try {
+      lib.registerModule(c.name, c.text);
+      ADD_FAILURE() << "registered";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(lib.exists("bad/one"));
+  EXPECT_FALSE(lib.exists("bad/two"));
+  // A name is registered once.
+  lib.registerModule("once/only", layoutText("stu/once/only"));
+  EXPECT_THROW(lib.registerModule("once.only", layoutText("stu/once/only")), Error);
+  EXPECT_THROW(lib.registerModule("once/only", [] { return LayoutDesc{}; }), Error);
+  EXPECT_THROW(lib.registerModule("no/maker", DescriptionMaker{}), Error);
+  EXPECT_FALSE(lib.exists("no/maker"));
+}
+
+}  // namespace
+}  // namespace quorin::stu
