@@ -15,7 +15,7 @@
 #include <quorin/gameui/formatting.hpp>
 #include <quorin/gameui/paths.hpp>
 #include <quorin/schema/quorin_data.hpp>
-#include <quorin/stu/registry.hpp>
+#include <quorin/stu/layout_library.hpp>
 #include <quorin/tables/skin_root.hpp>
 #include <quorin/tables/table_store.hpp>
 
@@ -55,10 +55,11 @@ int main() try {
   gameui::Environment env;
   engine::Context& ctx = env.context();
 
-  // A shipped layout, its buttons wired by callback name.
   std::vector<std::string> clicked;
+  // A shipped layout from the environment's layout library (the embedded
+  // modules), its buttons wired by callback name.
   stu::LayoutResult layout = stu::create(
-      "activity/newAnniversary/newMainView",
+      env.layouts(), "activity/newAnniversary/newMainView",
       [&](std::string_view, engine::Node&, std::string_view callback) -> engine::ClickHandler {
         return
             [&clicked, name = std::string(callback)](engine::Widget&) { clicked.push_back(name); };
