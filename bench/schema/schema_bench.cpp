@@ -5,12 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/schema/internal/schema.hpp>
 
 // The replaced operator new allocates with malloc, so free is the matching
 // release; GCC cannot see that across the replacement.
@@ -98,6 +101,40 @@ void BM_DeepCopy(benchmark::State& state, std::string what) {
   for (auto _ : state) benchmark::DoNotOptimize(tree->clone());
 }
 
+// `new` and a deep copy timed in turn within each iteration (the order
+// alternating), so that both see the same load; the counters are the medians
+// of each and of their ratio per iteration.
+void BM_NewAgainstCopy(benchmark::State& state, std::string what) {
+  using Clock = std::chrono::steady_clock;
+  const Schema& s = quorin::schema::loadedSchema();
+  quorin::zero::RecordRef tree = build(s, what);
+  std::vector<double> news, copies, ratios;
+  bool newFirst = true;
+  for (auto _ : state) {
+    double took[2];
+    for (int k = 0; k < 2; ++k) {
+      const bool isNew = (k == 0) == newFirst;
+      const auto t0 = Clock::now();
+      {
+        quorin::zero::RecordRef r = isNew ? build(s, what) : tree->clone();
+        benchmark::DoNotOptimize(r.get());
+      }
+      took[isNew ? 0 : 1] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+    news.push_back(took[0]);
+    copies.push_back(took[1]);
+    ratios.push_back(took[0] / took[1]);
+    newFirst = !newFirst;
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["new_us"] = median(news);
+  state.counters["copy_us"] = median(copies);
+  state.counters["new_per_copy"] = median(ratios);
+}
+
 void BM_Nlohmann(benchmark::State& state, std::string what) {
   const Schema& s = quorin::schema::loadedSchema();
   const bool lite = what == "CS" || what.rfind("CST_", 0) == 0;
@@ -167,9 +204,11 @@ BENCHMARK(BM_LoadSchema);
 BENCHMARK_CAPTURE(BM_New, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_DeepCopy, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_Nlohmann, sc, std::string("SC"));
+BENCHMARK_CAPTURE(BM_NewAgainstCopy, sc, std::string("SC"));
 BENCHMARK_CAPTURE(BM_New, cs, std::string("CS"));
 BENCHMARK_CAPTURE(BM_DeepCopy, cs, std::string("CS"));
 BENCHMARK_CAPTURE(BM_Nlohmann, cs, std::string("CS"));
+BENCHMARK_CAPTURE(BM_NewAgainstCopy, cs, std::string("CS"));
 BENCHMARK_CAPTURE(BM_MemoryNew, sc, std::string("SC"))->Iterations(3);
 BENCHMARK_CAPTURE(BM_MemoryNlohmann, sc, std::string("SC"))->Iterations(3);
 BENCHMARK_CAPTURE(BM_MemoryNew, cs, std::string("CS"))->Iterations(3);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/error.hpp>
+#include <quorin/schema/internal/schema.hpp>
 
 namespace quorin::schema {
 namespace {

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
-#include "quorin/zero/json.hpp"
+#include <quorin/error.hpp>
+#include <quorin/schema/internal/schema.hpp>
+#include <quorin/zero/json.hpp>
 
 namespace quorin::schema {
 namespace {
@@ -131,20 +132,38 @@ TEST_F(Recorded, SonInfoStartsStateAtTheFirstSomState) {
 }
 
 TEST(Constructor, UndeclaredTypeFailsWhenBuiltNamingTypeAndField) {
-  Schema s(
-      readDescription("type SC state 1\n  user SC_User\ntype CS request 0\n"
-                      "type SC_User state 1\n  info Missing\n",
-                      "t.schema"));
-  EXPECT_NO_THROW(s.module().cs.new_());
-  try {
-    s.module().sc.new_();
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("undeclared type `Missing`, referred to by field `info` of "
-                                    "`SC_User` (t.schema:5)"));
+  // Without an observer and with one (the step-by-step build).
+  for (bool observed : {false, true}) {
+    Schema s(readDescription("type SC state 1\n  user SC_User\ntype CS request 0\n"
+                             "type SC_User state 1\n  info Missing\n",
+                             "t.schema"),
+             observed ? zero::Runtime([](const Call&) {}) : zero::Runtime());
+    EXPECT_NO_THROW(s.module().cs.new_());
+    try {
+      s.module().sc.new_();
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("undeclared type `Missing`, referred to by field `info` of "
+                                      "`SC_User` (t.schema:5)"));
+    }
+    EXPECT_THAT(s.unresolvedNames(), ElementsAre("Missing"));
+    EXPECT_EQ(s.treeMarks(), std::nullopt) << "marks are unknown while a root is incomplete";
   }
-  EXPECT_THAT(s.unresolvedNames(), ElementsAre("Missing"));
-  EXPECT_EQ(s.treeMarks(), std::nullopt) << "marks are unknown while a root is incomplete";
+}
+
+TEST(Constructor, UndeclaredEnumerationFailsWhenBuiltNamingItAndTheField) {
+  for (bool observed : {false, true}) {
+    Schema s(readDescription("type SC state 2\n  n 1\n  state enum Nope 2\ntype CS request 0\n",
+                             "e.schema"),
+             observed ? zero::Runtime([](const Call&) {}) : zero::Runtime());
+    try {
+      s.module().sc.new_();
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("undeclared enumeration `Nope`, referred to by field `state` "
+                                      "of `SC` (e.schema:3)"));
+    }
+  }
 }
 
 TEST(Constructor, TypesMayBeDeclaredAfterTheirHolders) {
@@ -154,6 +173,93 @@ TEST(Constructor, TypesMayBeDeclaredAfterTheirHolders) {
                       "t.schema"));
   zero::RecordRef sc = s.module().sc.new_();
   EXPECT_EQ(sc->get("a").asRecord()->get("n"), Value(3));
+}
+
+// Compares two trees value by value and counts what the first one holds;
+// every record and array of the first tree must be its own object.
+struct TreeDiff {
+  std::unordered_set<const void*> seen;
+  std::size_t records = 0, fields = 0, arrays = 0;
+
+  std::string record(const zero::Record& a, const zero::Record& b, const std::string& at) {
+    if (!seen.insert(&a).second) return at + ": record shared within the tree";
+    ++records;
+    if (a.typeName() != b.typeName()) return at + ": type " + std::string(a.typeName());
+    if (a.build() != b.build()) return at + ": build " + std::string(zero::buildName(a.build()));
+    if (a.size() != b.size() || a.extraCount() != b.extraCount()) return at + ": field count";
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ++fields;
+      const std::string field = at + "." + std::string(a.nameAt(i));
+      if (a.nameAt(i) != b.nameAt(i)) return field + ": name";
+      if (auto d = value(a.valueAt(i), b.valueAt(i), field); !d.empty()) return d;
+    }
+    return "";
+  }
+
+  std::string value(const Value& a, const Value& b, const std::string& at) {
+    if (a.form() != b.form()) return at + ": form " + std::string(zero::formName(a.form()));
+    if (auto* r = a.asRecord()) return record(*r, *b.asRecord(), at);
+    if (auto* x = a.asArray()) {
+      const zero::Array& y = *b.asArray();
+      if (!seen.insert(x).second) return at + ": array shared within the tree";
+      ++arrays;
+      if (x->key() != y.key()) return at + ": key";
+      if (x->size() != 0 || y.size() != 0) return at + ": elements";
+      return value(x->elementTemplate(), y.elementTemplate(), at + "[template]");
+    }
+    if (auto e = a.asEnum()) {
+      auto f = b.asEnum();
+      if (e->enumeration->name() != f->enumeration->name() || e->index != f->index)
+        return at + ": enumeration value";
+      return "";
+    }
+    return a == b ? "" : at + ": value " + show(a);
+  }
+};
+
+TEST(Constructor, WithoutAnObserverBuildsTheTreeTheObservedStepsBuild) {
+  std::size_t marks = 0, inits = 0, arrays = 0;
+  Schema observed(readDescription(embeddedDescription(), kDescriptionFile),
+                  zero::Runtime([&](const Call& c) {
+                    switch (c.op) {
+                      case Call::Op::MakeDataTable:
+                      case Call::Op::MakeLiteTable:
+                        ++marks;
+                        break;
+                      case Call::Op::InitSet:
+                      case Call::Op::InitLiteSet:
+                        ++inits;
+                        break;
+                      case Call::Op::MakeDataArray:
+                      case Call::Op::MakeLiteArray:
+                        ++arrays;
+                        break;
+                      case Call::Op::NewEnum:
+                        break;
+                    }
+                  }));
+  const Schema& plain = loadedSchema();
+  ASSERT_FALSE(plain.runtime().observed());
+  // Stops at the first tree that differs, so that one fault reports once.
+  auto same = [&](const zero::RecordRef& fast, const zero::RecordRef& steps,
+                  const std::string& what) {
+    TreeDiff d;
+    const std::string diff = d.record(*fast, *steps, what);
+    EXPECT_EQ(diff, "");
+    // The observer saw every step of the tree it was handed.
+    EXPECT_EQ(marks, d.records) << what;
+    EXPECT_EQ(inits, d.fields) << what;
+    EXPECT_EQ(arrays, d.arrays) << what;
+    const bool ok = diff.empty() && marks == d.records && inits == d.fields && arrays == d.arrays;
+    marks = inits = arrays = 0;
+    return ok;
+  };
+  ASSERT_TRUE(same(plain.module().sc.new_(), observed.module().sc.new_(), "sc"));
+  ASSERT_TRUE(same(plain.module().cs.new_(), observed.module().cs.new_(), "cs"));
+  for (const MakerEntry& m : plain.maker())
+    if (m.type) {
+      ASSERT_TRUE(same(plain.run(m.name), observed.run(m.name), m.name));
+    }
 }
 
 TEST(Module, ExportsBuildFreshCompleteRoots) {

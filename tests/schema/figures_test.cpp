@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/schema/internal/schema.hpp>
 
 namespace quorin::schema {
 namespace {

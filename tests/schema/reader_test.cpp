@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/error.hpp>
+#include <quorin/schema/internal/schema.hpp>
 
 namespace quorin::schema {
 namespace {

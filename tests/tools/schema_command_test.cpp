@@ -84,5 +84,24 @@ TEST(DumpCommand, TreesRecordsAndErrors) {
   EXPECT_EQ(run(runDump, {"sc", "cs"}).code, 2);
 }
 
+TEST(DumpCommand, AnUnknownNameSaysWhatItIs) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"UserInfo",
+       "no constructor `UserInfo`: the record type `UserInfo` is built by `SCT_UserInfo` (data "
+       "build) or `CST_UserInfo` (lite build)"},
+      {"SC", "the record type `SC` is built by `SCT_SC` (data build) or `CST_SC` (lite build)"},
+      {"SomState", "no constructor `SomState`: `SomState` is an enumeration, not a record type"},
+      {"SCT_SomState", "`SCT_SomState` is an enumeration, not a record constructor"},
+      {"userinfo", "no constructor `userinfo`\n"},
+      {"SCT_NoSuchType", "no constructor `SCT_NoSuchType`\n"},
+  };
+  for (const auto& [name, message] : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(std::vector<std::string>{"dump", name}, out, err), 1) << name;
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("quorin dump: ")) << name;
+    EXPECT_THAT(err.str(), ::testing::HasSubstr(message)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quorin::tools

@@ -97,6 +97,14 @@ TEST(Runtime, ContractViolationsAreErrors) {
        },
        "the element template `Elem` must be a data-build record, not lite"},
       {"boolean template", [&] { rt.makeDataArray(Value(true)); }, "not boolean"},
+      {"mark a record made marked",
+       [&] {
+         RecordRef r = Record::makeMarked(t, Build::Lite);
+         rt.makeDataTable(*r);
+       },
+       "`Pair` is already marked as a lite-build record"},
+      {"made marked with no build", [&] { Record::makeMarked(t, Build::Unmarked); },
+       "`Pair` can be marked only as a data or lite record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

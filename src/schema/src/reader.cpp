@@ -1,12 +1,13 @@
 // Reader of the schema description format (docs/schema-format.md).
 
+#include <quorin/schema/internal/schema.hpp>
+
 #include <charconv>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/error.hpp>
 
 namespace quorin::schema {
 

@@ -1,8 +1,9 @@
+#include <quorin/schema/internal/schema.hpp>
+
 #include <deque>
 
-#include "quorin/embedded.hpp"
-#include "quorin/error.hpp"
-#include "quorin/schema/internal/schema.hpp"
+#include <quorin/embedded.hpp>
+#include <quorin/error.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> schema_files();
@@ -164,13 +165,64 @@ RecordRef Schema::constructIn(const TypeDesc& t) const {
   return r;
 }
 
+// The same tree without the runtime's calls, for a runtime that nobody
+// observes: the build steps already give each field once, in declaration
+// order, with a default that is not nil, so the values are appended unchecked.
+// Records are made in the same order as above, so a reference to an undeclared
+// type fails at the same place.
+template <Build B>
+RecordRef Schema::buildIn(const TypeDesc& t) const {
+  RecordRef r = zero::Record::makeMarked(*t.shape, B);
+  zero::Record& rec = *r;
+  for (const BuildStep& s : t.steps) {
+    switch (s.kind) {
+      case Default::Kind::Number:
+      case Default::Kind::Text:
+        rec.appendUnchecked(s.scalar);
+        break;
+      case Default::Kind::Record:
+        rec.appendUnchecked(Value(buildIn<B>(resolveType(t, s))));
+        break;
+      case Default::Kind::Enum:
+        rec.appendUnchecked(Value(resolveEnum(t, s).at(s.field->value.enumIndex)));
+        break;
+      case Default::Kind::Array: {
+        Value tmpl = s.scalarTemplate ? s.scalar : Value(buildIn<Build::Data>(resolveType(t, s)));
+        if constexpr (B == Build::Data)
+          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), s.field->value.key)));
+        else
+          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), std::nullopt)));
+        break;
+      }
+    }
+  }
+  return r;
+}
+
 RecordRef Schema::construct(const TypeDesc& t, Build b) const {
-  return b == Build::Data ? constructIn<Build::Data>(t) : constructIn<Build::Lite>(t);
+  if (runtime_.observed())
+    return b == Build::Data ? constructIn<Build::Data>(t) : constructIn<Build::Lite>(t);
+  return b == Build::Data ? buildIn<Build::Data>(t) : buildIn<Build::Lite>(t);
+}
+
+std::string Schema::noConstructor(std::string_view name) const {
+  const std::string n(name);
+  std::string msg = "no constructor `" + n + "`";
+  if (findType(name)) {
+    const MakerEntry* data = findMaker("SCT_" + n);
+    const MakerEntry* lite = findMaker("CST_" + n);
+    if (data && lite)
+      msg += ": the record type `" + n + "` is built by `" + data->name + "` (data build) or `" +
+             lite->name + "` (lite build)";
+  } else if (findEnum(name)) {
+    msg += ": `" + n + "` is an enumeration, not a record type";
+  }
+  return msg;
 }
 
 RecordRef Schema::run(std::string_view makerName) const {
   const MakerEntry* m = findMaker(makerName);
-  if (!m) throw Error("no constructor `" + std::string(makerName) + "`");
+  if (!m) throw Error(noConstructor(makerName));
   if (!m->type)
     throw Error("`" + std::string(makerName) + "` is an enumeration, not a record constructor");
   return construct(*m->type, m->build);

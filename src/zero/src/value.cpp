@@ -344,6 +344,14 @@ Record::~Record() {
   for (std::uint32_t i = 0; i < count_; ++i) values()[i].~Value();
 }
 
+RecordRef Record::makeMarked(const RecordType& type, Build b) {
+  if (b != Build::Data && b != Build::Lite)
+    throw Error("record `" + type.name() + "` can be marked only as a data or lite record");
+  RecordRef r = make(type);
+  r->build_ = b;
+  return r;
+}
+
 RecordRef Record::make(const RecordType& type) {
   void* mem = detail::allocateBlock(sizeof(Record) + type.fieldCount() * sizeof(Value));
   return RecordRef(new (mem) Record(&type, type.fieldCount()));

@@ -10,8 +10,8 @@
 // Each call builds its whole tree anew; the caller owns it. Two trees share
 // no record and no array, only enumeration values. Loading builds no record.
 
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::schema {
 

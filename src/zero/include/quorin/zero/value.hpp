@@ -8,6 +8,7 @@
 // reference when a Value is copied; clone() makes a deep copy of records,
 // arrays and tables (objects and functions stay shared).
 
+#include <cassert>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -327,6 +328,23 @@ class Record final : public RefCounted {
       }
     }
     declareFailed(field, lite);
+  }
+  /// Runtime use: a fresh record already marked as a data or lite record, for
+  /// a builder whose own steps guarantee what declare checks (each declared
+  /// field once, in order, with a value that is not nil).
+  static RecordRef makeMarked(const RecordType& type, Build b);
+  /// Runtime use: appends the next declared field of a record from makeMarked
+  /// without the checks of declare. REQUIRES: fewer values than the type
+  /// declares fields; a value that is not nil.
+  void appendUnchecked(const Value& v) {
+    assert(count_ < capacity_ && !v.isNil());
+    new (&values()[count_]) Value(v);
+    ++count_;
+  }
+  void appendUnchecked(Value&& v) noexcept {
+    assert(count_ < capacity_ && !v.isNil());
+    new (&values()[count_]) Value(std::move(v));
+    ++count_;
   }
 
  private:

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "quorin/schema/quorin_data.hpp"
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/value.hpp"
+#include <quorin/schema/quorin_data.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::schema {
 
@@ -140,8 +140,13 @@ class Schema {
   const zero::Enum* enumObject(std::string_view name) const;
 
   /// The generic constructor: builds a fresh record of a type in a build.
+  /// With an observer on the runtime it builds through the runtime's calls,
+  /// each one observed; without, it makes the same tree from the build steps
+  /// directly.
   zero::RecordRef construct(const TypeDesc& type, zero::Build build) const;
-  /// Runs the constructor named "SCT_<type>" / "CST_<type>".
+  /// Runs the constructor named "SCT_<type>" / "CST_<type>". Throws
+  /// quorin::Error for a name that is not a record constructor; for a bare
+  /// type name the message names the type's two constructors.
   zero::RecordRef run(std::string_view makerName) const;
 
   /// Tree marks derived from what SC (data build) and CS (lite build) reach;
@@ -156,10 +161,13 @@ class Schema {
       return *static_cast<const TypeDesc*>(p);
     return lookUpType(holder, s);
   }
+  std::string noConstructor(std::string_view name) const;
   const TypeDesc& lookUpType(const TypeDesc& holder, const BuildStep& s) const;
   const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
   template <zero::Build B>
   zero::RecordRef constructIn(const TypeDesc& t) const;
+  template <zero::Build B>
+  zero::RecordRef buildIn(const TypeDesc& t) const;
   template <zero::Build B>
   zero::Value heldDefault(const TypeDesc& t, const BuildStep& s) const;
 
