@@ -10,6 +10,7 @@
 #include <quorin/tables/table_store.hpp>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -60,6 +61,73 @@ void BM_RawParseAuto(benchmark::State& state) {
 }
 BENCHMARK(BM_RawParseAuto);
 
+// The same parse with a parser made for each file, as a load has (a loader
+// keeps nothing between loads).
+void BM_RawParseAutoFreshParser(benchmark::State& state) {
+  const AutoFiles& files = autoFiles();
+  for (auto _ : state) {
+    for (const simdjson::padded_string& bytes : files.bytes) {
+      simdjson::dom::parser parser;
+      auto root = parser.parse(bytes);
+      if (root.error()) std::abort();
+      benchmark::DoNotOptimize(root.value_unsafe());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.total));
+}
+BENCHMARK(BM_RawParseAutoFreshParser);
+
+#define QUORIN_NAME_OF(x) #x
+#define QUORIN_NAME(x) QUORIN_NAME_OF(x)
+// The implementation this source's On-Demand code is built for.
+constexpr const char* kOnDemandImplementation = QUORIN_NAME(SIMDJSON_BUILTIN_IMPLEMENTATION);
+
+// simdjson's On-Demand front end visiting every key and value of the same
+// bytes and writing nothing, with a parser made for each file: what a load
+// through On-Demand cannot go below.
+std::size_t visit(simdjson::ondemand::value value) {
+  switch (value.type().value_unsafe()) {
+    case simdjson::ondemand::json_type::object: {
+      std::size_t n = 0;
+      for (auto member : value.get_object().value_unsafe()) {
+        auto field = std::move(member).value_unsafe();
+        n += field.unescaped_key().value_unsafe().size() + visit(field.value());
+      }
+      return n;
+    }
+    case simdjson::ondemand::json_type::array: {
+      std::size_t n = 0;
+      for (auto element : value.get_array().value_unsafe()) n += visit(element.value_unsafe());
+      return n;
+    }
+    case simdjson::ondemand::json_type::number:
+      return static_cast<std::size_t>(value.get_number().value_unsafe().get_number_type());
+    case simdjson::ondemand::json_type::string:
+      return value.get_string().value_unsafe().size();
+    default:
+      return 0;
+  }
+}
+
+void BM_OnDemandVisitAuto(benchmark::State& state) {
+  const AutoFiles& files = autoFiles();
+  for (auto _ : state) {
+    for (const simdjson::padded_string& bytes : files.bytes) {
+      simdjson::ondemand::parser parser;
+      auto doc = parser.iterate(bytes).value_unsafe();
+      std::size_t n = 0;
+      for (auto member : doc.get_object().value_unsafe()) {
+        auto field = std::move(member).value_unsafe();
+        n += field.unescaped_key().value_unsafe().size() + visit(field.value());
+      }
+      benchmark::DoNotOptimize(n);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.total));
+  state.SetLabel(kOnDemandImplementation);
+}
+BENCHMARK(BM_OnDemandVisitAuto);
+
 void BM_LoadAuto(benchmark::State& state) {
   const AutoFiles& files = autoFiles();
   TableLoader loader;
@@ -83,33 +151,93 @@ void BM_LoadAutoFromFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAutoFromFiles);
 
+// How a lookup finds its row: by sheet name on the table, through a sheet
+// handle resolved once, or in a plain hash map of the same ids to row
+// pointers (the baseline).
+enum class Lookup { ByName, BySheet, UnorderedMap };
+
 // Looks up every id of the sheet in a shuffled order, one lookup per iteration.
-void rowById(benchmark::State& state, const char* tableName, const char* sheet,
-             std::vector<std::int64_t> ids) {
+void rowById(benchmark::State& state, const char* tableName, const char* sheetName,
+             std::vector<std::int64_t> ids, Lookup how) {
   TableStore store(skinDir());
   auto table = store.load("auto", tableName);
   if (!table || ids.empty()) std::abort();
+  const quorin::tables::Sheet sheet = *table->sheet(sheetName);
+  std::unordered_map<std::int64_t, const void*> map;
+  std::vector<quorin::tables::Row> rows;
+  rows.reserve(ids.size());
+  for (std::int64_t id : ids) rows.push_back(*sheet.rowById(id));
+  for (std::size_t i = 0; i < ids.size(); ++i) map.emplace(ids[i], &rows[i]);
   std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
   std::size_t i = 0;
-  for (auto _ : state) {
-    auto row = table->rowById(sheet, ids[i]);
-    benchmark::DoNotOptimize(row);
-    if (++i == ids.size()) i = 0;
+  switch (how) {
+    case Lookup::ByName:
+      // The name as a caller writes it: a literal, its length known.
+      for (const std::string_view name = sheetName; auto _ : state) {
+        auto row = table->rowById(name, ids[i]);
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
+    case Lookup::BySheet:
+      for (auto _ : state) {
+        auto row = sheet.rowById(ids[i]);
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
+    case Lookup::UnorderedMap:
+      for (auto _ : state) {
+        auto it = map.find(ids[i]);
+        const void* row = it == map.end() ? nullptr : it->second;
+        benchmark::DoNotOptimize(row);
+        if (++i == ids.size()) i = 0;
+      }
+      break;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_RowByIdSmallPve(benchmark::State& state) {
+std::vector<std::int64_t> smallPveIds() {
   std::vector<std::int64_t> ids;
   for (std::int64_t id = 1; id <= 10000; ++id) ids.push_back(id);
-  rowById(state, "pve", "smallPve", std::move(ids));
+  return ids;
+}
+
+std::vector<std::int64_t> storyIds() {
+  TableStore store(skinDir());
+  return store.load("auto", "story")->sheet("story_index")->ids();
+}
+
+// smallPve: no index sheet (the id map built at load); story: through story_index.
+void BM_RowByIdSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::ByName);
 }
 BENCHMARK(BM_RowByIdSmallPve);
 
+void BM_SheetRowByIdSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::BySheet);
+}
+BENCHMARK(BM_SheetRowByIdSmallPve);
+
+void BM_UnorderedMapSmallPve(benchmark::State& state) {
+  rowById(state, "pve", "smallPve", smallPveIds(), Lookup::UnorderedMap);
+}
+BENCHMARK(BM_UnorderedMapSmallPve);
+
 void BM_RowByIdStory(benchmark::State& state) {
-  TableStore store(skinDir());
-  rowById(state, "story", "story", store.load("auto", "story")->sheet("story_index")->ids());
+  rowById(state, "story", "story", storyIds(), Lookup::ByName);
 }
 BENCHMARK(BM_RowByIdStory);
+
+void BM_SheetRowByIdStory(benchmark::State& state) {
+  rowById(state, "story", "story", storyIds(), Lookup::BySheet);
+}
+BENCHMARK(BM_SheetRowByIdStory);
+
+void BM_UnorderedMapStory(benchmark::State& state) {
+  rowById(state, "story", "story", storyIds(), Lookup::UnorderedMap);
+}
+BENCHMARK(BM_UnorderedMapStory);
 
 }  // namespace

@@ -14,7 +14,7 @@ int runSchema(Args args, std::ostream& out, std::ostream& err);  // quorin schem
 int runDump(Args args, std::ostream& out, std::ostream& err);    // quorin dump sc|cs|SCT_x|CST_x
 int runTable(Args args, std::ostream& out, std::ostream& err);   // quorin table SET TABLE ...
 int runLayout(Args args, std::ostream& out, std::ostream& err);  // quorin layout [PATH|--list]
-int runUi(Args args, std::ostream& out, std::ostream& err);      // quorin ui [--list] < calls
+int runUi(Args args, std::ostream& out, std::ostream& err);  // quorin ui [--list [--names]] < calls
 
 /// The whole tool: args[0] names the command. When `out` could not take all
 /// the output, says so on err and returns non-zero.

@@ -1,5 +1,6 @@
-// quorin table SET TABLE [SHEET (ID | --at N)]
+// quorin table [SET [TABLE [SHEET (ID | --at N)]]]
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <quorin/tables/table_store.hpp>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
 
@@ -54,7 +56,9 @@ std::errc parseNumber(const std::string& s, T& out) {
 }
 
 constexpr const char* kUsage =
-    "usage: quorin table SET TABLE\n"
+    "usage: quorin table\n"
+    "       quorin table SET\n"
+    "       quorin table SET TABLE\n"
     "       quorin table SET TABLE SHEET ID\n"
     "       quorin table SET TABLE SHEET --at N\n";
 
@@ -66,6 +70,17 @@ int usage(std::ostream& err, const std::string& problem) {
 
 std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+// The names of the fields that a sheet's rows carry, in first-written order.
+std::vector<std::string_view> fieldNames(const tables::Sheet& sheet) {
+  std::vector<std::string_view> names;
+  for (tables::Row row : sheet.rows()) {
+    for (tables::Member m : row.fields()) {
+      if (std::find(names.begin(), names.end(), m.name) == names.end()) names.push_back(m.name);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 int runTable(Args args, std::ostream& out, std::ostream& err) {
@@ -76,7 +91,9 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     if (i + 1 == args.size()) return usage(err, "--at needs a position");
   }
   const bool byPosition = args.size() == 5 && args[3] == "--at";
-  if (args.size() != 2 && args.size() != 4 && !byPosition) return usage(err, "");
+  if (args.size() == 3 || (args.size() == 5 && !byPosition) || args.size() > 5) {
+    return usage(err, "");
+  }
   // The id or position: a whole number of 64 bits, or an id written as a
   // real (1.0 is id 1).
   std::int64_t whole = 0;
@@ -108,12 +125,28 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   tables::TableStore store(root);
+  if (args.empty()) {
+    for (const std::string& set : store.setNames()) {
+      out << set << ": " << store.tableNames(set).size() << " tables\n";
+    }
+    return 0;
+  }
   const std::string& set = args[0];
+  auto noSet = [&] {
+    err << "quorin table: no set " << inQuotes(set) << " in " << root.string() << "\n";
+    return 1;
+  };
+  if (args.size() == 1) {
+    const std::vector<std::string> names = store.tableNames(set);
+    if (names.empty()) return noSet();
+    for (const std::string& name : names) out << name << "\n";
+    return 0;
+  }
   const std::string& name = args[1];
   auto table = store.load(set, name);
   if (!table) {
     if (!std::filesystem::is_directory(root / set, ec) || set.find("..") != std::string::npos) {
-      err << "quorin table: no set " << inQuotes(set) << " in " << root.string() << "\n";
+      return noSet();
     } else {
       err << "quorin table: the set " << inQuotes(set) << " has no table " << inQuotes(name)
           << "\n";
@@ -150,6 +183,15 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     row = table->rowById(sheetName, *real);
   } else {
     row = table->rowById(sheetName, whole);
+  }
+  if (!row && !byPosition && sheet->size() > 0) {
+    const std::vector<std::string_view> fields = fieldNames(*sheet);
+    if (std::find(fields.begin(), fields.end(), "id") == fields.end()) {
+      err << "quorin table: the rows of " << where << " carry no id; their fields:";
+      for (std::size_t i = 0; i < fields.size(); ++i) err << (i == 0 ? " " : ", ") << fields[i];
+      err << "; pick a row by its position with --at N (0 to " << sheet->size() - 1 << ")\n";
+      return 1;
+    }
   }
   if (!row) {
     err << "quorin table: no row " << (byPosition ? "at position " : "with id ") << number << " in "

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "  table SET TABLE SHEET --at N    print the row at position N\n"
     "  layout PATH [--members]         print a freshly created layout\n"
     "  layout [--list]                 list the layout modules it can create\n"
-    "  ui [--list]                     run helper calls, one JSON line each, from stdin\n";
+    "  ui [--list [--names]]           run helper calls, one JSON line each, from stdin\n";
 
 int dispatch(const std::string& command, Args rest, std::ostream& out, std::ostream& err) {
   try {

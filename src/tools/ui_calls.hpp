@@ -57,7 +57,8 @@ nlohmann::ordered_json runUiCall(std::string_view line);
 nlohmann::ordered_json runUiCall(std::string_view line, const gameui::HelperTable& table);
 
 /// Runs every line of `in`, writing one output line each to `out`; blank
-/// lines are skipped. With "--list", prints the table's names instead.
+/// lines are skipped. With "--list", prints the table's entries instead (one
+/// gameui::describe line each), with "--list --names" only their names.
 /// Returns 0 unless `in` could not be read.
 int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err);
 

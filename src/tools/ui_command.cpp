@@ -656,17 +656,24 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
 }
 
 int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err) {
-  bool list = false;
+  bool list = false, names = false;
   for (const std::string& a : args) {
     if (a == "--list") {
       list = true;
+    } else if (a == "--names") {
+      names = true;
     } else {
-      err << "usage: quorin ui [--list] < calls.jsonl\n";
+      err << "usage: quorin ui [--list [--names]] < calls.jsonl\n";
       return 2;
     }
   }
+  if (names && !list) {
+    err << "usage: quorin ui [--list [--names]] < calls.jsonl\n";
+    return 2;
+  }
   if (list) {
-    for (const auto& d : gameui::HelperTable::get()->entries()) out << d.name << "\n";
+    for (const auto& d : gameui::HelperTable::get()->entries())
+      out << (names ? std::string(d.name) : gameui::describe(d)) << "\n";
     return 0;
   }
   std::string line;

@@ -1,5 +1,13 @@
 #include <quorin/gameui/adapt.hpp>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <span>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <quorin/engine/button.hpp>
@@ -9,6 +17,12 @@
 
 namespace quorin::gameui {
 namespace {
+
+std::string readPathTable() {
+  std::ifstream in(std::string(QUORIN_SOURCE_DIR) +
+                   "/src/gameui/include/quorin/gameui/path_table.def");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string echoText(std::string_view s) { return "<" + std::string(s) + ">"; }
 double twice(double d) { return 2 * d; }
@@ -124,6 +138,63 @@ TEST_F(Adapters, MethodFormSkipsTheTable) {
   EXPECT_EQ(t->call("echoText", {"a", "b"}), Results{Value("<b>")});
   // A plain helper called in method form sees the table first.
   EXPECT_EQ(t->callMethod("second", {"x"}), Results{Value("x")});
+}
+
+TEST(HelperDefs, EachEntryReportsItsOwnName) {
+  // One function under two names: each entry's errors carry its own name.
+  const HelperTable t({QUORIN_HELPER(echoText), QUORIN_HELPER_AS(echoText, shout)});
+  for (const char* name : {"echoText", "shout"}) {
+    try {
+      t.call(name, {Value()});
+      ADD_FAILURE() << name << " accepted nil";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "UICommon." + std::string(name) + ": argument 1 must be a text, not nil");
+    }
+  }
+  EXPECT_EQ(t.call("shout", {"a"}), Results{Value("<a>")});
+}
+
+TEST(HelperDefs, DescribeParameterKindsAndHeader) {
+  const HelperDef group[] = {QUORIN_HELPER(optionalId), QUORIN_HELPER(imageName),
+                             QUORIN_HELPER(callIt),     QUORIN_HELPER(bump),
+                             QUORIN_HELPER(truthy),     QUORIN_HELPER(pair)};
+  const std::vector<HelperDef> defs = helperGroup(
+      "quorin/gameui/x.hpp", {QUORIN_METHOD(second), std::span<const HelperDef>(group)});
+  std::vector<std::string> lines;
+  for (const HelperDef& d : defs) lines.push_back(describe(d));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "second(value, text) method\t<quorin/gameui/x.hpp>",
+                       "optionalId(optional number)\t<quorin/gameui/x.hpp>",
+                       "imageName(node)\t<quorin/gameui/x.hpp>",
+                       "callIt(callback)\t<quorin/gameui/x.hpp>",
+                       "bump()\t<quorin/gameui/x.hpp>",
+                       "truthy(boolean)\t<quorin/gameui/x.hpp>",
+                       "pair(value, value)\t<quorin/gameui/x.hpp>",
+                   }));
+}
+
+TEST(HelperTableOfUICommon, EveryEntryIsDeclaredInTheHeaderItLists) {
+  // The header of each entry declares a function of the entry's name.
+  std::map<std::string, std::string, std::less<>> headers;
+  for (const HelperDef& d : HelperTable::get()->entries()) {
+    SCOPED_TRACE(std::string(d.name));
+    ASSERT_TRUE(d.header.starts_with("quorin/gameui/")) << d.header;
+    auto [it, fresh] = headers.try_emplace(std::string(d.header));
+    if (fresh) {
+      std::ifstream in(std::string(QUORIN_SOURCE_DIR) + "/src/gameui/include/" + it->first);
+      ASSERT_TRUE(in) << d.header;
+      it->second.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string& text = it->second;
+    // A declaration "name(", or a row "QUORIN_PATH(name," of the path table.
+    const bool declared =
+        std::regex_search(text, std::regex("[ *&]" + std::string(d.name) + "\\("));
+    const bool inTable = d.header == "quorin/gameui/paths.hpp" &&
+                         std::regex_search(readPathTable(), std::regex("QUORIN_PATH\\(" +
+                                                                       std::string(d.name) + ","));
+    EXPECT_TRUE(declared || inTable) << d.header;
+  }
 }
 
 TEST(HelperTableOfUICommon, HoldsTheLoadersFirstAndNamesAreUnique) {

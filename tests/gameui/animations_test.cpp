@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "motion_support.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -534,6 +536,23 @@ TEST_F(Motions, EveryHelperIsInTheTableAndANullNodeDoesNothing) {
   EXPECT_NO_THROW(ui->call("loadingTo", {Value(), Value(50)}));
   EXPECT_TRUE(env.app().facade().commands().empty());
   for (const char* name : {"createLoopArmature", "createImage"}) EXPECT_TRUE(ui->find(name));
+  // The makers through the table: the second argument is the scale of an
+  // armature and the tag of an image.
+  const Results armature = ui->call("createLoopArmature", {Value("none"), Value(2)});
+  ASSERT_EQ(armature.size(), 1u);
+  const auto a = armature[0].asObjectOf<e::Armature>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->scaleX(), 2);
+  const Results image = ui->call("createImage", {Value("a.png"), Value(7)});
+  ASSERT_EQ(image.size(), 1u);
+  const auto i = image[0].asObjectOf<e::ImageView>();
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->texture(), "a.png");
+  EXPECT_EQ(i->tag(), 7);
+  // Every helper of the file was called above.
+  std::set<std::string> called(std::begin(nodeFirst), std::end(nodeFirst));
+  called.insert({"loadingTo", "createLoopArmature", "createImage"});
+  testing::expectEveryHelperOf("animations", called, "this test");
 }
 
 TEST(MotionsThroughTheTool, CyclesCommandsAndMakers) {

@@ -31,7 +31,8 @@ engine::SkeletalActor::Ptr actorOf(const engine::Node& n) {
 
 TEST(BackgroundCases, ThroughTheUiTool) { testing::runUiCases("backgrounds.jsonl"); }
 
-TEST(BackgroundCases, EveryHelperIsInTheTable) {
+TEST(BackgroundCases, EveryHelperIsInTheTableAndCalledByACase) {
+  testing::expectEveryHelperHasACase("backgrounds.jsonl", "backgrounds");
   const auto& t = HelperTable::get();
   for (const char* name : {"getDefaultServantBgUrl",
                            "getDefaultWifeBgUrl",

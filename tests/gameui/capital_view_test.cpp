@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <quorin/zero/value_json.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -375,7 +377,7 @@ TEST(CapitalView, BannerFollowsTheSpecialRows) {
 
 // --- paging -------------------------------------------------------------------
 
-TEST(CapitalView, PagingTable) {
+TEST(CapitalView, PagingShiftsTheWindowAndFetchesAtTheEnds) {
   struct Case {
     bool down;
     int start, end;
@@ -476,7 +478,7 @@ TEST(CapitalView, PagingWaitsForZoomFetchAndPin) {
 
 // --- touch and the per-frame step ----------------------------------------------
 
-TEST(CapitalView, MoveThreshold) {
+TEST(CapitalView, AMoveCountsOnlyBeyondTenPoints) {
   Environment env;
   Screen s(env);
   s.deliver();
@@ -879,7 +881,7 @@ TEST(CapitalView, SceneOfFourLevels) {
 
 // --- paths and the helper table -------------------------------------------------
 
-TEST(CapitalView, PathBuilders) {
+TEST(CapitalView, PathsFollowTheTypesFolderAndTheLevel) {
   const struct {
     const char* fn;
     Value type, lv;
@@ -903,13 +905,28 @@ TEST(CapitalView, PathBuilders) {
   }
 }
 
-TEST(CapitalView, AllThirteenInTheTable) {
+TEST(CapitalView, AllThirteenInTheTableTakeWhateverTheScreenPasses) {
+  Environment env;
   const auto& ui = HelperTable::get();
-  for (const char* name :
-       {"upScrollList", "jcAddScaleScrollNew", "getDataLine", "getTopAndButtomEndPy",
-        "initJCScrollViewSize", "setJcScrollViewTouchEvent", "addLines", "addJCItems",
-        "addJCDisItems", "setJcNoUseItem", "getJcItemBg", "getJcItemBuild", "getJcDisItemBg"})
+  const std::set<std::string> thirteen = {"upScrollList",
+                                          "jcAddScaleScrollNew",
+                                          "getDataLine",
+                                          "getTopAndButtomEndPy",
+                                          "initJCScrollViewSize",
+                                          "setJcScrollViewTouchEvent",
+                                          "addLines",
+                                          "addJCItems",
+                                          "addJCDisItems",
+                                          "setJcNoUseItem",
+                                          "getJcItemBg",
+                                          "getJcItemBuild",
+                                          "getJcDisItemBg"};
+  testing::expectEveryHelperOf("capital_view", thirteen, "the thirteen");
+  // Through the table with no arguments at all: every parameter takes nil.
+  for (const std::string& name : thirteen) {
     EXPECT_TRUE(ui->find(name)) << name;
+    EXPECT_NO_THROW(ui->call(name, {})) << name;
+  }
   EXPECT_EQ(ui->call("getJcItemBuild", {Value(1), Value(2), Value(true)}).at(0),
             Value("assetsRes/res/jingcheng/jc/itemlv2_B.png"));
 }

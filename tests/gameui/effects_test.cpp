@@ -12,6 +12,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "motion_support.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -300,6 +301,28 @@ TEST(EffectsThroughTheTool, TypewriterCountingAndTheFont) {
   EXPECT_EQ(o["frames"][52]["calls"]["one"], 0);
   EXPECT_EQ(o["frames"][53]["calls"]["one"], 1);
   EXPECT_EQ(o["frames"][112]["calls"]["two"], 0);
+
+  // The number rises for a second and is removed, then the callback runs.
+  o = testing::uiCall(R"({"fn": "damageUp", "args": ["$b", "12", null, "$cb"],
+      "env": {"nodes": {"b": {}}, "callbacks": ["cb"], "advance_frames": 70}})");
+  EXPECT_EQ(o["calls"]["cb"], 1);
+  EXPECT_FALSE(o["nodes"]["b"].contains("children")) << o["nodes"];
+
+  // A label without a typewriter keeps its text.
+  o = testing::uiCall(R"({"fn": "flashTextEd", "args": ["$t"],
+      "env": {"nodes": {"t": {"kind": "text", "text": "x"}}}})");
+  EXPECT_TRUE(o["returns"].empty());
+  EXPECT_EQ(o["nodes"]["t"]["props"]["string"], "x");
+
+  // The rising text is gone after its time.
+  o = testing::uiCall(R"({"fn": "textEffect", "args": ["$b", "hi", 0.5, 40, null, 2],
+      "env": {"nodes": {"b": {}}, "advance_frames": 40}})");
+  EXPECT_FALSE(o["nodes"]["b"].contains("children")) << o["nodes"];
+
+  testing::expectEveryHelperOf("effects",
+                               {"flashText", "addNumEffect", "getTTFName", "startHitEffect",
+                                "damageUp", "flashTextEd", "textEffect"},
+                               "this test");
 }
 
 }  // namespace

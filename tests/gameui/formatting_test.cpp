@@ -1,19 +1,24 @@
 #include <quorin/gameui/formatting.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <quorin/error.hpp>
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 #include <quorin/gameui/literal.hpp>
@@ -144,6 +149,36 @@ TEST(Literal, ReadsDataOnlyLiterals) {
       ASSERT_TRUE(v.has_value()) << c.text;
       EXPECT_EQ(show(*v), c.want) << c.text;
     }
+  }
+}
+
+TEST(Literal, DecimalsOutOfRangeFollowTheValueTheyRoundTo) {
+  const std::string zeros(400, '0');
+  const struct {
+    std::string text;
+    double want;
+  } cases[] = {
+      {"0." + zeros + "1", 0.0},
+      {"-0." + zeros + "1", -0.0},
+      {"." + zeros + "7", 0.0},
+      {"{0." + zeros + "1}", 0.0},
+      {"1" + zeros, HUGE_VAL},
+      {"-1" + zeros + ".5", -HUGE_VAL},
+      {"1" + zeros + "e-5", HUGE_VAL},
+      {"0." + zeros + "1e800", HUGE_VAL},
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12) + "... (" + std::to_string(c.text.size()) + " bytes)");
+    const std::optional<Value> v = readLiteral(c.text);
+    ASSERT_TRUE(v.has_value());
+    const Value n = v->asTable() ? v->asTable()->get(Value(1)) : *v;
+    ASSERT_TRUE(n.asNumber().has_value()) << show(n);
+    EXPECT_EQ(*n.asNumber(), c.want);
+    EXPECT_EQ(std::signbit(*n.asNumber()), std::signbit(c.want));
   }
 }
 
@@ -297,6 +332,60 @@ TEST_F(Random, RandomxKeepsTheOrderFirstDrawnAndSkipsRepeats) {
   ScriptedRandom* r = script({4, 4, 2, 4, 5});
   EXPECT_EQ(show(randomx(2, 5, 3)), "{1=4,2=2,3=5}");
   EXPECT_TRUE(r->done());
+}
+
+TEST_F(Random, CountsPastTheBoundAreWrongArguments) {
+  const struct {
+    const char* call;
+    std::function<void()> run;
+  } refused[] = {
+      {"getCharNum(1, 2^32)", [] { getCharNum(1, 4294967296); }},
+      {"getCharNum(0, bound + 1)", [] { getCharNum(0, kMaxDrawCount + 1); }},
+      {"randomx over 2^32 + 2 numbers, 2^32 asked",
+       [] { randomx(-2147483649, 2147483648, 4294967296); }},
+      {"randomx(1, 1e15, 1e7)", [] { randomx(1, 1'000'000'000'000'000, 10'000'000); }},
+      {"randomx(1, 3e6, 3e6)", [] { randomx(1, 3'000'000, 3'000'000); }},
+  };
+  for (const auto& c : refused) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.call << " was accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("at most 100000"), std::string::npos)
+          << c.call << ": " << e.what();
+    }
+  }
+  // Through the table the error names the helper and the argument.
+  const Json out = tools::runUiCall(R"({"fn":"getCharNum","args":[1,4294967296],"method":true})");
+  EXPECT_EQ(out.value("error", ""),
+            "UICommon.getCharNum: argument 2 must be a character count of at most 100000, not "
+            "4294967296");
+  // More numbers than the range holds stays the empty list.
+  EXPECT_EQ(show(randomx(1, 3, kMaxDrawCount + 1)), "{}");
+}
+
+TEST_F(Random, CountsAtTheBoundAreDrawnInFull) {
+  env.platform().random().seed(3);
+  const std::string text = getCharNum(10, kMaxDrawCount);
+  EXPECT_EQ(text.size(), static_cast<std::size_t>(kMaxDrawCount));
+  std::size_t digits = 0;
+  for (char c : text) digits += c >= '0' && c <= '9';
+  EXPECT_EQ(digits, 10u);
+
+  // The whole range, and a bound's worth from a vast one: every number once.
+  for (const auto& [m, n] :
+       {std::pair<std::int64_t, std::int64_t>{-7, kMaxDrawCount - 8}, {INT64_MIN, INT64_MAX}}) {
+    const Value drawn = randomx(m, n, kMaxDrawCount);
+    const zero::Table& t = *drawn.asTable();
+    ASSERT_EQ(t.length(), static_cast<std::size_t>(kMaxDrawCount));
+    std::unordered_set<std::int64_t> distinct;
+    for (std::size_t i = 1; i <= t.length(); ++i) {
+      const std::int64_t v = *t.get(Value(static_cast<std::int64_t>(i))).asInteger();
+      ASSERT_TRUE(v >= m && v <= n) << v;
+      distinct.insert(v);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kMaxDrawCount));
+  }
 }
 
 // ---- helpers on nodes and tables ------------------------------------------

@@ -1,6 +1,7 @@
 #include <quorin/gameui/head_boxes.hpp>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -134,7 +136,7 @@ TEST_F(Figures, FramesByRecord) {
   EXPECT_TRUE(env.consoleLines().empty());  // every frame was in the cache
 }
 
-TEST_F(Figures, CountryFigure) {
+TEST_F(Figures, CountryFigureIgnoresTheTitle) {
   for (const Value& title : {Value(0), Value(12), Value(36)}) {
     const auto figure = getCountryRoleImg(record({{"sex", 0}, {"job", 3}, {"chenghao", title}}));
     ASSERT_EQ(figure->children().size(), 2u);
@@ -217,7 +219,7 @@ TEST(FrameAtlasRecord, RecordsOncePerAtlas) {
   EXPECT_EQ(recordedAtlas("a1.png"), std::nullopt);
 }
 
-TEST(Masks, CircularAndPointed) {
+TEST(Masks, HeadPicturesClipToACircleOrATiltedSquare) {
   Environment env;
   auto parent = Node::create();
   auto role = Sprite::create("x.png");
@@ -252,7 +254,7 @@ TEST(Masks, CircularAndPointed) {
   EXPECT_EQ(getHeadImg1(nullptr), nullptr);
 }
 
-TEST(Masks, DrawRect) {
+TEST(Masks, DrawRectBordersTwoByDefaultAndFillsOnlyWhenAsked) {
   const engine::Color4F blue{0, 0, 1, 1};
   const engine::Color4F clear{0, 0, 0, 0};
   const struct {
@@ -393,7 +395,7 @@ TEST_F(HeadBoxes, FramesThatShowNothing) {
   EXPECT_TRUE(env.traceLines().empty());
 }
 
-TEST_F(HeadBoxes, LightHeadBox) {
+TEST_F(HeadBoxes, LightHeadBoxShinesBehindTheHead) {
   env.context().armatures().addArmatureData("touxiang", {{"shine", 0, true}});
   addLightHeadImg(box, record({{"frame", 0}}), false);
   const auto light = part<engine::Armature>(kBoxArmature);
@@ -417,7 +419,7 @@ TEST_F(HeadBoxes, LightHeadBox) {
   EXPECT_FALSE(still->animation().isPlaying());
 }
 
-TEST_F(HeadBoxes, AdultChild) {
+TEST_F(HeadBoxes, AdultChildIconIsMaskedAndChosenBySex) {
   Value child = record({{"cpoto", 3}, {"sex", 2}});
   addChildAdultIcon(box, child);
   ASSERT_EQ(box->children().size(), 1u);
@@ -565,6 +567,11 @@ TEST(HeadBoxTable, EveryHelperThroughTheUiTool) {
            "env":{"nodes":{"box":{}}}})",
        Json::array()},
   };
+  // With the figures, masks and rectangle below, every helper of the file.
+  std::set<std::string> called{"getRoleImg", "getCountryRoleImg", "getHeadImg", "getHeadImg1",
+                               "drawrect"};
+  for (const auto& r : rows) called.insert(Json::parse(r.call)["fn"].get<std::string>());
+  testing::expectEveryHelperOf("head_boxes", called, "this test");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.call);
     const Json out = tools::runUiCall(Json::parse(r.call).dump());

@@ -91,6 +91,8 @@ TEST_F(Loaders, ThroughTheTable) {
   EXPECT_TRUE(marked());
   ui->call("loadExternalTextureNormal", {Value(btn), Value("assetsRes/res/good.png")});
   EXPECT_EQ(btn->normalTexture(), "assetsRes/res/good.png");
+  ui->call("loadExternalTexturePressed", {Value(btn), Value("assetsRes/res/other.png")});
+  EXPECT_EQ(btn->pressedTexture(), "assetsRes/res/other.png");
   // A button is not an image widget.
   EXPECT_THROW(ui->call("loadExternalTexture", {Value(btn), Value("assetsRes/res/good.png")}),
                Error);

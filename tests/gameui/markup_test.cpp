@@ -1,4 +1,5 @@
 #include <quorin/gameui/markup.hpp>
+#include <quorin/gameui/rich_text.hpp>
 
 #include <cctype>
 #include <cmath>
@@ -216,7 +217,7 @@ TEST_F(Markup, EveryColourCode) {
   for (char c : std::string("RSZacmz0#")) EXPECT_FALSE(colorOfCode(c)) << c;
 }
 
-TEST_F(Markup, ChatColours) {
+TEST_F(Markup, ChatColourIsTheTableOrASafeTextElseTheDefault) {
   const std::pair<Value, const char*> cases[] = {
       {colorValue({255, 0, 16}), "#FF0010"},
       {colorValue({0, 0, 0}), "#000000"},
@@ -238,7 +239,7 @@ TEST_F(Markup, ChatColours) {
   EXPECT_EQ(formatStrForChat(std::nullopt, Value("#FF0000")), "<div fontcolor=#FF0000></div>");
 }
 
-TEST_F(Markup, Emoticons) {
+TEST_F(Markup, OutermostBracketNamesWithAFileBecomeImages) {
   const std::string smile = img("smile");
   const TextCase cases[] = {
       {"[smile] and [smile]", smile + " and " + smile},
@@ -280,7 +281,7 @@ TEST_F(Markup, RunsToDivisions) {
   EXPECT_THROW(ui->call("txts2html", {Value(Table::makeList({Value(1)}))}), Error);
 }
 
-TEST_F(Markup, Links) {
+TEST_F(Markup, AddressesInBracesWithHttpBecomeLinks) {
   const std::string a = "<a id=123 fontcolor=#00ff00>";
   const TextCase cases[] = {
       {"see {http://a.b/c?x=1%20(2)-y}", "see " + a + "http://a.b/c?x=1%20(2)-y</a>"},
@@ -301,7 +302,7 @@ TEST_F(Markup, Links) {
     EXPECT_EQ(getRichTxtWithLinkFormatStr(c.in), "<div>" + c.want + "</div>") << c.in;
 }
 
-TEST_F(Markup, CharacterSplit) {
+TEST_F(Markup, CharactersSplitByTheirLeadByte) {
   using Chars = std::vector<std::string>;
   struct Case {
     std::string in;
@@ -333,7 +334,7 @@ TEST_F(Markup, CharacterSplit) {
   EXPECT_EQ(r[1], Value(5));
 }
 
-TEST_F(Markup, LineBreaking) {
+TEST_F(Markup, LinesBreakBeforeTheCharacterThatOverflows) {
   const std::string zh = "\xe4\xb8\xad", wen = "\xe6\x96\x87", zi = "\xe5\xad\x97";
   struct Case {
     std::string in;
@@ -430,7 +431,7 @@ TEST_F(Markup, ColoursFromTheLanguagePack) {
   EXPECT_EQ(green.asTable()->size(), 3u);
 }
 
-TEST_F(Markup, RichTextWidgets) {
+TEST_F(Markup, RichTextsReplaceThePanelsChildrenAtItsSize) {
   auto pnl = engine::Panel::create();
   pnl->setContentSize({200, 100});
   pnl->addChild(engine::Node::create());
@@ -589,7 +590,21 @@ TEST(MarkupUi, CallsThroughTheTool) {
       {R"({"fn": "createEditBox", "args": ["$p", "hi", null, "ph", 20, 4],
            "env": {"nodes": {"p": {"kind": "panel", "width": 50, "height": 40}}}})",
        R"({"returns": []})"},
+      {R"({"fn": "RET", "args": ["one"]})",
+       R"({"returns": [{"tag": 1, "color": {"r": 0, "g": 0, "b": 0}, "opacity": 255,
+           "text": "one", "fontName": "assetsRes/xtzt.ttf", "fontSize": 25}]})"},
+      {R"({"fn": "createRichText2", "args": ["$s", [{"text": "x"}], 12],
+           "env": {"nodes": {"s": {"kind": "scrollView", "width": 50, "height": 40}}}})",
+       R"({"args_after": ["$s", [{"text": "x"}], 12]})"},
   };
+  // Every helper of the two files has a call here.
+  std::set<std::string> called;
+  for (const Case& c : cases) called.insert(Json::parse(c.line)["fn"].get<std::string>());
+  for (const HelperDef& d : HelperTable::get()->entries()) {
+    if (d.header == "quorin/gameui/markup.hpp" || d.header == "quorin/gameui/rich_text.hpp") {
+      EXPECT_TRUE(called.count(std::string(d.name))) << d.name << " has no call";
+    }
+  }
   for (const Case& c : cases) {
     Json out = tools::runUiCall(c.line);
     ASSERT_FALSE(out.contains("error")) << c.line << "\n" << out;
@@ -605,6 +620,11 @@ TEST(MarkupUi, CallsThroughTheTool) {
       R"({"fn": "createEditBox", "args": ["$p", "hi", null, "ph", 20, 4],
           "env": {"nodes": {"p": {"kind": "panel", "width": 50, "height": 40}}}})");
   EXPECT_EQ(p["nodes"]["p"]["children"][0]["name"], "editMes") << p;
+  Json sv = tools::runUiCall(
+      R"({"fn": "createRichText2", "args": ["$s", [{"text": "x"}], 12],
+          "env": {"nodes": {"s": {"kind": "scrollView", "width": 50, "height": 40}}}})");
+  ASSERT_EQ(sv["nodes"]["s"]["children"].size(), 1u) << sv;
+  EXPECT_EQ(sv["nodes"]["s"]["children"][0]["kind"], "richText") << sv;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <quorin/gameui/loaders.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -46,51 +47,28 @@ const std::vector<std::string_view> kCodeBuilders = {"getDefaultIconUrl",
                                                      "getAcademySkImgUrl",
                                                      "getSkinImgUrl"};
 
-// One case of cases/paths.jsonl: a `quorin ui` call with the result it must
+// The cases of cases/paths.jsonl: `quorin ui` calls with the result each must
 // give ("want") or a part of the error it must raise ("want_error").
-struct Case {
-  std::size_t line;
-  Json call;
-  std::optional<std::string> want;
-  std::optional<std::string> wantError;
-};
-
-const std::vector<Case>& cases() {
-  static const std::vector<Case> all = [] {
-    std::vector<Case> out;
-    std::ifstream in(std::string(QUORIN_SOURCE_DIR) + "/tests/gameui/cases/paths.jsonl");
-    EXPECT_TRUE(in) << "cases/paths.jsonl";
-    std::size_t n = 0;
-    for (std::string l; std::getline(in, l);) {
-      ++n;
-      if (l.empty()) continue;
-      Case c{n, Json::parse(l), {}, {}};
-      if (c.call.contains("want")) c.want = c.call["want"].get<std::string>();
-      if (c.call.contains("want_error")) c.wantError = c.call["want_error"].get<std::string>();
-      c.call.erase("want");
-      c.call.erase("want_error");
-      out.push_back(std::move(c));
-    }
-    return out;
-  }();
+const std::vector<testing::UiCase>& cases() {
+  static const std::vector<testing::UiCase> all = testing::readUiCases("paths.jsonl");
   return all;
 }
 
+bool wantsAResult(const testing::UiCase& c) { return c.want.contains("want"); }
+std::string result(const testing::UiCase& c) { return c.want["want"].at(0).get<std::string>(); }
+
 TEST(Paths, CasesThroughTheUiTool) {
   ASSERT_GT(cases().size(), 300u);
-  for (const Case& c : cases()) {
+  for (const testing::UiCase& c : cases()) {
     SCOPED_TRACE("cases/paths.jsonl:" + std::to_string(c.line) + " " + c.call.dump());
-    const Json out = tools::runUiCall(c.call.dump());
-    if (c.wantError) {
-      ASSERT_TRUE(out.contains("error")) << out.dump();
-      EXPECT_NE(out["error"].get<std::string>().find(*c.wantError), std::string::npos)
-          << out["error"];
-      continue;
+    if (wantsAResult(c)) {
+      ASSERT_EQ(c.want["want"].size(), 1u);  // a builder gives one path
     }
-    ASSERT_FALSE(out.contains("error")) << out["error"];
-    EXPECT_EQ(out["returns"], Json::array({*c.want}));
-    EXPECT_TRUE(out["trace"].empty());  // builders test no file
-    EXPECT_TRUE(out["console"].empty());
+    Json out;
+    testing::checkUiCase(c, &out);
+    if (wantsAResult(c)) {
+      EXPECT_TRUE(out["console"].empty());
+    }
   }
 }
 
@@ -115,15 +93,15 @@ TEST(Paths, EveryBuilderIsInTheTableListedAndCovered) {
 
   std::istringstream in;
   std::ostringstream listed, err;
-  const std::vector<std::string> list{"--list"};
+  const std::vector<std::string> list{"--list", "--names"};
   ASSERT_EQ(tools::runUiStream(list, in, listed, err), 0);
   std::set<std::string> names;
   std::istringstream lines(listed.str());
   for (std::string l; std::getline(lines, l);) names.insert(l);
 
   std::map<std::string, int> covered;  // name -> cases with a result
-  for (const Case& c : cases())
-    if (c.want) ++covered[c.call["fn"].get<std::string>()];
+  for (const testing::UiCase& c : cases())
+    if (wantsAResult(c)) ++covered[c.call["fn"].get<std::string>()];
   const auto& table = HelperTable::get();
   for (std::string_view b : builders) {
     const std::string name(b);
@@ -138,11 +116,11 @@ TEST(Paths, EveryBuilderIsInTheTableListedAndCovered) {
 // The C++ function of each row gives what the case table wants for it.
 TEST(Paths, GeneratedFunctionsMatchTheCases) {
   std::map<std::string, std::string> want;  // name -> result for (12) or (5, 3)
-  for (const Case& c : cases()) {
-    if (!c.want) continue;
+  for (const testing::UiCase& c : cases()) {
+    if (!wantsAResult(c)) continue;
     const Json& args = c.call["args"];
     if (args == Json::array({12}) || args == Json::array({5, 3}))
-      want[c.call["fn"].get<std::string>()] = *c.want;
+      want[c.call["fn"].get<std::string>()] = result(c);
   }
   std::size_t checked = 0;
   auto check = [&](std::string_view name, const std::string& got) {

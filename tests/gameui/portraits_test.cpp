@@ -81,7 +81,8 @@ class Portraits : public ::testing::Test {
 
 TEST(PortraitCases, ThroughTheUiTool) { testing::runUiCases("portraits.jsonl"); }
 
-TEST(PortraitCases, EveryHelperIsInTheTable) {
+TEST(PortraitCases, EveryHelperIsInTheTableAndCalledByACase) {
+  testing::expectEveryHelperHasACase("portraits.jsonl", "portraits");
   const auto& t = HelperTable::get();
   for (const char* name : {"getServantfullDressImgUrl",
                            "getServantheadDressImgUrl",

@@ -9,12 +9,15 @@
 
 #include <quorin/app/app.hpp>
 #include <quorin/engine/armature.hpp>
+#include <quorin/engine/rich_text.hpp>
 #include <quorin/engine/touch.hpp>
+#include <quorin/error.hpp>
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -198,21 +201,28 @@ TEST_F(Rewards, Window8IsPlacedAtTheScreenCentreInTheBox) {
   env.app().modules().addStandIn("window/window8");
   env.context().setVisibleSize({640, 960});
   zero::TableRef rtes = zero::Table::make();
-  const auto& ui = HelperTable::get();
-  const bool markup = ui->find("RET") && ui->find("createRichText") && ui->find("delayAndFadeOut");
-  if (markup) rtes->append(ui->call("RET", {Value("won 5 gold"), Value(20)}).at(0));
+  rtes->append(HelperTable::get()->call("RET", {Value("won 5 gold"), Value(20)}).at(0));
   showWindow8(box, Value(rtes));
   EXPECT_EQ(env.app().modules().made(), std::vector<std::string>{"window/window8"});
   ASSERT_EQ(box->children().size(), 1u);
   const engine::Node::Ptr toast = box->children()[0];
   EXPECT_EQ(toast->name(), "box");
   EXPECT_EQ(toast->position(), (engine::Vec2{320, -480}));
-  if (!markup) GTEST_SKIP() << "the markup and motion helpers are not in the table yet";
 
   const engine::Node::Ptr box1 = app::UITools::getChild(toast, "box1");
   ASSERT_NE(box1, nullptr);
   ASSERT_EQ(box1->children().size(), 1u);
-  EXPECT_EQ(box1->children()[0]->kind(), engine::NodeKind::RichText);
+  ASSERT_EQ(box1->children()[0]->kind(), engine::NodeKind::RichText);
+  const auto& rt = static_cast<const engine::RichText&>(*box1->children()[0]);
+  ASSERT_EQ(rt.elements().size(), 1u);
+  EXPECT_EQ(rt.elements()[0].text, "won 5 gold");
+  // Elements that are not tables: the toast is placed, then the call fails
+  // naming this helper.
+  box->removeAllChildren();
+  EXPECT_THROW(showWindow8(box, Value(5)), Error);
+  EXPECT_EQ(box->children().size(), 1u);
+  box->removeAllChildren();
+  showWindow8(box, Value(rtes));
   env.context().clock().stepFrames(3 * 60 + 48 + 2);  // held 3 s, faded in 0.8 s, removed
   EXPECT_TRUE(box->children().empty());
 }
@@ -256,6 +266,11 @@ TEST(RewardsTool, EachHelperRunsThroughTheUiTool) {
       R"({"fn": "txtBtn", "args": ["$b", "Go"], "env": {"nodes": {"b": {"kind": "button"}}}})");
   ASSERT_FALSE(btn.contains("error")) << btn;
   EXPECT_NE(btn["nodes"]["b"].dump().find("Go"), std::string::npos) << btn["nodes"]["b"];
+
+  testing::expectEveryHelperOf(
+      "rewards",
+      {"showRewardItems", "createItem", "getThingIcon", "showWindow8", "setFloatItem", "txtBtn"},
+      "this test");
 }
 
 }  // namespace

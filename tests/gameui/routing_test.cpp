@@ -12,6 +12,7 @@
 #include <quorin/gameui/helper_table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -172,7 +173,10 @@ TEST_F(Routing, ScriptFilesExistInEitherForm) {
   EXPECT_EQ(ui->callMethod("isExistScriptFile", {Value("user/skin4")}), Results{Value(false)});
 }
 
-TEST_F(Routing, TableEntriesInOrder) {
+TEST(RoutingCases, ThroughTheUiTool) { testing::runUiCases("routing.jsonl"); }
+
+TEST_F(Routing, TableEntriesInOrderAndEachCalledByACase) {
+  testing::expectEveryHelperHasACase("routing.jsonl", "routing");
   const Names want{"checkSkin",      "isNewerSkin",      "getBanerView",  "getCreateRoleView",
                    "getHomeView",    "getServantView",   "getBagView",    "getAchievementView",
                    "getChargeView",  "getBookView",      "getBossView",   "getLookView",

@@ -1,5 +1,6 @@
 #include <quorin/gameui/titles.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <quorin/zero/table.hpp>
 
 #include "ui_calls.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -330,6 +332,9 @@ TEST(Titles, ThroughTheUiTool) {
                            "name":{"kind":"text","parent":"box"}}}})",
        Json::array()},
   };
+  std::set<std::string> called;
+  for (const auto& r : rows) called.insert(Json::parse(r.call)["fn"].get<std::string>());
+  testing::expectEveryHelperOf("titles", called, "the rows");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.call);
     Json call = Json::parse(r.call);

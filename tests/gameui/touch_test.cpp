@@ -20,6 +20,7 @@
 #include <quorin/gameui/helper_table.hpp>
 
 #include "motion_support.hpp"
+#include "ui_cases.hpp"
 
 namespace quorin::gameui {
 namespace {
@@ -317,6 +318,16 @@ TEST(TouchThroughTheTool, SwitchMaskAndBlur) {
       "env": {"nodes": {"b": {"kind": "button"}}}})");
   ASSERT_TRUE(o.contains("error"));
   EXPECT_NE(o["error"].get<std::string>().find("must be an image widget"), std::string::npos);
+
+  o = testing::uiCall(R"({"fn": "setNodeSwallowTouches", "args": ["$n", "$close"],
+      "env": {"nodes": {"n": {}}, "callbacks": ["close"]}})");
+  EXPECT_TRUE(o["returns"].empty());
+  EXPECT_EQ(o["calls"]["close"], 0);  // no touch yet
+
+  testing::expectEveryHelperOf("touch",
+                               {"buttonClickEnabled", "maskBlackAction", "setShader",
+                                "imageViewClickAction", "setNodeSwallowTouches"},
+                               "this test");
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 //   "want_layouts" the layouts made (a list)
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <quorin/gameui/helper_table.hpp>
 
 #include "ui_calls.hpp"
 
@@ -52,8 +55,11 @@ inline std::vector<UiCase> readUiCases(const std::string& file) {
   return out;
 }
 
-inline void checkUiCase(const UiCase& c) {
+/// Runs the case and checks what it wants; the call's output goes to `output`
+/// when given, for checks of the caller's own.
+inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   const Json out = tools::runUiCall(c.call.dump());
+  if (output) *output = out;
   const Json& w = c.want;
   if (w.contains("want_error")) {
     ASSERT_TRUE(out.contains("error")) << out.dump();
@@ -104,6 +110,28 @@ inline void runUiCases(const std::string& file) {
     SCOPED_TRACE("cases/" + file + ":" + std::to_string(c.line) + " " + c.call.dump());
     checkUiCase(c);
   }
+}
+
+/// Every helper of the table declared in <quorin/gameui/`group`.hpp> is one
+/// of `called` (and the group is not empty).
+inline void expectEveryHelperOf(const std::string& group, const std::set<std::string>& called,
+                                const std::string& where) {
+  const std::string header = "quorin/gameui/" + group + ".hpp";
+  std::size_t helpers = 0;
+  for (const HelperDef& d : HelperTable::get()->entries()) {
+    if (d.header != header) continue;
+    ++helpers;
+    EXPECT_TRUE(called.count(std::string(d.name))) << d.name << " has no call in " << where;
+  }
+  EXPECT_GT(helpers, 0u) << header;
+}
+
+/// Every helper of the table declared in <quorin/gameui/`group`.hpp> is
+/// called by at least one case of `file`.
+inline void expectEveryHelperHasACase(const std::string& file, const std::string& group) {
+  std::set<std::string> called;
+  for (const UiCase& c : readUiCases(file)) called.insert(c.call.value("fn", ""));
+  expectEveryHelperOf(group, called, file);
 }
 
 }  // namespace quorin::gameui::testing

@@ -129,6 +129,31 @@ TEST_F(TempSkin, KeepsTheTablesAndNothingOfTheirParsing) {
   EXPECT_LT(heapInUse() - loaderBefore, 4096u);
 }
 
+TEST_F(TempSkin, ARootThatIsNotAFolderIsNamed) {
+  write("file.json", "{}");
+  for (const fs::path& root : {root_ / "missing", root_ / "file.json", fs::path()}) {
+    try {
+      TableStore store(root);
+      ADD_FAILURE() << "made a store on " << root;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "table root '" + root.string() + "' is not a folder");
+    }
+  }
+}
+
+TEST_F(TempSkin, SetsAreTheFoldersThatHoldTables) {
+  write("auto/a.json", "{}");
+  write("check/auto/b.json", "{}");
+  write("check/notes.txt", "");
+  write("auto2/deep/er/c.json", "{}");
+  write("odd name/d.json", "{}");
+  write("odd name/inner/e.json", "{}");
+  fs::create_directories(root_ / "empty");
+  TableStore store(root_);
+  EXPECT_THAT(store.setNames(), ::testing::ElementsAre("auto", "auto2/deep/er", "check/auto"));
+  for (const std::string& set : store.setNames()) EXPECT_FALSE(store.tableNames(set).empty());
+}
+
 TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {
   write("auto/a.json", R"({"from":[{"_id":0,"id":1,"set":"auto"}]})");
   write("auto/b.json", R"({"from":[{"_id":0,"id":1,"set":"auto"}]})");

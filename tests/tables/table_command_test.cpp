@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -70,9 +72,7 @@ TEST(TableCommand, NothingFoundExitsWithOne) {
 }
 
 TEST(TableCommand, BadUsageExitsWithTwo) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                {"auto"},
-                                                                {"auto", "dress", "servantDress"},
+  for (const auto& args : std::vector<std::vector<std::string>>{{"auto", "dress", "servantDress"},
                                                                 {"auto", "dress", "s", "x"},
                                                                 {"auto", "dress", "s", "--at"},
                                                                 {"auto", "dress", "s", "--at", "x"},
@@ -81,6 +81,51 @@ TEST(TableCommand, BadUsageExitsWithTwo) {
     EXPECT_EQ(r.code, 2) << args.size();
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+// The sets as skin/README.md lists them, and a set's tables as its files.
+TEST(TableCommand, ListsTheSetsAndASetsTables) {
+  Outcome sets = run({});
+  EXPECT_EQ(sets.code, 0) << sets.err;
+  EXPECT_EQ(sets.out,
+            "auto: 67 tables\nauto2: 3 tables\ncheck/auto: 30 tables\ncheck/auto2: 3 tables\n");
+
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(QUORIN_SOURCE_DIR) / "skin/auto")) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path().stem().string());
+  }
+  std::sort(files.begin(), files.end());
+  Outcome tables = run({"auto"});
+  EXPECT_EQ(tables.code, 0) << tables.err;
+  std::string expected;
+  for (const std::string& f : files) expected += f + "\n";
+  EXPECT_EQ(tables.out, expected);
+  EXPECT_THAT(tables.out, HasSubstr("\nhero\n"));
+
+  for (const std::string set : {"nowhere", "check", "../skin/auto"}) {
+    Outcome r = run({set});
+    EXPECT_EQ(r.code, 1) << set;
+    EXPECT_TRUE(r.out.empty()) << set;
+    EXPECT_THAT(r.err, HasSubstr("no set '" + set + "' in ")) << set;
+  }
+}
+
+// A sheet whose rows carry no id is named as such, with the fields they carry.
+TEST(TableCommand, RowsWithoutIdPointToPositions) {
+  Outcome r = run({"auto", "hero", "epSkill", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err,
+            "quorin table: the rows of sheet 'epSkill' of auto/hero carry no id; their fields: "
+            "_id, sid, name, star, ep, source; pick a row by its position with --at N (0 to "
+            "288)\n");
+  // The position it points to works.
+  Outcome at = run({"auto", "hero", "epSkill", "--at", "0"});
+  ASSERT_EQ(at.code, 0) << at.err;
+  EXPECT_EQ(nlohmann::json::parse(at.out)["sid"], 1);
+  // Rows that carry ids, none of them this one, keep the plain answer.
+  EXPECT_THAT(run({"auto", "dress", "servantDress", "8"}).err, HasSubstr("no row with id 8 in"));
 }
 
 struct Mistake {

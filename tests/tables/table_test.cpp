@@ -135,6 +135,37 @@ TEST(TableLookup, RowSheetWithoutIndexSearchesItsIds) {
   EXPECT_EQ(t->rowById("noRows", 1), std::nullopt);
 }
 
+// A sheet handle finds what the lookup by name finds, and lookups that switch
+// between sheets (past the sheet found last) each find their own sheet's row.
+TEST(TableLookup, SheetHandleAgreesWithLookupByName) {
+  auto t = parse(kIndexed);
+  const std::vector<std::string_view> names = {"s", "plain", "noRows", "s", "s_index", "plain"};
+  const std::vector<std::int64_t> ids = {-5, 0, 1, 2, 3, 4, 5, 6, 7, 101099, INT64_MAX};
+  for (std::int64_t id : ids) {
+    for (std::string_view name : names) {
+      const std::optional<Sheet> sheet = t->sheet(name);
+      ASSERT_TRUE(sheet) << name;
+      const std::optional<Row> byName = t->rowById(name, id);
+      const std::optional<Row> byHandle = sheet->rowById(id);
+      ASSERT_EQ(byName.has_value(), byHandle.has_value()) << name << " " << id;
+      if (byName) {
+        EXPECT_EQ(byName->position(), byHandle->position()) << name << " " << id;
+        EXPECT_EQ(byName->value(), byHandle->value()) << name << " " << id;
+        EXPECT_EQ(byHandle->whole("id"), id) << name;
+      }
+      EXPECT_EQ(sheet->rowById(static_cast<double>(id)).has_value(), byName.has_value());
+    }
+  }
+  const Sheet s = *t->sheet("s");
+  EXPECT_EQ(s.rowById(7)->position(), 2u);
+  EXPECT_EQ(s.rowById(7.0)->position(), 2u);
+  EXPECT_EQ(s.rowById(7.5), std::nullopt);
+  EXPECT_EQ(s.rowById(101099u)->position(), 3u);
+  EXPECT_EQ(s.rowById(UINT64_MAX), std::nullopt);
+  EXPECT_EQ(t->sheet("plain")->rowById(3)->text("v"), "b");
+  EXPECT_EQ(t->sheet("s_index")->rowById(5), std::nullopt);
+}
+
 TEST(TableLookup, SheetsRowsAndPositions) {
   auto t = parse(kIndexed);
   std::vector<std::string_view> names;

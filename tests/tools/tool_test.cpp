@@ -33,6 +33,8 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"schema"},
     {"table", "auto", "dress"},
     {"table", "auto", "dress", "wifeDress", "612"},
+    {"table"},
+    {"table", "auto"},
     {"layout", "chat/library"},
     {"--help"}};
 
@@ -62,7 +64,8 @@ TEST(Tool, AFailedCommandKeepsItsCode) {
   FullBuffer full;
   std::ostream out(&full);
   std::ostringstream err;
-  EXPECT_EQ(runTool(std::vector<std::string>{"table", "auto"}, out, err), 2);
+  EXPECT_EQ(runTool(std::vector<std::string>{"table", "auto", "dress", "servantDress"}, out, err),
+            2);
   EXPECT_EQ(runTool(std::vector<std::string>{}, out, err), 2);
   EXPECT_EQ(runTool(std::vector<std::string>{"nope"}, out, err), 2);
   EXPECT_THAT(err.str(), HasSubstr("unknown command 'nope'"));

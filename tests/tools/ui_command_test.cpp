@@ -38,7 +38,7 @@ std::vector<Json> run(const std::string& input, int* rc = nullptr) {
 TEST(UiCommand, ListsTheTableInOrder) {
   std::istringstream in;
   std::ostringstream out, err;
-  const std::vector<std::string> args{"--list"};
+  const std::vector<std::string> args{"--list", "--names"};
   ASSERT_EQ(runUiStream(args, in, out, err), 0);
   EXPECT_TRUE(out.str().starts_with(
       "loadExternalTexture\nloadExternalTextureNormal\nloadExternalTexturePressed\n"))

@@ -52,3 +52,18 @@ std::optional<double> numberOf(const Value& v) {
 }
 
 }  // namespace quorin::gameui::adapt_detail
+
+namespace quorin::gameui {
+
+std::vector<HelperDef> helperGroup(std::string_view header,
+                                   std::initializer_list<HelperEntries> entries) {
+  std::vector<HelperDef> out;
+  for (const HelperEntries& e : entries)
+    for (HelperDef d : e.defs()) {
+      d.header = header;
+      out.push_back(d);
+    }
+  return out;
+}
+
+}  // namespace quorin::gameui

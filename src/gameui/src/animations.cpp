@@ -280,7 +280,6 @@ QUORIN_HELPERS(animations, QUORIN_HELPER(repeatUpAndDown), QUORIN_HELPER(repeatS
                QUORIN_HELPER(delayAndFadeOut), QUORIN_HELPER(loadingTo),
                QUORIN_HELPER(openDialogAction), QUORIN_HELPER(closeDialogAction),
                QUORIN_HELPER(createLoopArmature), QUORIN_HELPER(createImage),
-               (makeHelperDef<&nodeGrayEntry, false>("nodeGray")),
-               QUORIN_HELPER(ctrlNodeAnimateChildPause))
+               QUORIN_HELPER_AS(nodeGrayEntry, nodeGray), QUORIN_HELPER(ctrlNodeAnimateChildPause))
 
 }  // namespace quorin::gameui

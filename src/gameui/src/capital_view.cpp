@@ -17,7 +17,6 @@
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
 #include <quorin/gameui/adapt.hpp>
-#include <quorin/gameui/helper_table.hpp>
 #include <quorin/gameui/layouts.hpp>
 #include <quorin/zero/table.hpp>
 
@@ -358,7 +357,7 @@ zero::FunctionRef upScrollList(const Node::Ptr& scrollViewF, const Node::Ptr& sc
     jcAddScaleScrollNew(keep, scrollViewF, scrollView, lineNode);
   setJcNoUseItem(keep);
   return zero::Function::make([](std::span<const Value> args) {
-    return HelperTable::get()->call("jcAddScaleScrollNew", args);
+    return Adapt<&jcAddScaleScrollNew, false>::call("jcAddScaleScrollNew", args);
   });
 }
 

@@ -230,7 +230,7 @@ void startHitEffectEntry(const e::Node::Ptr& servant, const e::Node::Ptr& boss,
 
 }  // namespace
 
-QUORIN_HELPERS(effects, (makeHelperDef<&startHitEffectEntry, false>("startHitEffect")),
+QUORIN_HELPERS(effects, QUORIN_HELPER_AS(startHitEffectEntry, startHitEffect),
                QUORIN_HELPER(damageUp), QUORIN_HELPER(getTTFName), QUORIN_HELPER(flashText),
                QUORIN_HELPER(flashTextEd), QUORIN_HELPER(addNumEffect), QUORIN_HELPER(textEffect))
 

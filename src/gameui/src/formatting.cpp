@@ -12,6 +12,7 @@
 
 #include <quorin/app/app.hpp>
 #include <quorin/app/proxies.hpp>
+#include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
 
 namespace quorin::gameui {
@@ -23,6 +24,13 @@ engine::platform::Platform& platform() { return app::current().platform(); }
 std::int64_t draw(std::int64_t a, std::int64_t b) { return platform().random().next(a, b); }
 
 std::string decimal(std::int64_t n) { return std::to_string(n); }
+
+[[noreturn]] void tooMany(std::string_view helper, std::size_t index, std::string_view what,
+                          std::int64_t got) {
+  throw Error("UICommon." + std::string(helper) + ": argument " + std::to_string(index) +
+              " must be " + std::string(what) + " of at most " + std::to_string(kMaxDrawCount) +
+              ", not " + std::to_string(got));
+}
 
 // `v` cut (towards zero) to `digits` decimals of its shortest decimal form.
 double cutDecimals(double v, std::int64_t digits) {
@@ -143,6 +151,7 @@ std::string getCharNum(std::int64_t number_num, std::int64_t total_num) {
   static constexpr std::string_view digits = "0123456789";
   static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
   if (total_num <= 0) return "";
+  if (total_num > kMaxDrawCount) tooMany("getCharNum", 2, "a character count", total_num);
   const std::int64_t numbers = std::min(number_num, total_num);
   zero::TableRef chars = zero::Table::make();
   for (std::int64_t i = 1; i <= total_num; ++i) {
@@ -151,6 +160,7 @@ std::string getCharNum(std::int64_t number_num, std::int64_t total_num) {
     chars->append(Value(std::string_view(&c, 1)));
   }
   std::string out;
+  out.reserve(static_cast<std::size_t>(total_num));
   const Value mixed = shuffle(Value(chars));
   for (std::size_t i = 1; i <= mixed.asTable()->length(); ++i)
     out += *mixed.asTable()->get(Value(static_cast<std::int64_t>(i))).asText();
@@ -160,12 +170,37 @@ std::string getCharNum(std::int64_t number_num, std::int64_t total_num) {
 Value shuffle(const Value& t) {
   zero::Table* in = t.asTable();
   if (!in) return Value();
+  const std::size_t n = in->length();
+  std::vector<Value> items;
+  items.reserve(n);
+  for (std::size_t i = 1; i <= n; ++i)
+    items.push_back(in->get(Value(static_cast<std::int64_t>(i))));
+  while (in->length() > 0) in->pop();
+  // Each draw r picks the r-th entry still in `t`, in list order; the
+  // remaining entries are counted by a Fenwick tree, so a pick costs log n
+  // instead of shifting the rest of the list.
+  std::vector<std::size_t> tree(n + 1, 0);
+  for (std::size_t i = 1; i <= n; ++i) {
+    tree[i] += 1;
+    if (const std::size_t up = i + (i & (~i + 1)); up <= n) tree[up] += tree[i];
+  }
+  std::size_t top = 1;
+  while (top * 2 <= n) top *= 2;
   zero::TableRef out = zero::Table::make();
-  while (in->length() > 0) {
-    const auto n = static_cast<std::int64_t>(in->length());
+  for (std::size_t left = n; left > 0; --left) {
     std::int64_t r = 0;
-    while (r == 0) r = draw(0, n);  // 0 draws again
-    out->append(in->remove(r));
+    while (r == 0) r = draw(0, static_cast<std::int64_t>(left));  // 0 draws again
+    // The smallest position whose prefix count reaches r.
+    std::size_t at = 0;
+    auto rest = static_cast<std::size_t>(r);
+    for (std::size_t step = top; step > 0; step /= 2)
+      if (at + step <= n && tree[at + step] < rest) {
+        at += step;
+        rest -= tree[at];
+      }
+    ++at;
+    for (std::size_t i = at; i <= n; i += i & (~i + 1)) tree[i] -= 1;
+    out->append(std::move(items[at - 1]));
   }
   return Value(out);
 }
@@ -175,7 +210,25 @@ Value randomx(std::int64_t m, std::int64_t n, std::int64_t cnt) {
   // The count of numbers from m to n, without overflow.
   const long double span = static_cast<long double>(n) - static_cast<long double>(m) + 1;
   if (cnt <= 0 || static_cast<long double>(cnt) > span) return Value(out);
+  if (cnt > kMaxDrawCount) tooMany("randomx", 3, "a count of numbers", cnt);
+  // Repeats are skipped; with the count bounded, so is the expected number of
+  // draws (about span * ln(span) at worst, when the count fills the span).
+  // A span small enough is marked in a bit set, a larger one in a hash set.
+  if (span <= static_cast<long double>(kMaxDrawCount) * 4) {
+    std::vector<bool> seen(static_cast<std::size_t>(span), false);
+    for (std::int64_t got = 0; got < cnt;) {
+      const std::int64_t v = draw(m, n);
+      const auto at =
+          static_cast<std::size_t>(static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(m));
+      if (seen[at]) continue;
+      seen[at] = true;
+      out->append(Value(v));
+      ++got;
+    }
+    return Value(out);
+  }
   std::unordered_set<std::int64_t> seen;
+  seen.reserve(static_cast<std::size_t>(cnt));
   while (static_cast<std::int64_t>(seen.size()) < cnt) {
     const std::int64_t v = draw(m, n);
     if (seen.insert(v).second) out->append(Value(v));

@@ -412,24 +412,12 @@ void addChildAdultIcon(const Node::Ptr& box, const Value& adultChild) {
   box->addChild(masked);
 }
 
-std::span<const HelperDef> helpers_head_boxes() {
-  static const HelperDef defs[] = {
-      makeHelperDef<&getRoleImgEntry, false>("getRoleImg"),
-      QUORIN_HELPER(getCountryRoleImg),
-      QUORIN_HELPER(cacheSpritePlist),
-      QUORIN_HELPER(checkFrame),
-      QUORIN_HELPER(reload),
-      QUORIN_HELPER(getHeadImg),
-      QUORIN_HELPER(getHeadImg1),
-      makeHelperDef<&drawrectEntry, false>("drawrect"),
-      QUORIN_HELPER(addHeadImg),
-      QUORIN_HELPER(addLightHeadImg),
-      QUORIN_HELPER(addImgHead),
-      QUORIN_HELPER(addSpine),
-      QUORIN_HELPER(addHeadFrame),
-      QUORIN_HELPER(addChildAdultIcon),
-  };
-  return defs;
-}
+QUORIN_HELPERS(head_boxes, QUORIN_HELPER_AS(getRoleImgEntry, getRoleImg),
+               QUORIN_HELPER(getCountryRoleImg), QUORIN_HELPER(cacheSpritePlist),
+               QUORIN_HELPER(checkFrame), QUORIN_HELPER(reload), QUORIN_HELPER(getHeadImg),
+               QUORIN_HELPER(getHeadImg1), QUORIN_HELPER_AS(drawrectEntry, drawrect),
+               QUORIN_HELPER(addHeadImg), QUORIN_HELPER(addLightHeadImg), QUORIN_HELPER(addImgHead),
+               QUORIN_HELPER(addSpine), QUORIN_HELPER(addHeadFrame),
+               QUORIN_HELPER(addChildAdultIcon))
 
 }  // namespace quorin::gameui

@@ -50,4 +50,20 @@ Results HelperTable::callMethod(std::string_view name, std::span<const Value> ar
   return call(name, all);
 }
 
+std::string describe(const HelperDef& d) {
+  std::string out(d.name);
+  out += '(';
+  for (std::size_t i = 0; i < d.params.size(); ++i) {
+    if (i > 0) out += ", ";
+    if (d.params[i].optional) out += "optional ";
+    out += d.params[i].kind;
+  }
+  out += ')';
+  if (d.method) out += " method";
+  out += "\t<";
+  out += d.header;
+  out += '>';
+  return out;
+}
+
 }  // namespace quorin::gameui

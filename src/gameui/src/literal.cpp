@@ -1,8 +1,10 @@
 #include <quorin/gameui/literal.hpp>
 
+#include <locale.h>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <limits>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -223,12 +225,14 @@ class Reader {
     auto [p, ec] = std::from_chars(digitsText.data(), digitsText.data() + digitsText.size(), d);
     if (p != digitsText.data() + digitsText.size()) return false;
     if (ec == std::errc::result_out_of_range) {
-      // Too large is infinite, too small is zero, as a script reads it.
-      const bool tiny = digitsText.find_first_of("123456789") == std::string::npos ||
-                        digitsText.find("e-") != std::string::npos ||
-                        digitsText.find("E-") != std::string::npos;
-      d = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-      if (negative) d = -d;
+      // from_chars leaves `d` as it was; the C conversion gives the value it
+      // rounds to: infinite when too large, 0 or a subnormal when too small.
+      // A script reads the first as infinity and the second as 0.
+      locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+      if (!c) return false;
+      const double rounded = strtod_l(digitsText.c_str(), nullptr, c);
+      freelocale(c);
+      d = std::isinf(rounded) ? rounded : negative ? -0.0 : 0.0;
     } else if (ec != std::errc()) {
       return false;
     }

@@ -15,93 +15,18 @@
 #include <quorin/zero/table.hpp>
 
 #include "script_values.hpp"
+#include "text_buffer.hpp"
 
 namespace quorin::gameui {
 
 namespace {
 
+using text::Buffer;
+using text::Scratch;
+
 constexpr std::string_view kEmotionFolder = "assetsRes/res/friends/emotion/";
-constexpr std::string_view kFont = "assetsRes/xtzt.ttf";
-constexpr std::string_view kEditBackground = "assetsRes/res/beijing/beijing130.png";
 
 // ---- escaping and colours --------------------------------------------------------
-
-// A growing byte buffer for the writers: appends without the bookkeeping of
-// std::string, and no zero-filling of room not yet written.
-class Buffer {
- public:
-  [[gnu::always_inline]] void append(const char* p, std::size_t n) {
-    if (n > cap_ - size_) grow(n);
-    char* d = data_.get() + size_;
-    size_ += n;
-    if (n <= 16) {  // the usual short piece: no call
-      for (std::size_t k = 0; k < n; ++k) d[k] = p[k];
-      return;
-    }
-    std::memcpy(d, p, n);
-  }
-  void append(std::string_view s) { append(s.data(), s.size()); }
-  Buffer& operator+=(std::string_view s) {
-    append(s);
-    return *this;
-  }
-  Buffer& operator+=(char c) {
-    if (size_ == cap_) grow(1);
-    data_[size_++] = c;
-    return *this;
-  }
-  void reserve(std::size_t n) {
-    if (n > cap_) grow(n - size_);
-  }
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return cap_; }
-  bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
-  /// Drops the bytes from `n` on. REQUIRES: n <= size().
-  void truncate(std::size_t n) { size_ = n; }
-  std::string_view view() const { return {data_.get(), size_}; }
-  std::string str() const { return std::string(view()); }
-
- private:
-  void grow(std::size_t n) {
-    const std::size_t cap = std::max({cap_ * 2, size_ + n, std::size_t{64}});
-    std::unique_ptr<char[]> data(new char[cap]);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    cap_ = cap;
-  }
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t cap_ = 0;
-};
-
-// The output buffer of the writers, kept from call to call on the thread so
-// that long texts do not allocate and free large blocks on every call; a
-// nested use gets a fresh one. A buffer that grew very large is let go.
-class Scratch {
- public:
-  Scratch() : own_(!inUse_) {
-    if (own_) inUse_ = true;
-    out().clear();
-  }
-  ~Scratch() {
-    if (!own_) return;
-    inUse_ = false;
-    if (kept_.capacity() > kKeep) kept_ = Buffer();
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  Buffer& out() { return own_ ? kept_ : fresh_; }
-
- private:
-  static constexpr std::size_t kKeep = std::size_t{4} << 20;
-  static thread_local bool inUse_;
-  static thread_local Buffer kept_;
-  bool own_;
-  Buffer fresh_;
-};
-thread_local bool Scratch::inUse_ = false;
-thread_local Buffer Scratch::kept_;
 
 constexpr std::string_view kEntity[] = {"&amp;", "&lt;", "&gt;"};
 constexpr std::string_view entityOf(char c) {
@@ -135,20 +60,6 @@ bool isSafeColor(std::string_view c) {
   return !c.empty() && std::all_of(c.begin(), c.end(), [](char ch) {
     return ch == '#' || isAsciiAlnum(static_cast<unsigned char>(ch));
   });
-}
-
-std::optional<std::uint8_t> channel(const zero::Table& t, std::string_view key) {
-  const std::optional<double> n = adapt_detail::numberOf(t.get(Value(key)));
-  if (!n || std::isnan(*n)) return std::nullopt;
-  return static_cast<std::uint8_t>(std::clamp(std::floor(*n), 0.0, 255.0));
-}
-
-std::optional<engine::Color3> color3Of(const Value& v) {
-  const zero::Table* t = v.asTable();
-  if (!t) return std::nullopt;
-  const auto r = channel(*t, "r"), g = channel(*t, "g"), b = channel(*t, "b");
-  if (!r || !g || !b) return std::nullopt;
-  return engine::Color3{*r, *g, *b};
 }
 
 void appendOpen(Buffer& out, std::string_view color) {
@@ -450,6 +361,7 @@ namespace adapt_detail {
 // A list of runs: each entry a table with `text` and `color`.
 template <>
 struct Arg<std::vector<TextRun>> {
+  static constexpr std::string_view kind = "table";
   static std::vector<TextRun> from(const Value& v, std::string_view h, std::size_t i) {
     std::vector<TextRun> runs;
     if (v.isNil()) return runs;
@@ -464,37 +376,15 @@ struct Arg<std::vector<TextRun>> {
   }
 };
 
-// A list of text elements, each a table as RET gives it.
-template <>
-struct Arg<std::vector<engine::RichElementText>> {
-  static std::vector<engine::RichElementText> from(const Value& v, std::string_view h,
-                                                   std::size_t i) {
-    std::vector<engine::RichElementText> out;
-    if (v.isNil()) return out;
-    const zero::Table* t = v.asTable();
-    if (!t) badArgument(h, i, "a list of text elements", v);
-    for (std::size_t k = 1; k <= t->length(); ++k) {
-      const zero::Table* e = t->get(Value(static_cast<std::int64_t>(k))).asTable();
-      if (!e) badArgument(h, i, "a list of text elements (tables)", v);
-      engine::RichElementText r;
-      const double tag = numberOf(e->get(Value("tag"))).value_or(0);
-      if (!(tag >= std::numeric_limits<int>::min() && tag <= std::numeric_limits<int>::max()))
-        badArgument(h, i, "a list of text elements (tags in the int range)", v);
-      r.tag = static_cast<int>(tag);
-      r.color = color3Of(e->get(Value("color"))).value_or(engine::kWhite);
-      const double opacity = numberOf(e->get(Value("opacity"))).value_or(255);
-      r.opacity =
-          std::isnan(opacity) ? 255 : static_cast<std::uint8_t>(std::clamp(opacity, 0.0, 255.0));
-      r.text = textOrEmpty(e->get(Value("text")));
-      r.fontName = textOrEmpty(e->get(Value("fontName")));
-      r.fontSize = numberOf(e->get(Value("fontSize"))).value_or(0);
-      out.push_back(std::move(r));
-    }
-    return out;
-  }
-};
-
 }  // namespace adapt_detail
+
+Value colorValue(engine::Color3 c) {
+  zero::TableRef t = zero::Table::make();
+  t->set(Value("r"), Value(static_cast<int>(c.r)));
+  t->set(Value("g"), Value(static_cast<int>(c.g)));
+  t->set(Value("b"), Value(static_cast<int>(c.b)));
+  return Value(std::move(t));
+}
 
 // ---- markup writers ----------------------------------------------------------------
 
@@ -669,88 +559,6 @@ std::string getRichTxtWithLinkFormatStr(std::string_view str) {
   return out;
 }
 
-// ---- widgets ------------------------------------------------------------------------
-
-namespace {
-
-engine::RichText::Ptr makeRichText(engine::Node& pnl,
-                                   const std::vector<engine::RichElementText>& rtes,
-                                   engine::Vec2 anchor, engine::Vec2 position) {
-  pnl.removeAllChildren();
-  auto rt = engine::RichText::create();
-  rt->setAnchorPoint(anchor);
-  rt->setPosition(position);
-  rt->setFixedSize(pnl.contentSize());
-  for (const engine::RichElementText& e : rtes) rt->pushBackElement(e);
-  return rt;
-}
-
-}  // namespace
-
-engine::RichText::Ptr createRichText(const engine::Node::Ptr& pnl,
-                                     const std::vector<engine::RichElementText>& rtes) {
-  if (!pnl) return nullptr;
-  auto rt = makeRichText(*pnl, rtes, {0, 1}, {0, pnl->contentSize().height});
-  pnl->addChild(rt);
-  return rt;
-}
-
-engine::RichText::Ptr createRichText2(const engine::ScrollView::Ptr& pnl,
-                                      const std::vector<engine::RichElementText>& rtes,
-                                      std::optional<double> n) {
-  if (!pnl) return nullptr;
-  const double h = pnl->contentSize().height;
-  auto rt = makeRichText(*pnl, rtes, {0, 0.2}, {0, h - 5});
-  if (n && *n < 10) {
-    pnl->setInnerContainerSize({600, 220});
-    pnl->setInnerContainerPosition({0, -0.8 * h - 5});
-    pnl->setBounceEnabled(false);
-    pnl->setTouchEnabled(false);
-  }
-  pnl->addChild(rt);
-  return rt;
-}
-
-engine::RichElementText RET(const std::optional<std::string>& text, std::optional<double> size,
-                            const Value& color) {
-  engine::RichElementText e;
-  e.tag = 1;
-  e.color = color3Of(color).value_or(engine::kBlack);
-  e.opacity = 255;
-  e.text = text.value_or("");
-  e.fontName = std::string(kFont);
-  e.fontSize = size.value_or(25);
-  return e;
-}
-
-void createEditBox(const engine::Node::Ptr& pnl, const std::optional<std::string>& txt,
-                   const Value& color, const std::optional<std::string>& holder,
-                   std::optional<double> fontSize, std::optional<int> maxNum, const Value&) {
-  if (!pnl) return;
-  const engine::Size size = pnl->contentSize();
-  auto box = engine::EditBox::create(size, std::string(kEditBackground));
-  box->setPosition({size.width / 2, size.height / 2});
-  if (maxNum) box->setMaxLength(*maxNum);
-  box->setText(txt.value_or(""));
-  box->setFontName(std::string(kFont));
-  if (fontSize) {
-    box->setFontSize(*fontSize);
-    box->setPlaceholderFontSize(*fontSize);
-  }
-  if (const auto c = color3Of(color)) box->setFontColor(*c);
-  box->setPlaceholder(holder.value_or(""));
-  box->setReturnType(engine::KeyboardReturnType::Done);
-  box->setName("editMes");
-  box->registerEventHandler(&editBoxTextEventHandle);
-  pnl->addChild(box);
-}
-
-void editBoxTextEventHandle(const std::string& event, engine::EditBox& box) {
-  if (event == "return") box.setText(getTextNum(box));
-}
-
-std::string getTextNum(const engine::EditBox& box) { return app::filterSpecChars(box.text()); }
-
 // ---- texts ----------------------------------------------------------------------------
 
 CharSplit stringToChar_(std::string_view str) {
@@ -792,13 +600,6 @@ std::string setLinefeed(std::string_view strText, double nLineWidth) {
   return out;
 }
 
-void changeTextContent(const engine::Text::Ptr& uitext, const std::optional<std::string>& key) {
-  if (!uitext) return;
-  const std::string k = key.value_or("");
-  std::string text = app::lang(k);
-  if (text != k) uitext->setString(std::move(text));
-}
-
 Value toColor(const Value& key, const Value& user_default) {
   const Value fallback = user_default.isNil() ? colorValue({0, 255, 0}) : user_default;
   const auto k = key.asText();
@@ -825,27 +626,11 @@ Results stringToCharEntry(std::string_view str) {
           Value(static_cast<std::int64_t>(s.length))};
 }
 
-Value retEntry(const std::optional<std::string>& text, std::optional<double> size,
-               const Value& color) {
-  const engine::RichElementText e = RET(text, size, color);
-  zero::TableRef t = zero::Table::make();
-  t->set(Value("tag"), Value(e.tag));
-  t->set(Value("color"), colorValue(e.color));
-  t->set(Value("opacity"), Value(static_cast<int>(e.opacity)));
-  t->set(Value("text"), Value(e.text));
-  t->set(Value("fontName"), Value(e.fontName));
-  t->set(Value("fontSize"), Value(e.fontSize));
-  return Value(std::move(t));
-}
-
 }  // namespace
 
 QUORIN_HELPERS(markup, QUORIN_HELPER(formatStrForChat), QUORIN_HELPER(txts2html),
                QUORIN_HELPER(formatRichText), QUORIN_HELPER(getRichTxtWithLinkFormatStr),
-               QUORIN_HELPER(createRichText), QUORIN_HELPER(createRichText2),
-               (makeHelperDef<&retEntry, false>("RET")), QUORIN_HELPER(createEditBox),
-               (makeHelperDef<&stringToCharEntry, false>("stringToChar_")),
-               QUORIN_HELPER(setLinefeed), QUORIN_HELPER(changeTextContent), QUORIN_HELPER(toColor),
-               QUORIN_HELPER(isAutoCreateAccount))
+               QUORIN_HELPER_AS(stringToCharEntry, stringToChar_), QUORIN_HELPER(setLinefeed),
+               QUORIN_HELPER(toColor), QUORIN_HELPER(isAutoCreateAccount))
 
 }  // namespace quorin::gameui

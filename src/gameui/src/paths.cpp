@@ -163,32 +163,29 @@ std::string getSkinImgUrl(double val) {
   return around(val < 10 ? "homeSkin/20" : "homeSkin/2", val, ".jpg");
 }
 
-std::span<const HelperDef> helpers_paths() {
+namespace {
+
+// The entries of the rows of path_table.def, in its order.
+std::span<const HelperDef> pathRuleEntries() {
   static const HelperDef defs[] = {
-      QUORIN_HELPER(getDefaultIconUrl),
-      QUORIN_HELPER(getIconUrl),
-      QUORIN_HELPER(getChildMinorIconUrl),
-      QUORIN_HELPER(getChildAdultIconUrl),
-      QUORIN_HELPER(getChildUndefinedIconUrl),
-      QUORIN_HELPER(getChildHeadIconUrl),
-      QUORIN_HELPER(getChildBabyIconUrl),
-      QUORIN_HELPER(getRewardIcon1Url),
-      QUORIN_HELPER(getRankIconUrl),
-      QUORIN_METHOD(getServantNormalBgUrl),
-      QUORIN_METHOD(getServantExileBgUrl),
 #define QUORIN_PATH(name, folder, prefix, suffix, extension, arguments) QUORIN_HELPER(name),
 #include <quorin/gameui/path_table.def>
 #undef QUORIN_PATH
-      QUORIN_HELPER(getCourtYardDefaultIconImg),
-      QUORIN_HELPER(getEventBgImg),
-      QUORIN_HELPER(getEventIconImg),
-      QUORIN_HELPER(getEventStatusImg),
-      QUORIN_HELPER(getMineTitleImg),
-      QUORIN_HELPER(getBoxState),
-      QUORIN_HELPER(getAcademySkImgUrl),
-      QUORIN_HELPER(getSkinImgUrl),
   };
   return defs;
 }
+
+}  // namespace
+
+QUORIN_HELPERS(paths, QUORIN_HELPER(getDefaultIconUrl), QUORIN_HELPER(getIconUrl),
+               QUORIN_HELPER(getChildMinorIconUrl), QUORIN_HELPER(getChildAdultIconUrl),
+               QUORIN_HELPER(getChildUndefinedIconUrl), QUORIN_HELPER(getChildHeadIconUrl),
+               QUORIN_HELPER(getChildBabyIconUrl), QUORIN_HELPER(getRewardIcon1Url),
+               QUORIN_HELPER(getRankIconUrl), QUORIN_METHOD(getServantNormalBgUrl),
+               QUORIN_METHOD(getServantExileBgUrl), pathRuleEntries(),
+               QUORIN_HELPER(getCourtYardDefaultIconImg), QUORIN_HELPER(getEventBgImg),
+               QUORIN_HELPER(getEventIconImg), QUORIN_HELPER(getEventStatusImg),
+               QUORIN_HELPER(getMineTitleImg), QUORIN_HELPER(getBoxState),
+               QUORIN_HELPER(getAcademySkImgUrl), QUORIN_HELPER(getSkinImgUrl))
 
 }  // namespace quorin::gameui

@@ -435,9 +435,8 @@ QUORIN_HELPERS(portraits, QUORIN_HELPER(isOpenNoDress), QUORIN_HELPER(getWifenod
                QUORIN_HELPER(getServantDynamicSkinImgPath), QUORIN_HELPER(setServantImg),
                QUORIN_HELPER(setWifeImg), QUORIN_HELPER(setWifeNodressImg),
                QUORIN_HELPER(setWifebackdropImg), QUORIN_HELPER(setWifeHeadImg),
-               (makeHelperDef<&setServantIconEntry, false>("setServantIcon")),
-               QUORIN_HELPER(forServantFace), QUORIN_HELPER(isDynamicSkin),
-               QUORIN_HELPER(isDynamicSkinWithDt), QUORIN_HELPER(pureImgActor),
-               QUORIN_HELPER(getSkinface))
+               QUORIN_HELPER_AS(setServantIconEntry, setServantIcon), QUORIN_HELPER(forServantFace),
+               QUORIN_HELPER(isDynamicSkin), QUORIN_HELPER(isDynamicSkinWithDt),
+               QUORIN_HELPER(pureImgActor), QUORIN_HELPER(getSkinface))
 
 }  // namespace quorin::gameui

@@ -1,12 +1,14 @@
 #include <quorin/gameui/rewards.hpp>
 
 #include <string>
+#include <vector>
 
 #include <quorin/app/app.hpp>
 #include <quorin/app/proxies.hpp>
 #include <quorin/engine/armature.hpp>
 #include <quorin/error.hpp>
-#include <quorin/gameui/helper_table.hpp>
+#include <quorin/gameui/animations.hpp>
+#include <quorin/gameui/rich_text.hpp>
 #include <quorin/zero/table.hpp>
 
 namespace quorin::gameui {
@@ -100,17 +102,10 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
   box->addChild(toast);
   const engine::Vec2 centre = a.context().visibleCentre();
   toast->setPosition({centre.x, -centre.y});
-  // The markup and motion helpers, reached through the table as every
-  // caller of UICommon reaches them.
-  const auto& ui = HelperTable::get();
-  const HelperDef* richText = ui->find("createRichText");
-  const HelperDef* fade = ui->find("delayAndFadeOut");
-  if (!richText || !fade) return;
-  const Value box1(app::UITools::getChild(toast, "box1"));
-  const Value args[] = {box1, rtes};
-  richText->call(std::span<const Value>(args));
-  const Value fadeArgs[] = {Value(toast), Value(3)};
-  fade->call(std::span<const Value>(fadeArgs));
+  const engine::Node::Ptr box1 = app::UITools::getChild(toast, "box1");
+  createRichText(
+      box1, adapt_detail::Arg<std::vector<engine::RichElementText>>::from(rtes, "showWindow8", 2));
+  delayAndFadeOut(toast, 3);
 }
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {

@@ -194,17 +194,9 @@ void setOfflineCh(const engine::Node::Ptr& box, const engine::Node::Ptr& chImg,
   }
 }
 
-std::span<const HelperDef> helpers_titles() {
-  static const HelperDef defs[] = {
-      QUORIN_HELPER(getUserTitle1IconUrl),
-      QUORIN_HELPER(getVipIconUrl),
-      QUORIN_HELPER(getVIPIcon),
-      makeHelperDef<&getChenghaoColorEntry, false>("getChenghaoColor"),
-      QUORIN_HELPER(getChenghaoChatBg),
-      QUORIN_HELPER(getIsShowChengHao),
-      QUORIN_HELPER(setOfflineCh),
-  };
-  return defs;
-}
+QUORIN_HELPERS(titles, QUORIN_HELPER(getUserTitle1IconUrl), QUORIN_HELPER(getVipIconUrl),
+               QUORIN_HELPER(getVIPIcon), QUORIN_HELPER_AS(getChenghaoColorEntry, getChenghaoColor),
+               QUORIN_HELPER(getChenghaoChatBg), QUORIN_HELPER(getIsShowChengHao),
+               QUORIN_HELPER(setOfflineCh))
 
 }  // namespace quorin::gameui

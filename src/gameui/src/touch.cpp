@@ -164,7 +164,7 @@ void imageViewClickActionEntry(const Value& imageBtn, std::optional<double> scal
 }  // namespace
 
 QUORIN_HELPERS(touch, QUORIN_HELPER(setNodeSwallowTouches), QUORIN_HELPER(maskBlackAction),
-               (makeHelperDef<&imageViewClickActionEntry, false>("imageViewClickAction")),
+               QUORIN_HELPER_AS(imageViewClickActionEntry, imageViewClickAction),
                QUORIN_HELPER(buttonClickEnabled), QUORIN_METHOD(setShader))
 
 }  // namespace quorin::gameui

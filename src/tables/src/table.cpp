@@ -1,4 +1,4 @@
-#include "quorin/tables/table.hpp"
+#include <quorin/tables/table.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,11 @@
 namespace quorin::tables {
 
 namespace detail {
-const SheetData* TableData::find(std::string_view name) const noexcept {
+const SheetData* TableData::search(std::string_view name) const noexcept {
   auto it = std::lower_bound(sheets.begin(), sheets.end(), name,
                              [](const SheetData& s, std::string_view n) { return s.name < n; });
   if (it == sheets.end() || it->name != name) return nullptr;
+  lastFound.store(&*it, std::memory_order_relaxed);
   return &*it;
 }
 }  // namespace detail
@@ -92,13 +93,32 @@ std::vector<Sheet> Table::sheets() const {
   return out;
 }
 
+namespace {
+/// The id's entry in a row sheet, or nullptr (also for an index sheet).
+[[gnu::always_inline]] inline const detail::IdMap::Entry* entryOf(const detail::SheetData* sheet,
+                                                                  std::int64_t id) noexcept {
+  return sheet->byId == nullptr ? nullptr : sheet->byId->lookup(id);
+}
+}  // namespace
+
+std::optional<Row> Sheet::rowById(std::int64_t id) const noexcept {
+  const detail::IdMap::Entry* e = entryOf(sheet_, id);
+  if (e == nullptr) return std::nullopt;
+  return Row(Value(&table_->tape, e->word), e->value);
+}
+
+std::optional<Row> Sheet::rowById(double id) const noexcept {
+  std::int64_t whole;
+  if (!detail::wholeDouble(id, whole)) return std::nullopt;
+  return rowById(whole);
+}
+
 std::optional<Row> Table::rowById(std::string_view sheet, std::int64_t id) const noexcept {
   const detail::SheetData* s = data_->find(sheet);
-  if (s == nullptr || s->index) return std::nullopt;
-  const detail::IdMap& ids = s->indexSheet != nullptr ? s->indexSheet->ids : s->ids;
-  const std::uint32_t p = ids.find(id);
-  if (p >= s->rows.size()) return std::nullopt;  // also kNone
-  return Row(Value(&data_->tape, s->rows[p]), p);
+  if (s == nullptr) return std::nullopt;
+  const detail::IdMap::Entry* e = entryOf(s, id);
+  if (e == nullptr) return std::nullopt;
+  return Row(Value(&data_->tape, e->word), e->value);
 }
 
 std::optional<Row> Table::rowById(std::string_view sheet, double id) const noexcept {

@@ -7,7 +7,7 @@
 #include <quorin/error.hpp>
 #include <unordered_set>
 
-#include "quorin/tables/table.hpp"
+#include <quorin/tables/table.hpp>
 #include "table_data.hpp"
 #include "tape.hpp"
 #include "text_scan.hpp"
@@ -203,13 +203,16 @@ class Builder {
     indexName += kIndexSuffix;
     const SheetData* index = t_.find(indexName);
     if (index == nullptr) {
+      s.byId = &s.ids;
       s.ids.reserve(s.rows.size());
       for (std::size_t p = 0; p < s.rows.size(); ++p) {
         if (ids.has[p] == kWholeId) s.ids.insert(ids.id[p], static_cast<std::uint32_t>(p));
       }
+      s.ids.link(s.rows);
       return;
     }
     s.indexSheet = index;
+    s.byId = &index->ids;
     std::vector<std::uint8_t> taken(s.rows.size());
     std::string failure;
     index->ids.forEach([&](std::int64_t id, std::uint32_t p) {
@@ -232,6 +235,7 @@ class Builder {
       }
     });
     if (!failure.empty()) fail(failure);
+    const_cast<SheetData*>(index)->ids.link(s.rows);  // a sheet of t_, found through find()
   }
 
   detail::TableData& t_;

@@ -1,6 +1,6 @@
-#include "quorin/tables/table_store.hpp"
-
 #include <algorithm>
+#include <quorin/error.hpp>
+#include <quorin/tables/table_store.hpp>
 #include <system_error>
 
 namespace quorin::tables {
@@ -24,7 +24,12 @@ bool setName(std::string_view set) {
 
 }  // namespace
 
-TableStore::TableStore(std::filesystem::path root) : root_(std::move(root)) {}
+TableStore::TableStore(std::filesystem::path root) : root_(std::move(root)) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root_, ec)) {
+    throw Error("table root '" + root_.string() + "' is not a folder");
+  }
+}
 
 std::shared_ptr<const Table> TableStore::load(std::string_view set, std::string_view table) const {
   if (!setName(set) || !plainName(table)) return nullptr;
@@ -60,6 +65,24 @@ std::vector<std::string> TableStore::tableNames(std::string_view set) const {
     if (p.extension() != ".json" || !entry.is_regular_file(ec)) continue;
     std::string stem = p.stem().string();
     if (plainName(stem)) names.push_back(std::move(stem));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> TableStore::setNames() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::recursive_directory_iterator it(root_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    if (!entry.is_directory(ec)) continue;
+    std::string set = std::filesystem::relative(entry.path(), root_, ec).generic_string();
+    if (ec || !setName(set)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!tableNames(set).empty()) names.push_back(std::move(set));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "quorin/tables/value.hpp"
+#include <quorin/tables/value.hpp>
 
 namespace quorin::tables::detail {
 

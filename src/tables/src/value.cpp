@@ -1,4 +1,4 @@
-#include "quorin/tables/value.hpp"
+#include <quorin/tables/value.hpp>
 
 #include "tape.hpp"
 

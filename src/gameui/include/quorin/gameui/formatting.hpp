@@ -59,8 +59,13 @@ Value checkValid(const Value& args);
 /// `default_num`.
 Value toNumber(const Value& key, const Value& default_num);
 
+/// The most characters getCharNum makes and numbers randomx draws in one
+/// call; a larger count is a wrong argument (quorin::Error).
+inline constexpr std::int64_t kMaxDrawCount = 100'000;
+
 /// A random text of `total_num` characters: min(number_num, total_num)
-/// digits, the rest lower-case letters, in random order.
+/// digits, the rest lower-case letters, in random order ("" for a total of 0
+/// or less). Throws quorin::Error for a total above kMaxDrawCount.
 std::string getCharNum(std::int64_t number_num, std::int64_t total_num);
 
 /// A new list of the list part of the table `t` in random order; `t` is left
@@ -68,7 +73,8 @@ std::string getCharNum(std::int64_t number_num, std::int64_t total_num);
 Value shuffle(const Value& t);
 
 /// `cnt` different whole numbers from m to n, in the order first drawn; the
-/// empty list when cnt is 0 or less or exceeds n - m + 1.
+/// empty list when cnt is 0 or less or exceeds n - m + 1. Repeated draws are
+/// skipped. Throws quorin::Error for any other cnt above kMaxDrawCount.
 Value randomx(std::int64_t m, std::int64_t n, std::int64_t cnt);
 
 /// The display length of a UTF-8 text: 1 per ASCII character, 2 per other.

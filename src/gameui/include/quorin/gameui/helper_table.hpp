@@ -13,8 +13,10 @@
 //       QUORIN_HELPER(getIconUrl),
 //       QUORIN_METHOD(getServantNormalBgUrl))   // called in method form
 //
-// and name the group once in src/gameui/src/helper_groups.hpp. The table
-// holds the groups in that list's order and each group's entries in order.
+// and name the group once in src/gameui/src/helper_groups.hpp (the build
+// takes the group's source from that list). The table holds the groups in
+// that list's order and each group's entries in order. An entry whose name
+// is not the C++ function's is QUORIN_HELPER_AS(function, name).
 //
 //   const auto& ui = quorin::gameui::HelperTable::get();
 //   ui->call("loadExternalTexture", {imgValue, zero::Value("a.png")});
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,5 +63,12 @@ class HelperTable final : public zero::Object, public std::enable_shared_from_th
   std::vector<HelperDef> entries_;
   std::map<std::string_view, std::size_t> index_;
 };
+
+/// The entry as `quorin ui --list` shows it: the name, the parameters' kinds
+/// in parentheses ("optional " before one that nil may stand for), " method"
+/// for a helper of method form (the table's own first argument is not
+/// shown), a tab and the header that declares the helper:
+/// "getCharNum(number, number) method\t<quorin/gameui/formatting.hpp>".
+std::string describe(const HelperDef& d);
 
 }  // namespace quorin::gameui

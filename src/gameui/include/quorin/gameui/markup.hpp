@@ -1,6 +1,7 @@
 #pragma once
-// Chat and rich-text markup, the rich-text and edit-box builders, splitting
-// and wrapping of texts, and texts and colours from the language pack.
+// Chat and rich-text markup, splitting and wrapping of texts, and colours
+// from the language pack: texts in, texts out. The widgets that show them
+// are in rich_text.hpp.
 //
 // The markup the writers produce (attribute values unquoted, tags in lower
 // case, nothing between two divisions):
@@ -36,10 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include <quorin/engine/edit_box.hpp>
-#include <quorin/engine/rich_text.hpp>
-#include <quorin/engine/scroll_view.hpp>
-#include <quorin/engine/text.hpp>
+#include <quorin/engine/types.hpp>
 #include <quorin/zero/value.hpp>
 
 namespace quorin::gameui {
@@ -77,40 +75,6 @@ std::string getRichTxtWithLinkFormatStr(std::string_view str);
 /// letter is no code.
 std::optional<std::string_view> colorOfCode(char letter);
 
-// ---- widgets ------------------------------------------------------------------
-
-/// Empties `pnl` and adds a rich text of its size, top-left corner at the
-/// panel's top-left corner (anchor (0, 1)), fixed to that size, holding the
-/// elements in order. A null panel: nothing happens and null is returned.
-engine::RichText::Ptr createRichText(const engine::Node::Ptr& pnl,
-                                     const std::vector<engine::RichElementText>& rtes);
-/// As createRichText for a scroll view, with anchor (0, 0.2) at
-/// (0, height - 5). With `n` below 10 the inner container becomes 600 x 220
-/// at (0, -0.8 x height - 5) and bounce and touch go off; from 10 up, or
-/// without `n`, the view's settings stay.
-engine::RichText::Ptr createRichText2(const engine::ScrollView::Ptr& pnl,
-                                      const std::vector<engine::RichElementText>& rtes,
-                                      std::optional<double> n);
-/// A text element: tag 1, `color` (black when missing), opacity 255, the
-/// font "assetsRes/xtzt.ttf" at `size` (25 when missing).
-engine::RichElementText RET(const std::optional<std::string>& text, std::optional<double> size,
-                            const zero::Value& color);
-/// Adds to `pnl` an edit box of its size, centred, named "editMes", with the
-/// background "assetsRes/res/beijing/beijing130.png", the text `txt`, the
-/// font "assetsRes/xtzt.ttf" at `fontSize` in `color`, the placeholder
-/// `holder` at `fontSize`, the maximum length `maxNum` when given, a done
-/// return key and editBoxTextEventHandle as handler. `typeset` is not used.
-/// A missing font size or colour keeps the box's own.
-void createEditBox(const engine::Node::Ptr& pnl, const std::optional<std::string>& txt,
-                   const zero::Value& color, const std::optional<std::string>& holder,
-                   std::optional<double> fontSize, std::optional<int> maxNum,
-                   const zero::Value& typeset);
-/// The edit box's handler: on "return" the box's text becomes getTextNum's;
-/// other events change nothing.
-void editBoxTextEventHandle(const std::string& event, engine::EditBox& box);
-/// The box's text through the app's filterSpecChars.
-std::string getTextNum(const engine::EditBox& box);
-
 // ---- texts --------------------------------------------------------------------
 
 /// The characters of a text and its length in bytes.
@@ -127,9 +91,6 @@ CharSplit stringToChar_(std::string_view str);
 /// is one of width 1. A character wider than the width (a width below 3)
 /// stands alone on its line, so every character comes back.
 std::string setLinefeed(std::string_view strText, double nLineWidth);
-/// Sets the text widget's string to the language pack's text of `key` when
-/// the pack has an entry; a missing key counts as the empty text.
-void changeTextContent(const engine::Text::Ptr& uitext, const std::optional<std::string>& key);
 /// The colour value of the language pack's entry `key`, read as a data-only
 /// table literal (readLiteralTable of literal.hpp: nothing is evaluated). A
 /// key that is not a text, that the pack lacks, or whose entry is no table

@@ -199,6 +199,7 @@ namespace adapt_detail {
 /// included) fails the call.
 template <>
 struct Arg<PathId> {
+  static constexpr std::string_view kind = "id";
   static PathId from(const Value& v, std::string_view h, std::size_t i) {
     if (auto t = v.asText()) return PathId(*t);
     if (auto n = v.asInteger()) return PathId(*n);

@@ -44,10 +44,9 @@ engine::ImageView::Ptr getThingIcon(std::string_view url);
 
 /// Builds "window/window8", moves its node `box` into `box` at (x, -y) of
 /// the screen centre, fills its descendant "box1" with a rich text of the
-/// elements `rtes` (the table's createRichText) and runs the table's
-/// delayAndFadeOut on it with 3 seconds. Stops early, doing nothing, when
-/// the box is null or the layout is missing; stops after placing the toast
-/// when the table lacks either helper.
+/// elements `rtes` (createRichText; a list of text elements as RET's table
+/// entry gives them) and runs delayAndFadeOut on it with 3 seconds. Stops
+/// early, doing nothing, when the box is null or the layout is missing.
 void showWindow8(const engine::Node::Ptr& box, const Value& rtes);
 
 /// Every pending award whose `id` and `kind` equal the arguments gets

@@ -10,13 +10,26 @@
 // Lookups never fail: an absent sheet, key, position or field yields nothing.
 // Errors are raised only while loading (see TableLoader).
 //
-// Performance model: rowById is one binary search over the sheet names, one
-// open-addressing hash probe and one positional read; nothing is scanned and
-// no text is formatted. A row sheet without an index sheet is looked up
-// through a map of its `id` fields built at load time (last row wins, as in an
-// index). findRow is a scan of the sheet.
+// Performance model: Sheet::rowById is one open-addressing hash probe (each
+// key stored beside its position) and one positional read; nothing is
+// scanned and no text is formatted. Table::rowById first finds the sheet by
+// name: a comparison with the sheet found last, else a binary search over
+// the sheet names. Resolve a Sheet once where many rows of it are read. A row sheet without an
+// index sheet is looked up through a map of its `id` fields built at load time (last row wins, as
+// in an index). findRow is a scan of the sheet.
 //
 // Views (Sheet, Row, Value) point into the Table and stay valid while it lives.
+//
+// Example:
+//   #include <quorin/error.hpp>
+//   tables::TableLoader loader;
+//   std::shared_ptr<const tables::Table> table = loader.parse(
+//       R"({"hero":[{"_id":0,"id":7,"name":"Ana"},{"_id":1,"id":9,"name":"Bo"}]})", "heroes");
+//   const std::optional<tables::Sheet> heroes = table->sheet("hero");  // resolve once
+//   const std::optional<tables::Row> bo = heroes->rowById(9);
+//   if (!bo || bo->text("name") != "Bo" || bo->position() != 1) throw Error("hero 9");
+//   if (table->rowById("hero", 7)->whole("id") != 7) throw Error("hero 7");
+//   if (heroes->rowById(8)) throw Error("hero 8");
 
 #include <concepts>
 #include <cstddef>
@@ -29,7 +42,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "quorin/tables/value.hpp"
+#include <quorin/tables/value.hpp>
 
 namespace quorin::tables {
 
@@ -78,6 +91,19 @@ class Sheet {
   class RowIterator;
   /// Row sheets: every row by ascending position (none for an index sheet).
   Value::Range<RowIterator> rows() const noexcept;
+
+  /// Row sheets: the row whose `id` is `id`, as Table::rowById gives it, with
+  /// no search for the sheet. Nothing for an index sheet.
+  std::optional<Row> rowById(std::int64_t id) const noexcept;
+  /// The same for an id held as a real (1.0 is id 1; 1.5 finds nothing).
+  std::optional<Row> rowById(double id) const noexcept;
+  template <std::integral I>
+  std::optional<Row> rowById(I id) const noexcept {
+    if constexpr (std::is_unsigned_v<I> && sizeof(I) >= sizeof(std::int64_t)) {
+      if (id > static_cast<I>(INT64_MAX)) return std::nullopt;
+    }
+    return rowById(static_cast<std::int64_t>(id));
+  }
 
   /// Index sheets: the position that the key "id_<id>" gives, or nothing.
   std::optional<std::int64_t> position(std::int64_t id) const noexcept;

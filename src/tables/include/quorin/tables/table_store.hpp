@@ -15,12 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "quorin/tables/table.hpp"
+#include <quorin/tables/table.hpp>
 
 namespace quorin::tables {
 
 class TableStore {
  public:
+  /// Raises quorin::Error naming the root when it is not a folder.
   explicit TableStore(std::filesystem::path root);
 
   const std::filesystem::path& root() const noexcept { return root_; }
@@ -38,6 +39,10 @@ class TableStore {
 
   /// The names of the tables of a set (its *.json files), sorted.
   std::vector<std::string> tableNames(std::string_view set) const;
+
+  /// The sets under the root that hold at least one table ("auto",
+  /// "check/auto", ...), sorted.
+  std::vector<std::string> setNames() const;
 
   /// The sets that resolve() tries, in order: check/auto, auto; auto2, auto;
   /// check/auto2, check/auto, auto; any other set alone.
