@@ -50,6 +50,25 @@ struct Plain {
   int fadeElapsed, fadeFrames;
 };
 
+// One frame of the plain array; kept out of line so that callgrind counts it
+// per call, as it counts FrameClock::stepFrames.
+[[gnu::noinline]] void plainFrame(std::vector<Plain>& items) {
+  for (Plain& p : items) {
+    ++p.moveElapsed;
+    const double t = std::min(1.0, static_cast<double>(p.moveElapsed) / p.moveFrames);
+    p.startX += p.x - p.prevX;
+    p.startY += p.y - p.prevY;
+    p.prevX = p.startX + p.dx * t;
+    p.prevY = p.startY + p.dy * t;
+    p.x = p.prevX;
+    p.y = p.prevY;
+    ++p.fadeElapsed;
+    const double u = std::min(1.0, static_cast<double>(p.fadeElapsed) / p.fadeFrames);
+    p.opacity =
+        static_cast<std::uint8_t>(std::clamp(p.from + (p.to - p.from) * u, 0.0, 255.0) + 0.5);
+  }
+}
+
 void BM_PlainArrayFrame(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
   const int frames = frameCount(kSeconds);
@@ -73,20 +92,7 @@ void BM_PlainArrayFrame(benchmark::State& state) {
          frames};
   }
   for (auto _ : state) {
-    for (Plain& p : items) {
-      ++p.moveElapsed;
-      const double t = std::min(1.0, static_cast<double>(p.moveElapsed) / p.moveFrames);
-      p.startX += p.x - p.prevX;
-      p.startY += p.y - p.prevY;
-      p.prevX = p.startX + p.dx * t;
-      p.prevY = p.startY + p.dy * t;
-      p.x = p.prevX;
-      p.y = p.prevY;
-      ++p.fadeElapsed;
-      const double u = std::min(1.0, static_cast<double>(p.fadeElapsed) / p.fadeFrames);
-      p.opacity =
-          static_cast<std::uint8_t>(std::clamp(p.from + (p.to - p.from) * u, 0.0, 255.0) + 0.5);
-    }
+    plainFrame(items);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(items.back().x);

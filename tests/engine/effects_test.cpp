@@ -3,8 +3,10 @@
 #include <quorin/engine/action_timeline.hpp>
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/armature_store.hpp>
+#include <quorin/engine/context.hpp>
 #include <quorin/engine/particle_system.hpp>
 #include <quorin/engine/sprite.hpp>
+#include <quorin/error.hpp>
 
 namespace quorin::engine {
 namespace {
@@ -44,7 +46,9 @@ TEST(BlendFunc, SpritesAndParticlesCarryTheirOwn) {
 }
 
 TEST(Timeline, OneFrameTimelineSetsOnlyItsOwnPropertyGroup) {
+  Context ctx;
   auto n = Node::create();
+  ctx.scene()->addChild(n);
   n->setPosition({1, 2});
   n->setScale(3, 4);
   n->setRotationSkew(5, 6);
@@ -54,12 +58,13 @@ TEST(Timeline, OneFrameTimelineSetsOnlyItsOwnPropertyGroup) {
   position->bind(n);
   auto action = ActionTimeline::create();
   action->addTimeline(position);
+  action->runOn(*n);
   action->gotoFrameAndPlay(0);
   EXPECT_EQ(n->position(), (Vec2{41, 33}));
   EXPECT_EQ(n->scaleX(), 3);
   EXPECT_EQ(n->rotationSkew(), (Vec2{5, 6}));
   EXPECT_EQ(n->opacity(), 100);
-  action->step(1.0);  // duration 0: stops at once
+  ctx.clock().stepFrames(1);  // duration 0: stops at once
   EXPECT_FALSE(action->isPlaying());
 }
 
@@ -97,23 +102,83 @@ TEST(Timeline, DoesNotKeepItsNodeAlive) {
   t->apply(0);  // no target: nothing happens
 }
 
-TEST(ActionTimeline, StepsAtSixtyFramesTimesSpeed) {
-  auto n = Node::create();
+// A node driven from 0 to 60 on x over frames 0 to 60.
+Timeline::Ptr glide(const Node::Ptr& n) {
   auto t = Timeline::create(TimelineKind::Position);
   t->addFrame({0, true, 0, 0, 0});
   t->addFrame({60, true, 0, 60, 0});
   t->bind(n);
+  return t;
+}
+
+TEST(ActionTimeline, AdvancesWithTheClockAtItsTimeSpeed) {
+  Context ctx;
+  auto n = Node::create();
+  ctx.scene()->addChild(n);
   auto action = ActionTimeline::create();
   action->setDuration(60);
   action->setTimeSpeed(2.0);
-  action->addTimeline(t);
+  action->addTimeline(glide(n));
+  action->runOn(*n);
   action->gotoFrameAndPlay(0);
-  action->step(0.25);
+  ctx.clock().stepSeconds(0.25);
   EXPECT_DOUBLE_EQ(n->position().x, 30);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 30);
   EXPECT_TRUE(action->isPlaying());
-  action->step(1);
+  ctx.clock().stepSeconds(1);
   EXPECT_DOUBLE_EQ(n->position().x, 60);
   EXPECT_FALSE(action->isPlaying());
+  EXPECT_EQ(n->numberOfRunningActions(), 1u);  // it stays, standing still
+}
+
+TEST(ActionTimeline, LoopsWrapPausesHoldAndNothingRunsItUnasked) {
+  Context ctx;
+  auto n = Node::create();
+  ctx.scene()->addChild(n);
+  auto action = ActionTimeline::create();
+  action->setDuration(40);
+  action->addTimeline(glide(n));
+  // Played but running on no node: the clock does not move it.
+  action->gotoFrameAndPlay(10, true);
+  ctx.clock().stepFrames(5);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 10);
+  EXPECT_EQ(action->host(), nullptr);
+  EXPECT_EQ(action->runOn(*n)->target(), n.get());
+  EXPECT_EQ(action->host(), n.get());
+  EXPECT_THROW(action->runOn(*ctx.scene()), Error);  // one host at a time
+  ctx.clock().stepFrames(35);                        // 45 wraps to 5
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 5);
+  EXPECT_DOUBLE_EQ(n->position().x, 5);
+  EXPECT_TRUE(action->isPlaying());
+  action->gotoFrameAndPause(20);
+  ctx.clock().stepFrames(3);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 20);
+  EXPECT_DOUBLE_EQ(n->position().x, 20);
+}
+
+TEST(ActionTimeline, WaitsForItsNodeAndStopsWithIt) {
+  Context ctx;
+  auto n = Node::create();
+  auto action = ActionTimeline::create();
+  action->setDuration(60);
+  action->addTimeline(glide(n));
+  action->runOn(*n);  // n is not in the scene yet
+  action->gotoFrameAndPlay(0);
+  ctx.clock().stepFrames(4);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 0);
+  ctx.scene()->addChild(n);
+  ctx.clock().stepFrames(4);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 4);
+  n->removeFromParent();  // cleanup drops the driving action
+  EXPECT_EQ(action->host(), nullptr);
+  ctx.scene()->addChild(n);
+  ctx.clock().stepFrames(4);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 4);
+  // It may run again, on the same node or another.
+  action->runOn(*n);
+  ctx.clock().stepFrames(2);
+  EXPECT_DOUBLE_EQ(action->currentFrame(), 6);
+  EXPECT_DOUBLE_EQ(n->position().x, 6);
 }
 
 }  // namespace

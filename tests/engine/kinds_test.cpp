@@ -166,7 +166,7 @@ TEST(Armature, PlaysByIndexAndPausesAtAFrame) {
   EXPECT_THROW(Armature::create(ctx.armatures(), "unknown")->animation().playWithIndex(0), Error);
 }
 
-TEST(ParticleSystem, Stops) {
+TEST(ParticleSystem, EmitsFromCreationUntilStopped) {
   auto p = ParticleSystem::create("effect/fire.plist");
   EXPECT_TRUE(p->isActive());
   p->stopSystem();

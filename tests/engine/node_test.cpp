@@ -215,6 +215,56 @@ TEST(NodeGeometry, WorldBoxComposesParents) {
   EXPECT_DOUBLE_EQ(local.y, 10);
 }
 
+TEST(NodeGeometry, WorldSpaceAndNodeSpaceAreInverseThroughTurnsAndScales) {
+  auto root = Node::create();
+  auto group = Node::create();
+  group->setPosition({100, 50});
+  group->setScale(2, 0.5);
+  group->setRotation(90);  // clockwise
+  auto n = Node::create();
+  n->setContentSize({10, 20});
+  n->setAnchorPoint({0.5, 0.5});
+  n->setPosition({4, 6});
+  root->addChild(group);
+  group->addChild(n);
+  // The anchor point, lower-left corner and middle land where the transforms put them.
+  const Vec2 anchor = n->convertToWorldSpace({5, 10});
+  EXPECT_NEAR(anchor.x, 100 + 6 * 0.5, 1e-9);  // turned: the parent's y axis points right
+  EXPECT_NEAR(anchor.y, 50 - 4 * 2, 1e-9);
+  EXPECT_EQ(n->convertToWorldSpace(Rect{{}, n->contentSize()}.middle()), anchor);
+  for (const Vec2 local : {Vec2{0, 0}, Vec2{10, 20}, Vec2{-3, 7.5}}) {
+    const Vec2 back = n->convertToNodeSpace(n->convertToWorldSpace(local));
+    EXPECT_NEAR(back.x, local.x, 1e-9);
+    EXPECT_NEAR(back.y, local.y, 1e-9);
+    EXPECT_EQ(n->convertToWorldSpace(local), n->nodeToWorldTransform().apply(local));
+  }
+}
+
+TEST(Types, Vec2ArithmeticAndTheMiddleOfARect) {
+  const Vec2 a{3, -4}, b{0.5, 2};
+  EXPECT_EQ(a + b, (Vec2{3.5, -2}));
+  EXPECT_EQ(a - b, (Vec2{2.5, -6}));
+  EXPECT_EQ(-a, (Vec2{-3, 4}));
+  EXPECT_EQ(a * 2, (Vec2{6, -8}));
+  EXPECT_EQ(0.5 * a, (Vec2{1.5, -2}));
+  EXPECT_EQ(a / 4, (Vec2{0.75, -1}));
+  Vec2 c = a;
+  c += b;
+  EXPECT_EQ(c, a + b);
+  c -= b;
+  EXPECT_EQ(c, a);
+  c *= 3;
+  EXPECT_EQ(c, (Vec2{9, -12}));
+  c /= 3;
+  EXPECT_EQ(c, a);
+  const Rect r{{10, 20}, {30, 50}};
+  EXPECT_EQ(r.midX(), 25);
+  EXPECT_EQ(r.midY(), 45);
+  EXPECT_EQ(r.middle(), (Vec2{25, 45}));
+  EXPECT_TRUE(r.contains(r.middle()));
+  EXPECT_EQ((Rect{{-4, 2}, {0, 0}}).middle(), (Vec2{-4, 2}));
+}
+
 TEST(NodeAppearance, CascadesPassColourAndOpacityOnlyWhenOn) {
   auto top = Node::create();  // cascades off
   auto group = Node::create();

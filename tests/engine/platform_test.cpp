@@ -49,7 +49,7 @@ std::string pngHeader(std::uint32_t w, std::uint32_t h) {
   return s;
 }
 
-TEST(ConfinedPath, Rules) {
+TEST(ConfinedPath, OnlyRelativePathsOfPlainSegmentsAreConfined) {
   struct Case {
     const char* path;
     bool ok;

@@ -143,6 +143,41 @@ TEST(SpriteFrames, MalformedAtlasesFailWithWhereAndAddNothing) {
   }
 }
 
+TEST(SpriteFrames, AtlasRecordFollowsTheLastAtlasOfAFrame) {
+  Context ctx;
+  SpriteFrameCache& cache = ctx.spriteFrames();
+  cache.recordAtlas("plist/a.plist", {"a1.png", "a2.png"});
+  cache.recordAtlas("plist/a.plist", {"a2.png"});  // again: counted once
+  cache.recordAtlas("plist/b.plist", {"a2.png", "b1.png"});
+  const struct {
+    const char* frame;
+    const char* atlas;  // null: none recorded
+  } frames[] = {{"a1.png", "plist/a.plist"},
+                {"a2.png", "plist/b.plist"},
+                {"b1.png", "plist/b.plist"},
+                {"c1.png", nullptr}};
+  for (const auto& c : frames) {
+    const std::string* got = cache.recordedAtlas(c.frame);
+    if (c.atlas) {
+      ASSERT_NE(got, nullptr) << c.frame;
+      EXPECT_EQ(*got, c.atlas) << c.frame;
+    } else {
+      EXPECT_EQ(got, nullptr) << c.frame;
+    }
+  }
+  EXPECT_EQ(cache.framesRecordedIn("plist/a.plist"), 1);
+  EXPECT_EQ(cache.framesRecordedIn("plist/b.plist"), 2);
+  EXPECT_EQ(cache.framesRecordedIn("plist/none.plist"), 0);
+  // Recorded is not cached, and dropping the cached frames keeps the record.
+  EXPECT_FALSE(cache.hasFrame("a1.png"));
+  cache.addSpriteFramesWithFile("plist/role.plist", kAtlas);
+  cache.removeSpriteFrames();
+  EXPECT_NE(cache.recordedAtlas("a1.png"), nullptr);
+  // Each context has its own record.
+  Context other;
+  EXPECT_EQ(other.spriteFrames().recordedAtlas("a1.png"), nullptr);
+}
+
 TEST(Plist, ValuesOfEveryForm) {
   const PlistValue root = parsePlist(R"(<plist><dict>
     <key>s</key><string>text</string><key>i</key><integer>-3</integer>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/button.hpp>
 #include <quorin/engine/context.hpp>
@@ -43,6 +46,59 @@ TEST(Tap, TopmostVisibleTouchEnabledWidgetTakesIt) {
   EXPECT_EQ(tap(*s.root, {100, 100}), s.lower.get());
   EXPECT_EQ(tap(*s.root, {300, 300}), nullptr);
   EXPECT_EQ(s.taps, (std::vector<std::string>{"upper", "lower", "lower", "lower"}));
+}
+
+TEST(TapWidget, TapsAPointThatReachesItOrSaysWhyNone) {
+  Context ctx;
+  Scene s;
+  ctx.scene()->addChild(s.root);
+  // The lower button sticks out to the right of the upper one.
+  s.lower->setContentSize({160, 100});
+  s.lower->setPosition({130, 100});
+  EXPECT_EQ(ctx.touch().pointReaching(*s.upper), (Vec2{100, 100}));  // its middle
+  const auto edge = ctx.touch().pointReaching(*s.lower);
+  ASSERT_TRUE(edge);
+  EXPECT_GT(edge->x, 150);  // past the upper button's right edge
+  EXPECT_EQ(hitTest(*ctx.scene(), *edge), s.lower.get());
+  EXPECT_EQ(ctx.touch().tap(*s.lower), s.lower.get());
+  EXPECT_EQ(ctx.touch().tap(*s.upper), s.upper.get());
+  EXPECT_EQ(s.taps, (std::vector<std::string>{"lower", "upper"}));
+
+  // Fully covered, hidden, off, disabled or elsewhere: an error that says why.
+  s.lower->setContentSize({100, 100});
+  s.lower->setPosition({100, 100});
+  Context other;
+  auto stray = Button::create();
+  stray->setName("stray");
+  stray->setContentSize({10, 10});
+  other.scene()->addChild(stray);
+  const struct {
+    std::function<void()> set;
+    const Widget& widget;
+    const char* reason;
+  } cases[] = {
+      {[] {}, *s.lower, "widget 'upper' takes the touches over it"},
+      {[&] { s.root->setVisible(false); }, *s.upper, "hidden"},
+      {[&] { s.upper->setTouchEnabled(false); }, *s.upper, "touch is off"},
+      {[&] { s.upper->setEnabled(false); }, *s.upper, "disabled"},
+      {[] {}, *stray, "not in the tree"},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    EXPECT_EQ(ctx.touch().pointReaching(c.widget), std::nullopt) << c.reason;
+    try {
+      ctx.touch().tap(c.widget);
+      ADD_FAILURE() << "no error for " << c.reason;
+    } catch (const Error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("'" + c.widget.name() + "'"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+    }
+    s.root->setVisible(true);
+    s.upper->setTouchEnabled(true);
+    s.upper->setEnabled(true);
+  }
+  EXPECT_EQ(s.taps, (std::vector<std::string>{"lower", "upper"}));  // none of these tapped
 }
 
 TEST(Tap, ChildrenLieAboveTheirParentAndHiddenParentsHideThem) {

@@ -8,6 +8,7 @@
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/layout_library.hpp>
+#include <quorin/stu/node_kinds.hpp>
 #include <quorin/stu/tree_json.hpp>
 
 #include "helpers.hpp"
@@ -30,9 +31,10 @@ TEST(LayoutFiles, BothScreenLayoutsAreRegisteredUnderEveryNamingForm) {
 }
 
 std::optional<engine::NodeKind> kindOf(const json& name) {
-  for (int k = 0; k <= static_cast<int>(engine::NodeKind::ParticleSystem); ++k)
-    if (engine::kindName(static_cast<engine::NodeKind>(k)) == name.get<std::string>())
-      return static_cast<engine::NodeKind>(k);
+  for (int k = 0; k < engine::kNodeKindCount; ++k)
+    if (const auto kind = static_cast<engine::NodeKind>(k);
+        isLayoutKind(kind) && engine::kindName(kind) == name.get<std::string>())
+      return kind;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <quorin/engine/button.hpp>
+#include <quorin/engine/context.hpp>
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/panel.hpp>
 #include <quorin/engine/scroll_view.hpp>
@@ -134,6 +135,23 @@ TEST(Library, PlayingTheAnimationChangesNothingElse) {
     old.erase("children");
     EXPECT_EQ(own, old) << n->name();
   }
+}
+
+TEST(Library, TheAnimationRunsOnTheContextsFramesOnceRunOnItsRoot) {
+  engine::Context ctx;
+  const LayoutResult r = create(shipped(), kModule, {}, &ctx);
+  ctx.scene()->addChild(r.root());
+  EXPECT_EQ(r.root()->numberOfRunningActions(), 0u);  // built attached to nothing
+  r.animation()->runOn(*r.root());
+  r.animation()->gotoFrameAndPlay(0);
+  EXPECT_TRUE(r.animation()->isPlaying());
+  const auto img2 = medal(r, "img2");
+  img2->setScale(3);  // moved away after play: the next frame puts it back
+  ctx.clock().stepFrames(1);
+  EXPECT_EQ(img2->scaleX(), 1);
+  EXPECT_FALSE(r.animation()->isPlaying());  // duration 0: done on its first frame
+  r.root()->removeFromParent();
+  EXPECT_EQ(r.animation()->host(), nullptr);  // stopped with its node
 }
 
 TEST(Library, ProviderAskedNineTimesInCreationOrder) {

@@ -58,6 +58,15 @@ std::unique_ptr<MoveBy> MoveBy::create(double seconds, Vec2 delta) {
   return std::unique_ptr<MoveBy>(new MoveBy(frameCount(seconds), delta));
 }
 
+bool Action::finalStep() {
+  if (frames_ == kForever) {
+    elapsed_ = 0;
+    return stepForever();
+  }
+  update(1.0);
+  return true;
+}
+
 void MoveBy::start(Node& target) {
   Action::start(target);
   start_ = previous_ = target.position();

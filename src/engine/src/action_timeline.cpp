@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <quorin/error.hpp>
+
 namespace quorin::engine {
 
 std::string_view timelineKindName(TimelineKind kind) {
@@ -48,6 +50,45 @@ void Timeline::apply(double frame) const {
   }
 }
 
+// The action that advances a timeline once a frame; it never ends.
+class ActionTimeline::Driver : public Action {
+ public:
+  explicit Driver(ActionTimeline::Ptr timeline) : Action(kForever), timeline_(std::move(timeline)) {
+    timeline_->driver_ = this;
+  }
+  ~Driver() override { release(); }
+  void update(double) override {}
+  // Stopped or its node gone: the timeline may run on a node again.
+  void detach() override {
+    Action::detach();
+    release();
+  }
+
+ protected:
+  bool stepForever() override {
+    timeline_->advanceFrame();
+    return false;
+  }
+
+ private:
+  void release() {
+    if (timeline_->driver_ == this) timeline_->driver_ = nullptr;
+  }
+
+  ActionTimeline::Ptr timeline_;
+};
+
+ActionTimeline::~ActionTimeline() = default;
+
+Action* ActionTimeline::runOn(Node& host) {
+  if (driver_)
+    throw Error("ActionTimeline::runOn: the timeline already runs on node '" +
+                (driver_->target() ? driver_->target()->name() : std::string()) + "'");
+  return host.runAction(std::make_unique<Driver>(shared_from_this()));
+}
+
+Node* ActionTimeline::host() const { return driver_ ? driver_->target() : nullptr; }
+
 void ActionTimeline::applyAll() const {
   for (const Timeline::Ptr& t : timelines_) t->apply(current_);
 }
@@ -65,9 +106,9 @@ void ActionTimeline::gotoFrameAndPause(int frame) {
   applyAll();
 }
 
-void ActionTimeline::step(double seconds) {
+void ActionTimeline::advanceFrame() {
   if (!playing_) return;
-  current_ += seconds * 60.0 * speed_;
+  current_ += speed_;
   if (current_ >= duration_) {
     if (loop_ && duration_ > 0) {
       current_ = std::fmod(current_, duration_);

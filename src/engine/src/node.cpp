@@ -12,61 +12,12 @@ namespace quorin::engine {
 
 std::string_view kindName(NodeKind kind) {
   switch (kind) {
-    case NodeKind::Node:
-      return "node";
-    case NodeKind::ImageView:
-      return "imageView";
-    case NodeKind::Sprite:
-      return "sprite";
-    case NodeKind::Button:
-      return "button";
-    case NodeKind::Text:
-      return "text";
-    case NodeKind::BitmapText:
-      return "bitmapText";
-    case NodeKind::Panel:
-      return "panel";
-    case NodeKind::ListView:
-      return "listView";
-    case NodeKind::ScrollView:
-      return "scrollView";
-    case NodeKind::TextField:
-      return "textField";
-    case NodeKind::Slider:
-      return "slider";
-    case NodeKind::Armature:
-      return "armature";
-    case NodeKind::ParticleSystem:
-      return "particle";
-    case NodeKind::RichText:
-      return "richText";
-    case NodeKind::EditBox:
-      return "editBox";
-    case NodeKind::ProgressBar:
-      return "progressBar";
-    case NodeKind::ClippingNode:
-      return "clippingNode";
-    case NodeKind::DrawNode:
-      return "drawNode";
-    case NodeKind::SkeletalActor:
-      return "skeletalActor";
-    case NodeKind::Label:
-      return "label";
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) \
+  case NodeKind::kind:                                     \
+    return name;
+#include <quorin/engine/node_kinds.def>
   }
   return "node";
-}
-
-Rect AffineTransform::apply(const Rect& r) const {
-  const Vec2 p[4] = {apply(Vec2{r.minX(), r.minY()}), apply(Vec2{r.maxX(), r.minY()}),
-                     apply(Vec2{r.minX(), r.maxY()}), apply(Vec2{r.maxX(), r.maxY()})};
-  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-  for (const Vec2& q : p) {
-    x0 = std::min(x0, q.x);
-    x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y);
-    y1 = std::max(y1, q.y);
-  }
-  return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
 Node::Node(NodeKind kind) : kind_(kind) {}
@@ -224,10 +175,7 @@ void Node::enterTree(Context& ctx) {
   if (context_) return;
   context_ = &ctx;
   const std::int64_t now = ctx.clock().frame();
-  for (auto& a : actions_) {
-    a->startFrame_ = now;
-    ctx.scheduler().addRunning(*a);
-  }
+  for (auto& a : actions_) ctx.scheduler().addRunning(*a);
   for (Timer& t : timers_) t.dueFrame = now - t.dueFrame;  // remaining frames become a due frame
   if (!timers_.empty()) ctx.scheduler().addWorking(*this);
   if (update_.fn) ctx.scheduler().addUpdate(*this);
@@ -288,7 +236,6 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
   if (!action) throw Error("runAction: null action for node '" + name_ + "'");
   Action* a = action.get();
   a->start(*this);
-  a->startFrame_ = context_ ? context_->clock().frame() : 0;
   actions_.push_back(std::move(action));
   if (context_) context_->scheduler().addRunning(*a);
   return a;
@@ -447,6 +394,8 @@ Vec2 Node::convertToNodeSpace(Vec2 world) const {
   return nodeToWorldTransform().inverted().apply(world);
 }
 
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
 bool Node::isVisibleInTree() const {
   for (const Node* n = this; n; n = n->parent_)
     if (!n->visible_) return false;
@@ -491,49 +440,6 @@ Node::Ptr Node::nodeValue(std::string_view key) const {
 void Node::eraseValue(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
-}
-
-// --- layout component -----------------------------------------------------
-
-Placement derivePlacement(Vec2 position, Vec2 anchor, Size size, Size parentSize) {
-  Placement p;
-  p.margins.left = position.x - anchor.x * size.width;
-  p.margins.bottom = position.y - anchor.y * size.height;
-  p.margins.right = parentSize.width - p.margins.left - size.width;
-  p.margins.top = parentSize.height - p.margins.bottom - size.height;
-  if (parentSize.width != 0) {
-    p.percentPosition.x = position.x / parentSize.width;
-    p.percentSize.width = size.width / parentSize.width;
-  }
-  if (parentSize.height != 0) {
-    p.percentPosition.y = position.y / parentSize.height;
-    p.percentSize.height = size.height / parentSize.height;
-  }
-  return p;
-}
-
-Size LayoutComponent::size() const { return owner_->contentSize(); }
-
-void LayoutComponent::setSize(Size s) {
-  layoutSize_ = s;
-  owner_->applyLayoutSize(s);
-}
-
-void LayoutComponent::setPercentPosition(Vec2 p) {
-  percentPosition_ = p;
-  refreshLayout();
-}
-
-void LayoutComponent::refreshLayout() {
-  const Node* parent = owner_->parent();
-  if (!parent || (!percentX_ && !percentY_)) return;
-  const Size ps = parent->contentSize();
-  Vec2 pos = owner_->position();
-  // A parent without a size on an axis gives no percentage to follow.
-  if (percentX_ && ps.width != 0) pos.x = percentPosition_.x * ps.width;
-  if (percentY_ && ps.height != 0) pos.y = percentPosition_.y * ps.height;
-  owner_->setPosition(pos);
-  margins_ = derivePlacement(pos, owner_->anchorPoint(), owner_->contentSize(), ps).margins;
 }
 
 }  // namespace quorin::engine

@@ -1,51 +1,11 @@
-// The frame clock, the scheduler and the context.
+#include <quorin/engine/scheduler.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <string>
 
-#include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
-#include <quorin/error.hpp>
+#include <quorin/engine/node.hpp>
 
 namespace quorin::engine {
-
-int frameCount(double seconds) {
-  if (!(seconds > 0)) return 0;
-  const double frames = std::round(seconds * kFramesPerSecond);
-  return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
-}
-
-// --- clock ------------------------------------------------------------------
-
-void FrameClock::stepFrames(int n) {
-  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
-  for (int i = 0; i < n; ++i) {
-    stepping_ = true;
-    ++frame_;
-    try {
-      ctx_.scheduler().runFrame(frame_);
-    } catch (...) {
-      stepping_ = false;
-      ctx_.scheduler().compact();
-      throw;
-    }
-    stepping_ = false;
-    ctx_.scheduler().compact();
-  }
-}
-
-void FrameClock::stepSeconds(double seconds) {
-  if (!(seconds > 0)) return;
-  double total = carry_ + seconds * kFramesPerSecond;
-  double whole = std::floor(total);
-  if (total - whole > 1 - 1e-9) whole += 1;
-  carry_ = std::max(0.0, total - whole);
-  if (carry_ < 1e-9) carry_ = 0;
-  stepFrames(static_cast<int>(whole));
-}
-
-// --- scheduler --------------------------------------------------------------
 
 Scheduler::~Scheduler() = default;
 
@@ -114,34 +74,41 @@ void Scheduler::removeUpdate(Node& n) {
   updatesDirty_ = true;
 }
 
-void Scheduler::runFrame(std::int64_t frame) {
-  // 1. Actions, in the order they started.
-  const std::size_t actions = running_.size();
-  for (std::size_t i = 0; i < actions; ++i) {
-    // The actions lie apart in memory: fetch them ahead.
-    if (i + 24 < actions)
-      if (const Action* ahead = running_[i + 24]) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-      }
-    Action* a = running_[i];
-    if (!a || a->startFrame_ >= frame) continue;
-    Node* node = a->target_;
-    if (!a->step() || a->target_ != node || a->slot_ != static_cast<std::int32_t>(i)) continue;
-    // It ended (and was not stopped meanwhile): it leaves its node.
-    auto& list = node->actions_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
-    std::unique_ptr<Action> ended = std::move(*it);
-    list.erase(it);
-    removeRunning(*ended);
-    ended->detach();
-    std::function<void()> end = ended->onEnd_ ? std::move(*ended->onEnd_) : nullptr;
-    retire(std::move(ended));
-    if (end) {
-      end();
-      retire(std::move(end));
-    }
+// One frame of the running action at index i; an action that ends leaves
+// its node and its end callback runs.
+[[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
+  Action* a = running_[i];
+  if (!a || !a->step() || a->slot_ != static_cast<std::int32_t>(i)) return;
+  // It ended and was not stopped meanwhile (a stopped action leaves the list).
+  auto& list = a->target_->actions_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
+  std::unique_ptr<Action> ended = std::move(*it);
+  list.erase(it);
+  removeRunning(*ended);
+  ended->detach();
+  std::function<void()> end = ended->onEnd_ ? std::move(*ended->onEnd_) : nullptr;
+  retire(std::move(ended));
+  if (end) {
+    end();
+    retire(std::move(end));
   }
+}
+
+void Scheduler::runFrame(std::int64_t frame) {
+  // 1. Actions, in the order they started. Those started during this frame
+  // lie past `actions`: they first run on the next frame. The actions lie
+  // apart in memory: each is fetched kAhead entries ahead (a prefetch of a
+  // null entry faults nothing).
+  constexpr std::size_t kAhead = 24;
+  const std::size_t actions = running_.size();
+  std::size_t i = 0;
+  for (; i + kAhead < actions; ++i) {
+    const auto ahead = reinterpret_cast<std::uintptr_t>(running_[i + kAhead]);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+    stepRunning(i);
+  }
+  for (; i < actions; ++i) stepRunning(i);
   const std::size_t nodes = working_.size();
   // 2. Updates, by priority.
   const std::size_t count = updates_.size();
@@ -202,40 +169,6 @@ void Scheduler::compact() {
   retiredActions_.clear();
   retiredUpdates_.clear();
   retiredCalls_.clear();
-}
-
-// --- context ----------------------------------------------------------------
-
-Context::Context(const platform::PlatformOptions& options)
-    : platform_(options), scene_(Node::create()) {
-  scene_->setContentSize(visibleSize());
-  scene_->enterTree(*this);
-  touch_.setRoot(scene_.get());
-}
-
-void Context::setVisibleSize(Size s) {
-  auto* screen = platform_.defaultScreen();
-  if (!screen) throw Error("setVisibleSize: the host replaced the screen service");
-  if (!(s.width >= 0 && s.height >= 0 && std::isfinite(s.width) && std::isfinite(s.height)))
-    throw Error("setVisibleSize: " + std::to_string(s.width) + " x " + std::to_string(s.height) +
-                " is not a size");
-  screen->setVisibleSize(s);
-  scene_->setContentSize(s);
-}
-
-Context::~Context() {
-  scene_->exitTree(true);
-  scheduler_.compact();
-}
-
-void Context::runWithScene(Node::Ptr scene) {
-  if (!scene) throw Error("runWithScene: null scene");
-  if (scene->parent() || scene->context_)
-    throw Error("runWithScene: node '" + scene->name() + "' already lies in a tree");
-  scene_->exitTree(true);
-  scene_ = std::move(scene);
-  scene_->enterTree(*this);
-  touch_.setRoot(scene_.get());
 }
 
 }  // namespace quorin::engine

@@ -195,4 +195,27 @@ std::vector<std::string> SpriteFrameCache::addSpriteFramesWithFile(const std::st
   return names;
 }
 
+void SpriteFrameCache::recordAtlas(const std::string& atlas,
+                                   const std::vector<std::string>& frames) {
+  for (const std::string& name : frames) {
+    auto [it, fresh] = atlasOf_.try_emplace(name, atlas);
+    if (!fresh) {
+      if (it->second == atlas) continue;
+      --framesIn_[it->second];
+      it->second = atlas;
+    }
+    ++framesIn_[atlas];
+  }
+}
+
+const std::string* SpriteFrameCache::recordedAtlas(std::string_view frame) const {
+  auto it = atlasOf_.find(frame);
+  return it == atlasOf_.end() ? nullptr : &it->second;
+}
+
+int SpriteFrameCache::framesRecordedIn(std::string_view atlas) const {
+  auto it = framesIn_.find(atlas);
+  return it == framesIn_.end() ? 0 : it->second;
+}
+
 }  // namespace quorin::engine

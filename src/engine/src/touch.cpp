@@ -1,6 +1,9 @@
 #include <quorin/engine/touch.hpp>
 
 #include <algorithm>
+#include <string>
+
+#include <quorin/error.hpp>
 
 #include <quorin/engine/node.hpp>
 #include <quorin/engine/widget.hpp>
@@ -86,6 +89,45 @@ Widget* TouchDispatcher::tap(Vec2 world, int id) {
   Node::Ptr keep = w ? w->shared_from_this() : nullptr;
   touchUp(world, id);
   return w;
+}
+
+std::optional<Vec2> TouchDispatcher::pointReaching(const Widget& widget) const {
+  if (!root_) return std::nullopt;
+  const Size s = widget.contentSize();
+  const auto reaches = [&](Vec2 local) -> std::optional<Vec2> {
+    const Vec2 world = widget.convertToWorldSpace(local);
+    if (hitTest(*root_, world) == &widget) return world;
+    return std::nullopt;
+  };
+  if (auto p = reaches(Rect{{}, s}.middle())) return p;
+  constexpr int kGrid = 9;
+  for (int row = 0; row < kGrid; ++row)
+    for (int col = 0; col < kGrid; ++col)
+      if (auto p = reaches({s.width * (col + 0.5) / kGrid, s.height * (row + 0.5) / kGrid}))
+        return p;
+  return std::nullopt;
+}
+
+Widget* TouchDispatcher::tap(const Widget& widget, int id) {
+  if (const auto p = pointReaching(widget)) return tap(*p, id);
+  std::string why;
+  bool inTree = false;
+  for (const Node* n = &widget; n && root_; n = n->parent()) inTree = inTree || n == root_;
+  if (!inTree)
+    why = "it is not in the tree the touches go to";
+  else if (!widget.isVisibleInTree())
+    why = "it or an ancestor is hidden";
+  else if (!widget.isTouchEnabled())
+    why = "its touch is off";
+  else if (!widget.isEnabled())
+    why = "it is disabled";
+  else {
+    const Vec2 middle = widget.convertToWorldSpace(Rect{{}, widget.contentSize()}.middle());
+    const Widget* above = hitTest(*root_, middle);
+    why = above ? "widget '" + above->name() + "' takes the touches over it"
+                : "no point of its box takes a touch (an empty box, or clipped away)";
+  }
+  throw Error("tap: widget '" + widget.name() + "' cannot be reached: " + why);
 }
 
 std::vector<int> TouchDispatcher::activeTouches() const {

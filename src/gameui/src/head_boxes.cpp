@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,29 +70,6 @@ bool isNumber(const Value& v, double n) {
 }
 
 engine::Size sizeOf(const Node::Ptr& n) { return n->contentSize(); }
-
-// --- the frame atlas record ---------------------------------------------------
-
-struct AtlasRecord {
-  std::map<std::string, std::string, std::less<>> atlasOf;  // frame -> atlas path
-  std::map<std::string, int, std::less<>> framesIn;         // atlas path -> frames recorded
-};
-
-// The record of the current app: one per app (the game's process), found by
-// its facade, so apps (and `quorin ui` calls) never see each other's.
-AtlasRecord& atlasRecord() {
-  struct Entry {
-    std::weak_ptr<zero::Object> app;
-    std::unique_ptr<AtlasRecord> record;
-  };
-  static std::vector<Entry> records;
-  std::erase_if(records, [](const Entry& e) { return e.app.expired(); });
-  const std::shared_ptr<zero::Object> facade = app::current().facadeValue().asObject();
-  for (Entry& e : records)
-    if (!e.app.owner_before(facade) && !facade.owner_before(e.app)) return *e.record;
-  records.push_back({facade, std::make_unique<AtlasRecord>()});
-  return *records.back().record;
-}
 
 // --- figures --------------------------------------------------------------------
 
@@ -231,8 +207,8 @@ Sprite::Ptr getCountryRoleImg(const Value& obj) {
 }
 
 void cacheSpritePlist(std::string_view plist) {
-  AtlasRecord& rec = atlasRecord();
-  if (auto it = rec.framesIn.find(plist); it != rec.framesIn.end() && it->second > 0) {
+  engine::SpriteFrameCache& cache = app::current().context().spriteFrames();
+  if (cache.framesRecordedIn(plist) > 0) {
     app::console("Frames Already added:\t" + std::string(plist));
     return;
   }
@@ -249,16 +225,7 @@ void cacheSpritePlist(std::string_view plist) {
     app::trace(e.what());
     return;
   }
-  const std::string path(plist);
-  for (const std::string& name : names) {
-    auto [it, fresh] = rec.atlasOf.try_emplace(name, path);
-    if (!fresh) {
-      if (it->second == path) continue;
-      --rec.framesIn[it->second];
-      it->second = path;
-    }
-    ++rec.framesIn[path];
-  }
+  cache.recordAtlas(std::string(plist), names);
 }
 
 void checkFrame(std::string_view frameName) {
@@ -268,24 +235,23 @@ void checkFrame(std::string_view frameName) {
 }
 
 void reload(std::string_view frameName) {
-  const AtlasRecord& rec = atlasRecord();
-  const auto it = rec.atlasOf.find(frameName);
-  if (it == rec.atlasOf.end()) return;
   app::App& a = app::current();
-  const auto text = a.platform().files().readFile(it->second);
+  engine::SpriteFrameCache& cache = a.context().spriteFrames();
+  const std::string* atlas = cache.recordedAtlas(frameName);
+  if (!atlas) return;
+  const std::string path = *atlas;
+  const auto text = a.platform().files().readFile(path);
   if (!text) return;
   try {
-    a.context().spriteFrames().addSpriteFramesWithFile(it->second, *text);
+    cache.addSpriteFramesWithFile(path, *text);
   } catch (const Error& e) {
     app::trace(e.what());
   }
 }
 
 std::optional<std::string> recordedAtlas(std::string_view frameName) {
-  const AtlasRecord& rec = atlasRecord();
-  const auto it = rec.atlasOf.find(frameName);
-  if (it == rec.atlasOf.end()) return std::nullopt;
-  return it->second;
+  const std::string* atlas = app::current().context().spriteFrames().recordedAtlas(frameName);
+  return atlas ? std::optional<std::string>(*atlas) : std::nullopt;
 }
 
 namespace {

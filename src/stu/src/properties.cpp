@@ -1,6 +1,7 @@
 #include "properties.hpp"
 
 #include <array>
+#include <type_traits>
 
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/bitmap_text.hpp>
@@ -21,6 +22,7 @@
 #include <quorin/engine/sprite.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/engine/text_field.hpp>
+#include <quorin/engine/widget.hpp>
 
 namespace quorin::stu {
 
@@ -28,32 +30,40 @@ using namespace engine;
 
 namespace {
 
-constexpr std::uint32_t bit(NodeKind k) { return kindBit(k); }
+constexpr KindMask bit(NodeKind k) { return kindBit(k); }
+
+// The kinds that layouts may name, and those of them that are widgets.
+constexpr KindMask kLayoutKinds = 0
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) | (inLayouts ? bit(NodeKind::kind) : 0)
+#include <quorin/engine/node_kinds.def>
+    ;
+constexpr KindMask kLayoutWidgets = 0
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) \
+  | (inLayouts && std::is_base_of_v<Widget, cls> ? bit(NodeKind::kind) : 0)
+#include <quorin/engine/node_kinds.def>
+    ;
 
 // Bounds of what a layout can mean: coordinates, sizes and angles in points
 // or degrees; font sizes in points; cap insets in image pixels.
 constexpr double kCoord = 1e6;
 constexpr double kFontSize = 1000;
 constexpr double kImagePixels = 16384;
-constexpr std::uint32_t kAll = (1u << kNodeKindCount) - 1;
-constexpr std::uint32_t kWidgets =
-    bit(NodeKind::ImageView) | bit(NodeKind::Button) | bit(NodeKind::Text) |
-    bit(NodeKind::BitmapText) | bit(NodeKind::Panel) | bit(NodeKind::ListView) |
-    bit(NodeKind::ScrollView) | bit(NodeKind::TextField) | bit(NodeKind::Slider);
-constexpr std::uint32_t kSized =
+constexpr KindMask kAll = (KindMask{1} << kNodeKindCount) - 1;
+constexpr KindMask kWidgets = kLayoutWidgets;
+constexpr KindMask kSized =
     kAll & ~(bit(NodeKind::Node) | bit(NodeKind::Armature) | bit(NodeKind::ParticleSystem));
-constexpr std::uint32_t kPanels =
+constexpr KindMask kPanels =
     bit(NodeKind::Panel) | bit(NodeKind::ListView) | bit(NodeKind::ScrollView);
-constexpr std::uint32_t kScrolls = bit(NodeKind::ListView) | bit(NodeKind::ScrollView);
-constexpr std::uint32_t kImage = bit(NodeKind::ImageView);
-constexpr std::uint32_t kSprite = bit(NodeKind::Sprite);
-constexpr std::uint32_t kButton = bit(NodeKind::Button);
-constexpr std::uint32_t kText = bit(NodeKind::Text);
-constexpr std::uint32_t kBitmap = bit(NodeKind::BitmapText);
-constexpr std::uint32_t kField = bit(NodeKind::TextField);
-constexpr std::uint32_t kSlider = bit(NodeKind::Slider);
-constexpr std::uint32_t kArmature = bit(NodeKind::Armature);
-constexpr std::uint32_t kParticle = bit(NodeKind::ParticleSystem);
+constexpr KindMask kScrolls = bit(NodeKind::ListView) | bit(NodeKind::ScrollView);
+constexpr KindMask kImage = bit(NodeKind::ImageView);
+constexpr KindMask kSprite = bit(NodeKind::Sprite);
+constexpr KindMask kButton = bit(NodeKind::Button);
+constexpr KindMask kText = bit(NodeKind::Text);
+constexpr KindMask kBitmap = bit(NodeKind::BitmapText);
+constexpr KindMask kField = bit(NodeKind::TextField);
+constexpr KindMask kSlider = bit(NodeKind::Slider);
+constexpr KindMask kArmature = bit(NodeKind::Armature);
+constexpr KindMask kParticle = bit(NodeKind::ParticleSystem);
 
 template <class T>
 T& as(Node& n) {
@@ -370,55 +380,21 @@ const PropertyDef* findProperty(std::string_view key) {
   return nullptr;
 }
 
+bool isLayoutKind(NodeKind kind) { return (kLayoutKinds & bit(kind)) != 0; }
+
 std::optional<NodeKind> kindFromName(std::string_view name) {
-  // Layouts name the editor's kinds, which end with the particle system.
-  for (int k = 0; k <= static_cast<int>(NodeKind::ParticleSystem); ++k)
-    if (kindName(static_cast<NodeKind>(k)) == name) return static_cast<NodeKind>(k);
+#define QUORIN_NODE_KIND(kind, cls, kindName, inLayouts, make) \
+  if (inLayouts && name == kindName) return NodeKind::kind;
+#include <quorin/engine/node_kinds.def>
   return std::nullopt;
 }
 
 Node::Ptr makeNodeOfKind(NodeKind kind, const std::string& file) {
   switch (kind) {
-    case NodeKind::Node:
-      return Node::create();
-    case NodeKind::ImageView:
-      return ImageView::create();
-    case NodeKind::Sprite:
-      return Sprite::create(file);
-    case NodeKind::Button:
-      return Button::create();
-    case NodeKind::Text:
-      return Text::create();
-    case NodeKind::BitmapText:
-      return BitmapText::create();
-    case NodeKind::Panel:
-      return Panel::create();
-    case NodeKind::ListView:
-      return ListView::create();
-    case NodeKind::ScrollView:
-      return ScrollView::create();
-    case NodeKind::TextField:
-      return TextField::create();
-    case NodeKind::Slider:
-      return Slider::create();
-    case NodeKind::Armature:
-      return Armature::create();
-    case NodeKind::ParticleSystem:
-      return ParticleSystem::create(file);
-    case NodeKind::RichText:
-      return RichText::create();
-    case NodeKind::EditBox:
-      return EditBox::create({}, file);
-    case NodeKind::ProgressBar:
-      return ProgressBar::create(file);
-    case NodeKind::ClippingNode:
-      return ClippingNode::create();
-    case NodeKind::DrawNode:
-      return DrawNode::create();
-    case NodeKind::SkeletalActor:
-      return SkeletalActor::create(file, {});
-    case NodeKind::Label:
-      return Label::createWithTTF({}, file, 0);
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) \
+  case NodeKind::kind:                                     \
+    return make;
+#include <quorin/engine/node_kinds.def>
   }
   return Node::create();
 }

@@ -4,6 +4,7 @@
 // and read back from a node (private to the layout runtime).
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,14 +30,19 @@ enum class ValueType : std::uint8_t {
   Blend,    ///< [src, dst] blend factor numbers
 };
 
-constexpr std::uint32_t kindBit(engine::NodeKind k) { return 1u << static_cast<unsigned>(k); }
+/// A set of node kinds: bit k for kind k.
+using KindMask = std::uint32_t;
+static_assert(engine::kNodeKindCount <= std::numeric_limits<KindMask>::digits,
+              "the node kinds must fit the property table's kind masks");
+
+constexpr KindMask kindBit(engine::NodeKind k) { return KindMask{1} << static_cast<unsigned>(k); }
 
 struct PropertyDef {
   std::string_view key;
   ValueType type;
-  std::uint32_t kinds;     ///< kinds that have the property
-  std::uint32_t required;  ///< kinds on which every node sets it
-  int step;                ///< set-up step; applied by the builder when apply is null
+  KindMask kinds;     ///< kinds that have the property
+  KindMask required;  ///< kinds on which every node sets it
+  int step;           ///< set-up step; applied by the builder when apply is null
   /// Range of every number of the value (Outline: of its width); for
   /// String, lo is the least length.
   double lo, hi;

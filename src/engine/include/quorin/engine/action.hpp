@@ -47,7 +47,9 @@ enum class Ease : std::uint8_t { BackOut, BackIn, SineIn, SineInOut };
 /// sine-in 1 - cos(t pi/2), sine-in-out (1 - cos(t pi)) / 2.
 double ease(Ease kind, double t);
 
-class Action {
+// Aligned to a cache line: a frame step touches every running action, and
+// an action that starts on a line boundary spans the fewest lines.
+class alignas(64) Action {
  public:
   using Ptr = std::unique_ptr<Action>;
   /// The frames of RepeatForever.
@@ -75,11 +77,11 @@ class Action {
   virtual void update(double t) = 0;
   /// One frame: applies the action at the next t; true when it has ended.
   bool step() {
-    if (frames_ == kForever) return stepForever();
-    ++elapsed_;
-    const bool last = elapsed_ >= frames_;
-    update(last ? 1.0 : elapsed_ * perFrame_);
-    return last;
+    if (++elapsed_ < frames_) {
+      update(elapsed_ * perFrame_);
+      return false;
+    }
+    return finalStep();  // the last step, or one of an action that never ends
   }
   /// Lets go of the target (stopped, or its node is gone).
   virtual void detach() { target_ = nullptr; }
@@ -97,7 +99,7 @@ class Action {
  private:
   friend class Node;
   friend class Scheduler;
-  std::int64_t startFrame_ = 0;
+  bool finalStep();
   int tag_ = -1;
   std::int32_t slot_ = -1;                        // index in the scheduler's running list
   std::unique_ptr<std::function<void()>> onEnd_;  // rare: kept out of line

@@ -1,11 +1,22 @@
 #pragma once
 // The action timeline: timelines of frames that drive property groups of
-// bound nodes.
+// bound nodes, played on the context's frames.
+//
+// An action timeline advances only while it runs on a node (runOn): each
+// frame step of that node's context moves it on by the time speed in frames
+// and applies its timelines. It is made stopped and attached to nothing.
+//
+//   auto timeline = ActionTimeline::create();
+//   timeline->setDuration(60);
+//   timeline->runOn(*root);          // root lies in ctx's scene
+//   timeline->gotoFrameAndPlay(0);
+//   ctx.clock().stepFrames(30);      // timeline->currentFrame() == 30
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include <quorin/engine/action.hpp>
 #include <quorin/engine/node.hpp>
 
 namespace quorin::engine {
@@ -51,10 +62,14 @@ class Timeline {
   std::weak_ptr<Node> target_;
 };
 
-class ActionTimeline {
+class ActionTimeline : public std::enable_shared_from_this<ActionTimeline> {
  public:
   using Ptr = std::shared_ptr<ActionTimeline>;
   static Ptr create() { return std::make_shared<ActionTimeline>(); }
+  ActionTimeline() = default;
+  ActionTimeline(const ActionTimeline&) = delete;
+  ActionTimeline& operator=(const ActionTimeline&) = delete;
+  ~ActionTimeline();
 
   /// Duration in frames.
   int duration() const { return duration_; }
@@ -65,19 +80,31 @@ class ActionTimeline {
   void addTimeline(const Timeline::Ptr& t) { timelines_.push_back(t); }
   const std::vector<Timeline::Ptr>& timelines() const { return timelines_; }
 
+  /// Drives this timeline from `host`'s frames: runs an action on `host`
+  /// (owned by it, returned) that, on every frame step while the timeline
+  /// plays, advances it by the time speed in frames and applies the
+  /// timelines; past the duration it stops, or wraps when looping. The
+  /// action never ends by itself: it stops with its node (or stopAction),
+  /// and then the timeline stands still. Work attached to a node that does
+  /// not run waits until it does. Throws quorin::Error when the timeline
+  /// already runs on a node.
+  Action* runOn(Node& host);
+  /// The node the timeline runs on, or null.
+  Node* host() const;
+
   /// Applies every timeline at `frame` and starts playing from there.
   void gotoFrameAndPlay(int frame, bool loop = false);
   /// Applies every timeline at `frame` and stays there.
   void gotoFrameAndPause(int frame);
-  /// Advances by `seconds` at 60 frames a second times the time speed and
-  /// applies the timelines; past the duration it stops, or wraps when looping.
-  void step(double seconds);
   bool isPlaying() const { return playing_; }
   double currentFrame() const { return current_; }
 
  private:
+  class Driver;
+  void advanceFrame();
   void applyAll() const;
 
+  Driver* driver_ = nullptr;  // the action of runOn, while it lives
   int duration_ = 0;
   double speed_ = 1.0;
   std::vector<Timeline::Ptr> timelines_;

@@ -40,32 +40,17 @@ class TouchListener;
 class Scheduler;
 class TouchDispatcher;
 
-/// The node kinds of the scene graph and widget kit.
+/// The node kinds of the scene graph and widget kit (node_kinds.def).
 enum class NodeKind : std::uint8_t {
-  Node,
-  ImageView,
-  Sprite,
-  Button,
-  Text,
-  BitmapText,
-  Panel,
-  ListView,
-  ScrollView,
-  TextField,
-  Slider,
-  Armature,
-  ParticleSystem,
-  RichText,
-  EditBox,
-  ProgressBar,
-  ClippingNode,
-  DrawNode,
-  SkeletalActor,
-  Label,
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) kind,
+#include <quorin/engine/node_kinds.def>
 };
 
 /// The number of node kinds; kinds are numbered 0 .. kNodeKindCount - 1.
-inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::Label) + 1;
+inline constexpr int kNodeKindCount = 0
+#define QUORIN_NODE_KIND(kind, cls, name, inLayouts, make) +1
+#include <quorin/engine/node_kinds.def>
+    ;
 
 /// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle", "label").
 std::string_view kindName(NodeKind kind);
@@ -219,7 +204,13 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Rect boundingBox() const;
   /// The node's box in world space, as a bounding box.
   Rect worldBoundingBox() const;
+  /// A point of world space in this node's own coordinates (origin at the
+  /// lower-left corner of its box).
   Vec2 convertToNodeSpace(Vec2 world) const;
+  /// A point of this node's own coordinates in world space; the inverse of
+  /// convertToNodeSpace. The middle of a node's box in world space is
+  /// convertToWorldSpace(Rect{{}, contentSize()}.middle()).
+  Vec2 convertToWorldSpace(Vec2 local) const;
 
   /// Size as set by a layout component. A kind that sizes itself (an
   /// auto-sized text) may keep its own size instead.

@@ -7,6 +7,21 @@
 // Node::scheduleUpdate, Node::scheduleOnce); the scheduler only drives it.
 // Work that ends or is stopped during a frame is freed when the frame ends,
 // so a callback may stop, remove or drop its own node safely.
+//
+// Example:
+//   #include <quorin/engine/context.hpp>
+//   engine::Context ctx;
+//   auto n = engine::Node::create();
+//   ctx.scene()->addChild(n);  // work runs only on nodes in the scene
+//   int updates = 0;
+//   bool called = false;
+//   n->scheduleUpdate([&](double) { ++updates; });
+//   n->runAction(engine::MoveBy::create(0.5, {30, 0}));  // 30 frames
+//   n->scheduleOnce([&] { called = true; }, 0.25);        // on frame 15
+//   ctx.clock().stepFrames(30);
+//   // updates == 30, called, n->position().x == 30, and the move has ended:
+//   // ctx.scheduler().runningActions() == 0, scheduledUpdates() == 1
+//   n->removeFromParent();  // stops the node's work
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +62,7 @@ class Scheduler {
   };
 
   void runFrame(std::int64_t frame);
+  void stepRunning(std::size_t i);
   void addRunning(Action& a);
   void removeRunning(Action& a);
   void addWorking(Node& n);

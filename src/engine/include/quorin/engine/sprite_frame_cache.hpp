@@ -62,10 +62,25 @@ class SpriteFrameCache {
   }
   std::size_t size() const { return frames_.size(); }
 
+  // --- the atlas record ---------------------------------------------------
+  // Which atlas holds which frame, as callers record it, apart from the
+  // frames cached: a frame may be recorded and not cached (and reloaded from
+  // its atlas when needed). removeSpriteFrames keeps the record; it only grows.
+
+  /// Records `atlas` as the holder of each of `frames`; a frame recorded for
+  /// another atlas moves to this one.
+  void recordAtlas(const std::string& atlas, const std::vector<std::string>& frames);
+  /// The atlas recorded for a frame, or null.
+  const std::string* recordedAtlas(std::string_view frame) const;
+  /// The number of frames recorded for an atlas now; 0 when none.
+  int framesRecordedIn(std::string_view atlas) const;
+
  private:
   TextureSizes& textures_;
   std::map<std::string, SpriteFrame, std::less<>> frames_;
   std::vector<std::string> files_;
+  std::map<std::string, std::string, std::less<>> atlasOf_;  // frame -> atlas
+  std::map<std::string, int, std::less<>> framesIn_;         // atlas -> frames recorded
 };
 
 }  // namespace quorin::engine

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <quorin/engine/types.hpp>
@@ -111,6 +112,17 @@ class TouchDispatcher {
   /// listener claimed the touch first, or null (none, or a listener that is
   /// not a widget's claimed it first).
   Widget* tap(Vec2 world, int id = 0);
+  /// Taps `widget` where a touch reaches it (pointReaching), as tap(point)
+  /// does, and returns what that returns. Throws quorin::Error naming the
+  /// widget when no point of its box reaches it, with the reason: not in
+  /// this dispatcher's tree, hidden, touch off, disabled, or covered (then
+  /// it names the widget that takes a touch at its middle).
+  Widget* tap(const Widget& widget, int id = 0);
+  /// A point in world space at which a touch would reach `widget`: the
+  /// middle of its box when hitTest answers `widget` there, else the first
+  /// such point of a 9 x 9 grid over its box (row by row from the lower
+  /// left), or nothing. Listeners that are not widgets' are not consulted.
+  std::optional<Vec2> pointReaching(const Widget& widget) const;
   /// The ids of the touches that are down.
   std::vector<int> activeTouches() const;
 
@@ -130,8 +142,8 @@ class TouchDispatcher {
 
 /// The topmost widget under `world` in the tree of `scene` whose own listener
 /// would claim a touch there (visible in the tree, touch on, enabled, inside
-/// its box and its clipping ancestors), or null. Listeners that are not
-/// widgets' are not consulted.
+/// its box and its clipping ancestors), or null: the widget a tap there
+/// reaches. Listeners that are not widgets' are not consulted.
 Widget* hitTest(Node& scene, Vec2 world);
 
 /// Taps at `world` through a dispatcher over `scene`; see TouchDispatcher::tap.

@@ -6,11 +6,23 @@
 
 namespace quorin::engine {
 
-/// A point or vector in points, x to the right and y upwards.
+/// A point or vector in points, x to the right and y upwards; adds,
+/// subtracts and scales component by component.
 struct Vec2 {
   double x = 0;
   double y = 0;
   friend bool operator==(const Vec2&, const Vec2&) = default;
+
+  friend constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+  friend constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr Vec2 operator-(Vec2 a) { return {-a.x, -a.y}; }
+  friend constexpr Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
+  friend constexpr Vec2 operator*(double k, Vec2 a) { return {k * a.x, k * a.y}; }
+  friend constexpr Vec2 operator/(Vec2 a, double k) { return {a.x / k, a.y / k}; }
+  constexpr Vec2& operator+=(Vec2 b) { return *this = *this + b; }
+  constexpr Vec2& operator-=(Vec2 b) { return *this = *this - b; }
+  constexpr Vec2& operator*=(double k) { return *this = *this * k; }
+  constexpr Vec2& operator/=(double k) { return *this = *this / k; }
 };
 
 /// A width and a height in points.
@@ -28,6 +40,10 @@ struct Rect {
   double minY() const { return origin.y; }
   double maxX() const { return origin.x + size.width; }
   double maxY() const { return origin.y + size.height; }
+  double midX() const { return origin.x + size.width / 2; }
+  double midY() const { return origin.y + size.height / 2; }
+  /// The middle of the rectangle: (midX, midY).
+  Vec2 middle() const { return {midX(), midY()}; }
   /// True when p lies inside the rectangle or on its edge.
   bool contains(Vec2 p) const {
     return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();

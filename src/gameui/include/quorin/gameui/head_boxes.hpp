@@ -64,8 +64,9 @@ void checkFrame(std::string_view frameName);
 /// Adds the atlas recorded for the frame to the sprite-frame cache; nothing
 /// when none is recorded (or its file is gone; a malformed one is traced).
 void reload(std::string_view frameName);
-/// The atlas path recorded for a frame, or nothing. The record belongs to
-/// the current app, lives as long as it and only grows.
+/// The atlas path recorded for a frame, or nothing. The record is the
+/// current app's engine context's (SpriteFrameCache::recordedAtlas): it lives
+/// as long as the context and only grows.
 std::optional<std::string> recordedAtlas(std::string_view frameName);
 
 /// `roleImg` (detached from any parent first) inside a clipping node whose

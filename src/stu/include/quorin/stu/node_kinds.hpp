@@ -9,7 +9,9 @@
 
 namespace quorin::stu {
 
-/// The kind of a kind name ("imageView"), or nullopt.
+/// Whether layout files may name the kind (the table in engine/node_kinds.def).
+bool isLayoutKind(engine::NodeKind kind);
+/// The kind of a kind name that layouts may use ("imageView"), or nullopt.
 std::optional<engine::NodeKind> kindFromName(std::string_view name);
 /// A fresh node of a kind with every default (a sprite or particle system of no file).
 engine::Node::Ptr makeNodeOfKind(engine::NodeKind kind, const std::string& file = {});

@@ -1,40 +1,10 @@
-// Sprites, armatures and particle systems.
-
 #include <quorin/engine/armature.hpp>
-#include <quorin/engine/armature_store.hpp>
-#include <quorin/engine/particle_system.hpp>
-#include <quorin/engine/sprite.hpp>
+
+#include <string>
+
 #include <quorin/error.hpp>
 
 namespace quorin::engine {
-
-Sprite::Sprite(std::string file) : Node(NodeKind::Sprite), texture_(std::move(file)) {
-  setAnchorPoint({0.5, 0.5});
-}
-Sprite::Ptr Sprite::create(std::string file) { return makeNode<Sprite>(std::move(file)); }
-
-Sprite::Ptr Sprite::createWithSpriteFrame(const SpriteFrame& frame) {
-  Ptr s = create(frame.texture);
-  s->frame_ = frame.name;
-  s->setContentSize(frame.originalSize);
-  return s;
-}
-
-Sprite::Ptr Sprite::createWithSpriteFrameName(const SpriteFrameCache& cache,
-                                              std::string_view name) {
-  const SpriteFrame* f = cache.frame(name);
-  return f ? createWithSpriteFrame(*f) : nullptr;
-}
-
-int ArmatureStore::registrations(std::string_view file) const {
-  auto it = files_.find(file);
-  return it == files_.end() ? 0 : it->second;
-}
-
-const std::vector<Movement>* ArmatureStore::movements(std::string_view name) const {
-  auto it = data_.find(name);
-  return it == data_.end() ? nullptr : &it->second;
-}
 
 void ArmatureAnimation::play(std::string movement, int durationTo, int loop) {
   movement_ = std::move(movement);
@@ -76,12 +46,6 @@ void Armature::init(std::string name, std::string dataFile) {
   dataFile_ = std::move(dataFile);
   animation_ = ArmatureAnimation{};
   animation_.owner_ = armatureName_;
-}
-
-ParticleSystem::ParticleSystem(std::string file)
-    : Node(NodeKind::ParticleSystem), file_(std::move(file)) {}
-ParticleSystem::Ptr ParticleSystem::create(std::string file) {
-  return makeNode<ParticleSystem>(std::move(file));
 }
 
 }  // namespace quorin::engine

@@ -1,0 +1,44 @@
+#include <quorin/engine/clock.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include <quorin/engine/context.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+
+int frameCount(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const double frames = std::round(seconds * kFramesPerSecond);
+  return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
+}
+
+void FrameClock::stepFrames(int n) {
+  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
+  for (int i = 0; i < n; ++i) {
+    stepping_ = true;
+    ++frame_;
+    try {
+      ctx_.scheduler().runFrame(frame_);
+    } catch (...) {
+      stepping_ = false;
+      ctx_.scheduler().compact();
+      throw;
+    }
+    stepping_ = false;
+    ctx_.scheduler().compact();
+  }
+}
+
+void FrameClock::stepSeconds(double seconds) {
+  if (!(seconds > 0)) return;
+  double total = carry_ + seconds * kFramesPerSecond;
+  double whole = std::floor(total);
+  if (total - whole > 1 - 1e-9) whole += 1;
+  carry_ = std::max(0.0, total - whole);
+  if (carry_ < 1e-9) carry_ = 0;
+  stepFrames(static_cast<int>(whole));
+}
+
+}  // namespace quorin::engine

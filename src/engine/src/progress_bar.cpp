@@ -1,0 +1,22 @@
+#include <quorin/engine/progress_bar.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin::engine {
+
+namespace {
+constexpr Vec2 kCentre{0.5, 0.5};
+}  // namespace
+
+ProgressBar::ProgressBar(std::string texture, double percent)
+    : Widget(NodeKind::ProgressBar, kCentre, false), texture_(std::move(texture)) {
+  setPercent(percent);
+}
+ProgressBar::Ptr ProgressBar::create(std::string texture, double percent) {
+  return makeNode<ProgressBar>(std::move(texture), std::move(percent));
+}
+
+void ProgressBar::setPercent(double p) { percent_ = std::isnan(p) ? 0 : std::clamp(p, 0.0, 100.0); }
+
+}  // namespace quorin::engine

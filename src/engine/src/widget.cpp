@@ -1,0 +1,105 @@
+#include <quorin/engine/widget.hpp>
+
+#include <string>
+
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+
+// The widget's own touch listener: claims touches inside the widget.
+class Widget::Listener : public TouchListener {
+ public:
+  explicit Listener(Widget& w) : w_(w) { setSwallowTouches(true); }
+
+  bool began(const Touch& t) override {
+    if (!w_.isEnabled() || !w_.hitTest(t.location)) return false;
+    w_.setHighlighted(true);
+    raise(TouchEventType::Began);
+    return true;
+  }
+  void moved(const Touch& t) override {
+    w_.setHighlighted(w_.hitTest(t.location));
+    raise(TouchEventType::Moved);
+  }
+  void ended(const Touch&) override {
+    const bool inside = w_.isHighlighted();
+    w_.setHighlighted(false);
+    if (!inside) return raise(TouchEventType::Canceled);
+    raise(TouchEventType::Ended);
+    if (w_.click_) {
+      ClickHandler keep = w_.click_;  // the handler may replace itself
+      keep(w_);
+    }
+  }
+  void cancelled(const Touch&) override {
+    w_.setHighlighted(false);
+    raise(TouchEventType::Canceled);
+  }
+
+ private:
+  void raise(TouchEventType type) {
+    if (!w_.touchEvent_) return;
+    TouchEventHandler keep = w_.touchEvent_;
+    keep(w_, type);
+  }
+  Widget& w_;
+};
+
+Widget::Widget(NodeKind kind, Vec2 anchor, bool touch)
+    : Node(kind),
+      contentAdapt_(kind == NodeKind::Text || kind == NodeKind::BitmapText),
+      touch_(touch),
+      listener_(std::make_shared<Listener>(*this)) {
+  setAnchorPoint(anchor);
+  listener_->node_ = this;
+  listener_->widget_ = this;
+}
+
+Widget::Widget(const Widget& other)
+    : Node(other),
+      layoutEnabled_(other.layoutEnabled_),
+      contentAdapt_(other.contentAdapt_),
+      touch_(other.touch_),
+      enabled_(other.enabled_),
+      state_(other.state_),
+      click_(other.click_),
+      touchEvent_(other.touchEvent_),
+      listener_(std::make_shared<Listener>(*this)) {
+  listener_->node_ = this;
+  listener_->widget_ = this;
+}
+
+void Widget::setRendererState(int state) {
+  if (state != 0 && state != 1)
+    throw Error("setRendererState: state " + std::to_string(state) + " of widget '" + name() +
+                "' is neither 0 (normal) nor 1 (grey)");
+  if (!hasGreyState())
+    throw Error("setRendererState: widget '" + name() + "' of kind '" +
+                std::string(kindName(kind())) + "' has no grey state");
+  state_ = state;
+}
+
+bool Widget::hitTest(Vec2 world) const {
+  auto inside = [&](const Node& n) {
+    const Vec2 p = n.convertToNodeSpace(world);
+    const Size s = n.contentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+  };
+  if (!inside(*this)) return false;
+  for (const Node* a = parent(); a; a = a->parent())
+    if (a->clipsChildren() && !inside(*a)) return false;
+  return true;
+}
+
+void Widget::setContentAdaptEnabled(bool on) {
+  if (on == contentAdapt_) return;
+  contentAdapt_ = on;
+  contentAdaptChanged();
+}
+
+void Widget::setLayoutComponentEnabled(bool on) {
+  layoutEnabled_ = on;
+  if (on) ensureLayoutComponent();
+}
+
+}  // namespace quorin::engine
