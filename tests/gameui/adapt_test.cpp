@@ -84,7 +84,7 @@ TEST_F(Adapters, ConvertArgumentsAndResults) {
   for (const auto& c : truth) EXPECT_EQ(call("truthy", {c.in}), Results{Value(c.out)});
 }
 
-TEST_F(Adapters, NodesAndFunctions) {
+TEST_F(Adapters, NodeArgumentsCheckTheirKindAndFunctionsAreCalled) {
   auto img = engine::ImageView::create();
   const Results r = call("imageName", {Value(img)});
   EXPECT_EQ(img->name(), "seen");

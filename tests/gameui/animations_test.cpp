@@ -241,7 +241,7 @@ TEST_F(Motions, StampLandsThenSoundsAtAQuarterSecond) {
   EXPECT_EQ(commands.size(), 1u);
 }
 
-TEST_F(Motions, DialogOpenAndClose) {
+TEST_F(Motions, DialogsSoundThenOpenWithBackOutAndCloseWithBackIn) {
   auto n = add(e::Node::create());
   const auto& commands = env.app().facade().commands();
   openDialogAction(n, {}, {});
@@ -356,7 +356,7 @@ TEST_F(Loading, RunsToTheTargetWrappingWhenItLiesBehind) {
   }
 }
 
-TEST_F(Loading, WithoutCallbackAndOnANullBar) {
+TEST_F(Loading, RunsWithoutACallbackAndANullBarDoesNothing) {
   auto bar = add(e::ProgressBar::create({}, 10));
   loadingTo(bar, 20, {}, false, nullptr);
   step(70);

@@ -500,7 +500,7 @@ TEST(CapitalView, AMoveCountsOnlyBeyondTenPoints) {
   }
 }
 
-TEST(CapitalView, SecondFingerAndCancelledTouch) {
+TEST(CapitalView, ASecondFingerIsClaimedButIgnoredAndACancelIsNoRelease) {
   Environment env;
   Screen s(env);
   s.deliver();
@@ -773,7 +773,7 @@ TEST(CapitalView, MissingRowsLevelsAndSlotsDoNothingForThatEntry) {
   }
 }
 
-TEST(CapitalView, WhateverTheScreenPasses) {
+TEST(CapitalView, OddArgumentsDoNoHarmAndAHugeLevelStopsAtTheLargestMap) {
   Environment env;
   const Value odd[] = {Value(), Value(5), Value("parame"), Value(Table::make())};
   for (const Value& p : odd) {
@@ -929,6 +929,12 @@ TEST(CapitalView, AllThirteenInTheTableTakeWhateverTheScreenPasses) {
   }
   EXPECT_EQ(ui->call("getJcItemBuild", {Value(1), Value(2), Value(true)}).at(0),
             Value("assetsRes/res/jingcheng/jc/itemlv2_B.png"));
+}
+
+TEST(CapitalViewCases, ThroughTheUiTool) { testing::runUiCases("capital_view.jsonl"); }
+
+TEST(CapitalViewCases, EveryHelperHasACase) {
+  testing::expectEveryHelperHasACase("capital_view.jsonl", "capital_view");
 }
 
 using Json = nlohmann::ordered_json;

@@ -146,7 +146,7 @@ TEST_F(Figures, CountryFigureIgnoresTheTitle) {
   }
 }
 
-TEST_F(Figures, FrameSources) {
+TEST_F(Figures, FramesComeFromALooseFileElseTheirRecordedAtlasElseAnEmptySprite) {
   // A loose file comes first, sized by the file.
   env.files().addFile("plist/c12.png", {"", engine::Size{200, 300}});
   RoleImg got = getRoleImg(record({{"job", 3}, {"chenghao", 12}}));
@@ -382,7 +382,7 @@ TEST_F(HeadBoxes, HeadPictureOffsetByFrame) {
   EXPECT_TRUE(item->children().empty());
 }
 
-TEST_F(HeadBoxes, FramesThatShowNothing) {
+TEST_F(HeadBoxes, FramesWithoutASpineOrItsAtlasAddNothing) {
   const Value absent;
   player(env).frameConf["8"] = record({{"spine", "gone"}});  // no .atlas file
   player(env).frameConf["9"] = record({{"icon", "f9"}});     // no spine

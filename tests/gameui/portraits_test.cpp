@@ -139,7 +139,7 @@ class TableDressProxy final : public app::DressProxy {
   std::shared_ptr<const tables::Table> table_;
 };
 
-TEST_F(Portraits, RoadOfOneEvent) {
+TEST_F(Portraits, TheWornSkinFromTheTablesShowsItsActorUnlessDressIsOff) {
   const tables::TableStore store(std::string(QUORIN_SOURCE_DIR) + "/tests/gameui/fixtures/skin");
   const auto dressTable = store.load("auto", "dress");
   ASSERT_TRUE(dressTable);
@@ -305,7 +305,7 @@ TEST_F(Portraits, SetterStepOrder) {
 }
 
 // Every state and transition of a portrait widget.
-TEST_F(Portraits, StatesAndTransitions) {
+TEST_F(Portraits, AnActorFromStageThreeStaysUntilASetterLeavesItForTheStillPicture) {
   // still -> still: a stage below 3.
   setServantImg(img, servant(dressRow(16, 1)));
   EXPECT_FALSE(actor());

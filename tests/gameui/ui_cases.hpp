@@ -10,6 +10,12 @@
 //                 values compared by kind only: {"$kind": kind})
 //   "want_children" {node: count}
 //   "want_layouts" the layouts made (a list)
+//   "want_console" the console lines (a list); without it, not checked
+//   "want_calls"  {callback: count}
+//   "want_args"   {position from 1: value}: the arguments after the call.
+//                 An object is matched by the keys it lists (at any depth;
+//                 null for a key that must be absent), a list element by
+//                 element, anything else whole
 
 #include <fstream>
 #include <set>
@@ -43,8 +49,9 @@ inline std::vector<UiCase> readUiCases(const std::string& file) {
     ++n;
     if (l.empty() || l[0] == '#') continue;
     UiCase c{n, Json::parse(l), Json::object()};
-    for (const char* k : {"want", "want_error", "want_trace", "want_props", "want_values",
-                          "want_children", "want_layouts"}) {
+    for (const char* k :
+         {"want", "want_error", "want_trace", "want_props", "want_values", "want_children",
+          "want_layouts", "want_console", "want_calls", "want_args"}) {
       if (c.call.contains(k)) {
         c.want[k] = c.call[k];
         c.call.erase(k);
@@ -53,6 +60,27 @@ inline std::vector<UiCase> readUiCases(const std::string& file) {
     out.push_back(std::move(c));
   }
   return out;
+}
+
+/// Checks `got` against `want`: an object by the keys it lists (null: the
+/// key is absent or null), a list element by element, anything else whole.
+inline void expectMatches(const Json& got, const Json& want, const std::string& where) {
+  if (want.is_array() && got.is_array()) {
+    ASSERT_EQ(got.size(), want.size()) << where << ": " << got.dump();
+    for (std::size_t i = 0; i < want.size(); ++i)
+      expectMatches(got[i], want[i], where + "[" + std::to_string(i + 1) + "]");
+    return;
+  }
+  if (!want.is_object()) {
+    EXPECT_EQ(got, want) << where;
+    return;
+  }
+  if (!got.is_object()) {
+    ADD_FAILURE() << where << ": " << got.dump() << " is not an object";
+    return;
+  }
+  for (const auto& [k, v] : want.items())
+    expectMatches(got.contains(k) ? got[k] : Json(), v, where + "." + k);
 }
 
 /// Runs the case and checks what it wants; the call's output goes to `output`
@@ -76,6 +104,20 @@ inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   EXPECT_EQ(out["trace"], w.contains("want_trace") ? w["want_trace"] : noLines);
   if (w.contains("want_layouts")) {
     EXPECT_EQ(out["layouts_made"], w["want_layouts"]);
+  }
+  if (w.contains("want_console")) {
+    EXPECT_EQ(out["console"], w["want_console"]);
+  }
+  if (w.contains("want_calls")) {
+    for (const auto& [name, count] : w["want_calls"].items())
+      EXPECT_EQ(out["calls"].contains(name) ? out["calls"][name] : Json(), count) << name;
+  }
+  if (w.contains("want_args")) {
+    for (const auto& [pos, value] : w["want_args"].items()) {
+      const std::size_t i = std::stoul(pos);
+      ASSERT_TRUE(i >= 1 && i <= out["args_after"].size()) << "argument " << pos;
+      expectMatches(out["args_after"][i - 1], value, "argument " + pos);
+    }
   }
   const Json none = Json::object();
   const Json& wantProps = w.contains("want_props") ? w["want_props"] : none;
