@@ -1,5 +1,6 @@
 #include <quorin/zero/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -10,7 +11,16 @@ namespace quorin::zero {
 
 void writeJsonString(std::ostream& out, std::string_view s) {
   out.put('"');
-  for (unsigned char c : s) {
+  // Runs of characters that need no escape go out in one write.
+  std::size_t run = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > run) out.write(s.data() + run, static_cast<std::streamsize>(end - run));
+    run = end + 1;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    flush(i);
     switch (c) {
       case '"':
         out << "\\\"";
@@ -33,16 +43,14 @@ void writeJsonString(std::ostream& out, std::string_view s) {
       case '\f':
         out << "\\f";
         break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out << buf;
-        } else {
-          out.put(static_cast<char>(c));
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out << buf;
+      }
     }
   }
+  flush(s.size());
   out.put('"');
 }
 
@@ -116,8 +124,12 @@ class Writer {
 
   void newline(int depth) {
     if (o_.indent <= 0) return;
-    out_.put('\n');
-    for (int i = 0; i < depth * o_.indent; ++i) out_.put(' ');
+    // The line break and its indent in as few writes as the run allows.
+    static constexpr char run[] = "\n                                ";
+    constexpr std::streamsize kRun = sizeof run - 1;
+    std::streamsize n = 1 + static_cast<std::streamsize>(depth) * o_.indent;
+    out_.write(run, std::min(n, kRun));
+    for (n -= kRun; n > 0; n -= kRun - 1) out_.write(run + 1, std::min(n, kRun - 1));
   }
 
   // Writes `"key": ` after a separator.
