@@ -7,19 +7,23 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # quorin_add_component(<name> SOURCES ... [DEPS ...])
-# Defines the library target quorin_<name> with the public header folder
-# src/<name>/include.
+# Defines the library target quorin_<name> (quorin::<name> in the tree and in
+# the installed package) with the public header folder src/<name>/include;
+# its internal/ headers (for the tests, benchmarks and the tool) are not
+# installed.
 function(quorin_add_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(quorin_${name} ${ARG_SOURCES})
   add_library(quorin::${name} ALIAS quorin_${name})
+  set_target_properties(quorin_${name} PROPERTIES EXPORT_NAME ${name})
   target_include_directories(quorin_${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_options(quorin_${name} PRIVATE ${QUORIN_WARNINGS})
   target_link_libraries(quorin_${name} PUBLIC ${ARG_DEPS})
   set_target_properties(quorin_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+          PATTERN internal EXCLUDE)
 endfunction()
 
 # quorin_add_test(<name> SOURCES ... DEPS ...)

@@ -20,7 +20,7 @@ if ! [[ $budget =~ ^[0-9]+$ ]] || ((budget < 1)); then
   echo "fuzz: QUORIN_FUZZ_SECONDS must be a whole number of seconds, not '$budget'" >&2
   exit 2
 fi
-jobs=$(nproc)
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 ((jobs > 8)) && jobs=8
 
 # Seeds of each target: shell patterns under the repository (** included);

@@ -11,6 +11,8 @@ else
   build="${QUORIN_BUILD_DIR:-$root/build}"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" -j"$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+echo "test.sh: building everything in $build ($CMAKE_BUILD_PARALLEL_LEVEL jobs)" >&2
+cmake --build "$build"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$CMAKE_BUILD_PARALLEL_LEVEL"

@@ -1,5 +1,6 @@
 // The platform services on their hot paths: a file-existence test, a local
-// storage read and durable write, a local date-time to epoch seconds.
+// storage read and durable write, a local date-time to epoch seconds; and the
+// default services made afresh, as each `quorin ui` call makes them.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <quorin/engine/platform/file_service.hpp>
 #include <quorin/engine/platform/local_storage.hpp>
 #include <quorin/engine/platform/local_time.hpp>
+#include <quorin/engine/platform/platform.hpp>
 #include <quorin/engine/platform/random.hpp>
 
 namespace platform = quorin::engine::platform;
@@ -55,3 +57,18 @@ static void BM_RandomDraw(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(rng.next(1, 100));
 }
 BENCHMARK(BM_RandomDraw);
+
+static void BM_FreshPlatform(benchmark::State& state) {
+  // Arg 1: the fresh services also convert a local time and write one key.
+  const bool use = state.range(0) != 0;
+  platform::PlatformOptions options;
+  options.zone = "Asia/Shanghai";
+  for (auto _ : state) {
+    platform::Platform p(options);
+    if (use) {
+      benchmark::DoNotOptimize(p.time().toEpoch({2024, 1, 31, 12, 0, 0}));
+      p.storage().setBool("k", true);
+    }
+  }
+}
+BENCHMARK(BM_FreshPlatform)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

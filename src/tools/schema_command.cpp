@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "commands.hpp"
@@ -116,8 +118,15 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
     auto i = t->shape->indexOf(field);
     return i && t->fields[*i].secret;
   };
-  zero::writeJson(out, zero::Value(r), o);
-  out << "\n";
+  // Into memory first (a tree of sc is about 1 MB), then to the stream in
+  // one write.
+  std::string room;
+  room.reserve(std::size_t{1} << 21);
+  std::ostringstream buffer(std::move(room));
+  zero::writeJson(buffer, zero::Value(r), o);
+  buffer.put('\n');
+  const std::string text = std::move(buffer).str();
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return 0;
 }
 

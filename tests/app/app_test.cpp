@@ -9,11 +9,12 @@
 namespace quorin::app {
 namespace {
 
+using zero::fieldOf;
 using zero::Value;
 
 Value row(std::initializer_list<std::pair<const char*, Value>> fields) {
-  auto r = zero::Record::makeUntyped();
-  for (const auto& [k, v] : fields) r->set(k, v);
+  auto r = zero::Table::make();
+  for (const auto& [k, v] : fields) r->set(Value(k), v);
   return Value(r);
 }
 
@@ -75,7 +76,8 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_TRUE(player.getConf("fashion", "id", 7).isNil());
   EXPECT_TRUE(player.getConf("fashion", "id", Value()).isNil());
   EXPECT_TRUE(player.getConf("other", "id", 5).isNil());
-  EXPECT_EQ(player.getConf("fashion", "type", 2), fashion);  // another key field
+  EXPECT_EQ(player.getConf("fashion", "type", 2), fashion);    // another key field
+  EXPECT_EQ(player.getConf("fashion", "type", 2.0), fashion);  // 2.0 is the key 2
   EXPECT_TRUE(player.getConf("fashion", "type", "2").isNil());
   player.headConf["3"] = row({{"icon", 30}});
   EXPECT_EQ(fieldOf(player.getUserHeadConf(3), "icon"), Value(30));
@@ -84,6 +86,10 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   player.frameConf["4"] = Value(t);  // rows may be plain tables too
   EXPECT_EQ(fieldOf(player.getUserFrameConf("4"), "icon"), Value(31));
   EXPECT_TRUE(player.getUserFrameConf(3).isNil());
+  // A row stored under the text an asset path would use is found by the number.
+  player.headConf["0.1"] = row({{"icon", 32}});
+  EXPECT_EQ(fieldOf(player.getUserHeadConf(0.1), "icon"), Value(32));
+  EXPECT_EQ(player.getUserHeadConf("0.1"), player.getUserHeadConf(0.1));
 
   auto& sw = dynamic_cast<MemorySwitchProxy&>(app.facade().proxy<SwitchProxy>());
   sw.switches["isHideNoDress"] = 0;
@@ -107,7 +113,7 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(fresh, "id"), Value(2));
   EXPECT_NE(uni.getSomeByKindAndId(1, 2), fresh);  // fresh on every call
   uni.items["1-2"] = row({{"kind", 1}, {"id", 2}, {"count", 0}});
-  uni.getSomeByKindAndId(1, "2").asRecord()->set("count", 9);
+  uni.getSomeByKindAndId(1, "2").asTable()->set(Value("count"), 9);
   EXPECT_NE(fresh.asTable(), nullptr);  // a plain table  // the caller may change it
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
@@ -117,6 +123,7 @@ TEST(IdKey, WholeNumbersInPlainDecimalTextsAsTheyStandOtherValuesNone) {
   EXPECT_EQ(idKey(-1), "-1");
   EXPECT_EQ(idKey(5.0), "5");
   EXPECT_EQ(idKey(2.5), "2.5");
+  EXPECT_EQ(idKey(0.1), "0.1");  // the script layer's text of a number
   EXPECT_EQ(idKey("a5"), "a5");
   EXPECT_EQ(idKey(""), "");
   EXPECT_EQ(idKey(Value()), std::nullopt);

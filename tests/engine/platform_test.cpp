@@ -140,6 +140,19 @@ TEST(LocalStorage, InMemoryReadsFalseUntilWritten) {
   EXPECT_EQ(s.entries(), (E{{"", true}, {"b", false}, {"dressOff1", false}}));
 }
 
+TEST(LocalStorage, EachInMemoryStoreStartsEmpty) {
+  SqliteLocalStorage first;
+  EXPECT_TRUE(first.entries().empty());
+  first.setBool("k", true);
+  SqliteLocalStorage second;  // made while the first holds a key
+  EXPECT_FALSE(second.getBool("k"));
+  EXPECT_TRUE(second.entries().empty());
+  second.setBool("other", true);
+  using E = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(first.entries(), (E{{"k", true}}));
+  EXPECT_EQ(second.entries(), (E{{"other", true}}));
+}
+
 TEST(LocalStorage, FileKeepsValuesAcrossOpensAndRejectsNonDatabases) {
   TempDir dir("storage");
   const std::string file = (dir.path / "local.db").string();
@@ -228,6 +241,24 @@ TEST(LocalTime, OffsetsAtEpochZeroAndToday) {
   IcuLocalTime t("Asia/Tokyo");
   EXPECT_THROW(t.setZone("Nowhere"), Error);
   EXPECT_EQ(t.zone(), "Asia/Tokyo");  // unchanged
+}
+
+TEST(LocalTime, UnknownZoneNamesAreRejected) {
+  // ICU's own name for "no zone" is as unknown as a made-up one.
+  for (const char* name : {"Etc/Unknown", "Mars/Olympus_Mons", "Nowhere", ""}) {
+    try {
+      IcuLocalTime bad(name);
+      ADD_FAILURE() << "accepted \"" << name << "\"";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("unknown time zone \"" + std::string(name) + "\""),
+                std::string::npos)
+          << e.what();
+    }
+    IcuLocalTime t("Asia/Tokyo");
+    EXPECT_THROW(t.setZone(name), Error) << name;
+    EXPECT_EQ(t.zone(), "Asia/Tokyo");
+    EXPECT_EQ(t.offsetAt(0), 9 * 3600) << "the zone it had is kept after " << name;
+  }
 }
 
 TEST(LocalTime, LocalToEpochWithCarryAndDaylightRule) {

@@ -419,9 +419,9 @@ TEST(CapitalView, PagingShiftsTheWindowAndFetchesAtTheEnds) {
 }
 
 TEST(CapitalView, RecordsServeAsTheState) {
-  // An untyped record for the state and its scalars, a typed one for the level list.
-  const zero::RecordRef parame = zero::Record::makeUntyped();
-  const zero::RecordRef sp = zero::Record::makeUntyped();
+  // Tables for the state and its scalars, typed records for the level list.
+  const TableRef parame = Table::make();
+  const TableRef sp = Table::make();
   const std::pair<const char*, Value> init[] = {{"oneTimeLine", 5},
                                                 {"initLine", 10},
                                                 {"spLine", 1},
@@ -433,21 +433,21 @@ TEST(CapitalView, RecordsServeAsTheState) {
                                                 {"scrollSizeW", 8},
                                                 {"isScaleing", false},
                                                 {"isGetBuildListing", false}};
-  for (const auto& [k, v] : init) sp->set(k, v);
-  parame->set("simpleParames", Value(sp));
+  for (const auto& [k, v] : init) sp->set(key(k), v);
+  parame->set(key("simpleParames"), Value(sp));
   zero::RecordRef state = schema::quorin_data().sc.new_();
   Value cfg = state->get("jingcheng").asRecord()->get("sevCfg").asArray()->append();
   zero::Record& level = *cfg.asRecord()->get("list").asArray()->append().asRecord();
   level.set("lv", Value(1));
   level.set("count", Value(12));
-  parame->set("jcConf", cfg);
+  parame->set(key("jcConf"), cfg);
   initJCScrollViewSize(Value(parame), nullptr, nullptr, nullptr);
-  EXPECT_EQ(sp->get("scrollSizeH"), Value(5));  // rows of no known height
-  ASSERT_TRUE(parame->get("itemsPy").asTable());
-  EXPECT_EQ(parame->get("itemsPy").asTable()->size(), 2u);
+  EXPECT_EQ(sp->get(key("scrollSizeH")), Value(5));  // rows of no known height
+  ASSERT_TRUE(parame->get(key("itemsPy")).asTable());
+  EXPECT_EQ(parame->get(key("itemsPy")).asTable()->size(), 2u);
   getDataLine(true, Value(parame), nullptr);
-  EXPECT_EQ(sp->get("startLine"), Value(6));
-  EXPECT_EQ(sp->get("isGetBuildListing"), Value(true));
+  EXPECT_EQ(sp->get(key("startLine")), Value(6));
+  EXPECT_EQ(sp->get(key("isGetBuildListing")), Value(true));
   // A typed record keeps its declared fields' forms and takes others as extras.
   initJCScrollViewSize(cfg, nullptr, nullptr, nullptr);
   EXPECT_EQ(cfg.asRecord()->get("type"), Value(0));

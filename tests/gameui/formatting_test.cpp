@@ -22,6 +22,7 @@
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 #include <quorin/gameui/literal.hpp>
+#include <quorin/zero/runtime.hpp>
 #include <quorin/zero/table.hpp>
 
 #include <quorin/tools/ui_calls.hpp>
@@ -511,9 +512,12 @@ TEST(Tables, CopiesShareOnlyWhatIsNested) {
 
 TEST(Tables, ServantExileSortReturnsCopies) {
   Environment env;
-  zero::RecordRef rec = zero::Record::makeUntyped();
-  rec->set("id", Value(1));
-  rec->set("isExiling", Value(true));
+  // A servant value object: a typed record with the flag as an extra field.
+  const zero::RecordType servant("Servant", {"id"});
+  zero::RecordRef rec = zero::Record::make(servant);
+  zero::Runtime().makeDataTable(*rec);
+  zero::Runtime().initSet(*rec, "id", Value(1));
+  rec->setExtra("isExiling", Value(true));
   zero::TableRef plain = zero::Table::make();
   plain->set(Value("id"), Value(2));
   const Value list(zero::Table::makeList({Value(rec), Value(plain)}));

@@ -293,7 +293,7 @@ TEST_F(Portraits, SetterStepOrder) {
   // A given dress record: the caller's object keeps no skinVO.
   const Value vo = servant();
   setServantImg(img, vo, dressRow(612, 4));
-  EXPECT_TRUE(app::fieldOf(vo, "skinVO").isNil());
+  EXPECT_TRUE(zero::fieldOf(vo, "skinVO").isNil());
   EXPECT_EQ(atlas(), "dynamicSkin/servant/servant612.atlas");
   EXPECT_EQ(img->texture(), kClear);
 

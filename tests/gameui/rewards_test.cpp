@@ -144,8 +144,8 @@ TEST_F(Rewards, CreateItemCountsTheUniverseRecordAndFramesOnTip) {
   }
   // An unlisted pair gives a fresh record of that kind and id.
   const app::ThingIcon::Ptr fresh = createItem(entry(3, 9, 2), target);
-  EXPECT_EQ(app::fieldOf(fresh->item(), "kind"), Value(3));
-  EXPECT_EQ(app::fieldOf(fresh->item(), "count"), Value(2));
+  EXPECT_EQ(zero::fieldOf(fresh->item(), "kind"), Value(3));
+  EXPECT_EQ(zero::fieldOf(fresh->item(), "count"), Value(2));
   EXPECT_EQ(createItem(Value(), target), nullptr);
 }
 
@@ -179,7 +179,7 @@ TEST_F(Rewards, FloatItemRenamesEveryMatchingAward) {
   HelperTable::get()->callMethod("setFloatItem", {Value(7), Value(2), Value("gold")});
   const zero::Table& list = *awards.asTable();
   auto field = [&](std::int64_t i, const char* key) {
-    return app::fieldOf(list.get(Value(i)), key);
+    return zero::fieldOf(list.get(Value(i)), key);
   };
   for (std::int64_t i : {1, 3}) {
     EXPECT_EQ(field(i, "name"), Value("gold")) << i;

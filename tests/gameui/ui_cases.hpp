@@ -27,7 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include <quorin/gameui/helper_table.hpp>
-#include <quorin/tools/ui_calls.hpp>
+
+#include "ui_calls.hpp"
 
 namespace quorin::gameui::testing {
 
@@ -59,6 +60,15 @@ inline std::vector<UiCase> readUiCases(const std::string& file) {
     out.push_back(std::move(c));
   }
   return out;
+}
+
+/// `j[key]` when `j` is an object holding `key`, else null (a const lookup of
+/// a missing key is undefined).
+inline const Json& member(const Json& j, const std::string& key) {
+  static const Json null;
+  if (!j.is_object()) return null;
+  const auto it = j.find(key);
+  return it == j.end() ? null : *it;
 }
 
 /// Checks `got` against `want`: an object by the keys it lists (null: the
@@ -97,51 +107,48 @@ inline void checkUiCase(const UiCase& c, Json* output = nullptr) {
   }
   ASSERT_FALSE(out.contains("error")) << out["error"];
   if (w.contains("want")) {
-    EXPECT_EQ(out["returns"], w["want"]);
+    EXPECT_EQ(member(out, "returns"), w["want"]);
   }
   const Json noLines = Json::array();
-  EXPECT_EQ(out["trace"], w.contains("want_trace") ? w["want_trace"] : noLines);
+  EXPECT_EQ(member(out, "trace"), w.contains("want_trace") ? w["want_trace"] : noLines);
   if (w.contains("want_layouts")) {
-    EXPECT_EQ(out["layouts_made"], w["want_layouts"]);
+    EXPECT_EQ(member(out, "layouts_made"), w["want_layouts"]);
   }
   if (w.contains("want_console")) {
-    EXPECT_EQ(out["console"], w["want_console"]);
+    EXPECT_EQ(member(out, "console"), w["want_console"]);
   }
   if (w.contains("want_calls")) {
     for (const auto& [name, count] : w["want_calls"].items())
-      EXPECT_EQ(out["calls"].contains(name) ? out["calls"][name] : Json(), count) << name;
+      EXPECT_EQ(member(member(out, "calls"), name), count) << name;
   }
   if (w.contains("want_args")) {
     for (const auto& [pos, value] : w["want_args"].items()) {
       const std::size_t i = std::stoul(pos);
-      ASSERT_TRUE(i >= 1 && i <= out["args_after"].size()) << "argument " << pos;
-      expectMatches(out["args_after"][i - 1], value, "argument " + pos);
+      ASSERT_TRUE(i >= 1 && i <= member(out, "args_after").size()) << "argument " << pos;
+      expectMatches(member(out, "args_after")[i - 1], value, "argument " + pos);
     }
   }
   const Json none = Json::object();
   const Json& wantProps = w.contains("want_props") ? w["want_props"] : none;
   const Json& wantValues = w.contains("want_values") ? w["want_values"] : none;
   const Json& wantChildren = w.contains("want_children") ? w["want_children"] : none;
-  for (const auto& [node, props] : wantProps.items()) {
-    // A node whose props are all defaults is written without "props".
-    const Json& n = out["nodes"].contains(node) ? out["nodes"][node] : none;
-    const Json& got = n.contains("props") ? n["props"] : none;
+  for (const auto& [node, props] : wantProps.items())
     for (const auto& [k, v] : props.items())
-      EXPECT_EQ(got.contains(k) ? got[k] : Json(), v) << node << "." << k;
-  }
+      EXPECT_EQ(member(member(member(member(out, "nodes"), node), "props"), k), v)
+          << node << "." << k;
   for (const auto& [node, values] : wantValues.items()) {
-    const Json& n = out["nodes"][node];
+    const Json& n = member(member(out, "nodes"), node);
     const Json got = n.contains("values") ? n["values"] : none;
     EXPECT_EQ(got.size(), values.size()) << node << ": " << got.dump();
     for (const auto& [k, v] : values.items()) {
       if (v.is_object() && v.contains("$kind"))
-        EXPECT_EQ(got[k]["$node"]["kind"], v["$kind"]) << node << "." << k;
+        EXPECT_EQ(member(member(member(got, k), "$node"), "kind"), v["$kind"]) << node << "." << k;
       else
-        EXPECT_EQ(got.contains(k) ? got[k] : Json(), v) << node << "." << k;
+        EXPECT_EQ(member(got, k), v) << node << "." << k;
     }
   }
   for (const auto& [node, count] : wantChildren.items()) {
-    const Json& n = out["nodes"][node];
+    const Json& n = member(member(out, "nodes"), node);
     EXPECT_EQ(n.contains("children") ? n["children"].size() : 0, count.get<std::size_t>()) << node;
   }
 }

@@ -193,20 +193,20 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   auto& f = a.facade();
   EXPECT_EQ(f.proxy<app::SwitchProxy>().getSwitch("isHideNoDress"), Value(1));
   EXPECT_EQ(f.proxy<app::SwitchProxy>().isNewVip(), Value(2));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::PlayerProxy>().user(), "vip"), Value(3));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::PlayerProxy>().banben(), "vipver"), Value(1));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::PlayerProxy>().getConf("fashion", "id", 5), "type"),
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::PlayerProxy>().user(), "vip"), Value(3));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::PlayerProxy>().banben(), "vipver"), Value(1));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::PlayerProxy>().getConf("fashion", "id", 5), "type"),
             Value(2));
   EXPECT_TRUE(f.proxy<app::PlayerProxy>().getConf("fashion", "id", 6).isNil());
-  EXPECT_EQ(app::fieldOf(f.proxy<app::PlayerProxy>().getUserHeadConf(3), "icon"), Value(30));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::PlayerProxy>().getUserFrameConf(4), "spine"), Value("f4"));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::ServantProxy>().getCurrentDressedSkin(1), "step"), Value(3));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::PlayerProxy>().getUserHeadConf(3), "icon"), Value(30));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::PlayerProxy>().getUserFrameConf(4), "spine"), Value("f4"));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::ServantProxy>().getCurrentDressedSkin(1), "step"), Value(3));
   EXPECT_TRUE(f.proxy<app::ServantProxy>().getCurrentDressedSkin(2).isNil());
-  EXPECT_EQ(app::fieldOf(f.proxy<app::WifeProxy>().getCurrentDressedSkin(7), "id"), Value(0));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::DressProxy>().getServantDressByDid(12), "step"), Value(3));
-  EXPECT_EQ(app::fieldOf(f.proxy<app::DressProxy>().getWifeDressByDid(9), "step"), Value(1));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::WifeProxy>().getCurrentDressedSkin(7), "id"), Value(0));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::DressProxy>().getServantDressByDid(12), "step"), Value(3));
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::DressProxy>().getWifeDressByDid(9), "step"), Value(1));
   EXPECT_TRUE(f.proxy<app::DressProxy>().getWifeDressByDid(12).isNil());
-  EXPECT_EQ(app::fieldOf(f.proxy<app::UniverseProxy>().getSomeByKindAndId(1, 2), "count"),
+  EXPECT_EQ(zero::fieldOf(f.proxy<app::UniverseProxy>().getSomeByKindAndId(1, 2), "count"),
             Value(0));
   EXPECT_EQ(f.proxy<app::AwardProxy>().awards().asTable()->length(), 1u);
   EXPECT_EQ(f.serverinfo().uid, Value(1001));

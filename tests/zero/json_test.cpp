@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "quorin/zero/json.hpp"
-#include "quorin/zero/runtime.hpp"
+#include <quorin/zero/json.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -57,8 +58,8 @@ TEST(Json, SecretsAreMaskedUnlessAsked) {
   EXPECT_NE(toJson(Value(r), o).find("hunter2"), std::string::npos);
 }
 
-TEST(Json, UntypedRecordsAndExtras) {
-  RecordRef r = Record::makeUntyped();
+TEST(Json, ExtrasAndTablesInsideRecords) {
+  TableRef r = Table::make();
   r->set("ok", true);
   r->set("v", 1.5);
   RecordType t("T", {});
@@ -67,8 +68,9 @@ TEST(Json, UntypedRecordsAndExtras) {
   typed->setExtra("skinVO", Value(r));
   JsonOptions o;
   o.indent = 0;
+  // A table inside a record is written on one line, by the value rules.
   EXPECT_EQ(toJson(Value(typed), o),
-            R"({"$type": "T","$build": "data","$extra": {"skinVO": {"ok": true,"v": 1.5}}})");
+            R"({"$type": "T","$build": "data","$extra": {"skinVO": {"ok":true,"v":1.5}}})");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/json.hpp"
-#include "quorin/zero/value.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/json.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -111,11 +112,15 @@ TEST(FunctionValue, CapturedStateLivesWithTheFunction) {
 TEST(ObjectValue, RecordDumpNamesTheForms) {
   JsonOptions one;
   one.indent = 0;
-  RecordRef r = Record::makeUntyped();
-  r->set("node", Value(std::make_shared<Node>()));
-  r->set("step",
-         Value(Function::make([](std::span<const Value>) { return std::vector<Value>{}; })));
-  EXPECT_EQ(toJson(Value(r), one), R"({"node": {"$object": "node"},"step": {"$function": true}})");
+  RecordType type("Holder", {"node", "step"});
+  RecordRef r = Record::make(type);
+  Runtime rt;
+  rt.makeDataTable(*r);
+  rt.initSet(*r, "node", Value(std::make_shared<Node>()));
+  rt.initSet(*r, "step",
+             Value(Function::make([](std::span<const Value>) { return std::vector<Value>{}; })));
+  EXPECT_EQ(toJson(Value(r), one), R"({"$type": "Holder","$build": "data",)"
+                                   R"("node": {"$object": "node"},"step": {"$function": true}})");
 }
 
 }  // namespace

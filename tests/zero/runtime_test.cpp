@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/runtime.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/runtime.hpp>
 
 namespace quorin::zero {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/table.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -89,7 +89,8 @@ TEST(Table, IntegralRealsAreWholeNumberKeys) {
 
 TEST(Table, BadKeysThrowOnWriteAndReadAsNil) {
   TableRef t = list({1});
-  RecordRef r = Record::makeUntyped();
+  const RecordType type("T", {});
+  RecordRef r = Record::make(type);
   struct Case {
     Value key;
     const char* message;
@@ -244,8 +245,10 @@ TEST(Table, GoneWeakEntriesAreSkipped) {
 TEST(ShallowCopy, RecordFieldsAndExtrasAreOwnValuesShared) {
   Runtime rt;
   RecordType type("Servant", {"id", "dress"});
-  RecordRef dress = Record::makeUntyped();
-  dress->set("id", 5);
+  RecordType dressType("Dress", {"id"});
+  RecordRef dress = Record::make(dressType);
+  rt.makeDataTable(*dress);
+  rt.initSet(*dress, "id", 5);
   RecordRef r = Record::make(type);
   rt.makeDataTable(*r);
   rt.initSet(*r, "id", 1);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/table.hpp"
-#include "quorin/zero/value_json.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/table.hpp>
+#include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -141,7 +141,10 @@ TEST(ValueJson, WritesRecordsArraysAndEnums) {
   t->set("r", Value(r));
   t->set("a", Value(a));
   t->set("e", e.at(2));
-  t->set("null", Value(Record::makeUntyped()));
+  RecordType none("None", {});
+  RecordRef empty = Record::make(none);
+  rt.makeDataTable(*empty);
+  t->set("null", Value(empty));
   EXPECT_EQ(writeJsonValue(Value(t)),
             R"({"r":{"id":3,"count":1,"skinVO":"x"},"a":[4,5],)"
             R"("e":{"$enum":"quorin.SomState","index":2,"value":"baby"},"null":[]})");
@@ -179,8 +182,9 @@ TEST(ValueJson, WriteErrorsInsteadOfLosingData) {
        },
        "cannot write a table as JSON: two of its keys are both \"7\""},
       {[] {
-         RecordRef r = Record::makeUntyped();
-         r->set(std::string("\xff"), 1);
+         static const RecordType type("T", {});
+         RecordRef r = Record::make(type);
+         r->setExtra(std::string("\xff"), 1);
          return Value(r);
        },
        "not valid UTF-8 (bytes ff)"},

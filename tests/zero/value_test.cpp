@@ -3,9 +3,10 @@
 
 #include <thread>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/runtime.hpp"
-#include "quorin/zero/value.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/runtime.hpp>
+#include <quorin/zero/table.hpp>
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -92,17 +93,15 @@ TEST_F(ValueTest, ExtraFieldsAreSeparateFromDeclaredOnes) {
   EXPECT_EQ(b->size(), 4u);
 }
 
-TEST_F(ValueTest, UntypedRecordIsATableOfNamedValues) {
-  RecordRef r = Record::makeUntyped();
-  EXPECT_EQ(r->build(), Build::Untyped);
-  r->set("ok", true);
-  r->set("n", Value(nullptr));
-  r->set("ok", false);
-  ASSERT_EQ(r->size(), 2u);
-  EXPECT_EQ(r->nameAt(0), "ok");
-  EXPECT_EQ(r->get("ok").asBool(), false);
-  EXPECT_TRUE(r->get("n").isNil());
-  EXPECT_THROW(rt.makeDataTable(*r), Error);
+TEST_F(ValueTest, NamedValuesWithoutATypeAreATable) {
+  TableRef t = Table::make();
+  t->set("ok", true);
+  t->set("n", Value(nullptr));
+  t->set("ok", false);
+  ASSERT_EQ(t->size(), 1u);  // a nil value makes no entry
+  EXPECT_EQ((*t->begin()).key, Value("ok"));
+  EXPECT_EQ(t->get("ok").asBool(), false);
+  EXPECT_TRUE(t->get("n").isNil());
 }
 
 TEST_F(ValueTest, AppendCopiesTheTemplateAfresh) {

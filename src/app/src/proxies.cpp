@@ -1,7 +1,6 @@
 #include <quorin/app/proxies.hpp>
 
 #include <cmath>
-#include <cstdio>
 
 #include <quorin/zero/table.hpp>
 
@@ -9,23 +8,8 @@ namespace quorin::app {
 
 std::optional<std::string> idKey(const Value& id) {
   if (auto t = id.asText()) return std::string(*t);
-  if (auto n = id.asNumber()) {
-    if (auto i = id.asInteger()) return std::to_string(*i);
-    if (!std::isfinite(*n)) return std::nullopt;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", *n);
-    return std::string(buf);
-  }
+  if (auto n = id.asNumber(); n && std::isfinite(*n)) return zero::textOf(id);
   return std::nullopt;
-}
-
-Value fieldOf(const Value& v, std::string_view key) {
-  if (const zero::Table* t = v.asTable()) return t->get(Value(key));
-  if (const zero::Record* r = v.asRecord()) {
-    if (const Value* f = r->find(key)) return *f;
-    if (const Value* f = r->extra(key)) return *f;
-  }
-  return Value();
 }
 
 namespace {
@@ -35,14 +19,6 @@ Value byId(const RowsById& rows, const Value& id) {
   if (!key) return Value();
   auto it = rows.find(*key);
   return it == rows.end() ? Value() : it->second;
-}
-
-bool sameKey(const Value& a, const Value& b) {
-  if (auto x = a.asNumber())
-    if (auto y = b.asNumber()) return *x == *y;
-  if (auto x = a.asText())
-    if (auto y = b.asText()) return *x == *y;
-  return false;
 }
 
 }  // namespace
@@ -56,7 +32,7 @@ Value MemoryPlayerProxy::getConf(std::string_view sheet, std::string_view key,
   if (s == conf.end()) return Value();
   if (key == "id") return byId(s->second, value);
   for (const auto& [id, row] : s->second)
-    if (sameKey(fieldOf(row, key), value)) return row;
+    if (zero::Table::sameKey(zero::fieldOf(row, Value(key)), value)) return row;
   return Value();
 }
 

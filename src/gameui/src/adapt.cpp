@@ -1,7 +1,6 @@
 #include <quorin/gameui/adapt.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,17 +21,6 @@ void badArgument(std::string_view helper, std::size_t index, std::string_view wa
                  const Value& got) {
   throw Error("UICommon." + std::string(helper) + ": argument " + std::to_string(index) +
               " must be " + std::string(wanted) + ", not " + describe(got));
-}
-
-std::optional<std::string> textOf(const Value& v) {
-  if (auto t = v.asText()) return std::string(*t);
-  if (auto i = v.asInteger()) return std::to_string(*i);
-  if (auto d = v.asNumber()) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14g", *d);
-    return std::string(buf);
-  }
-  return std::nullopt;
 }
 
 std::optional<double> numberOf(const Value& v) {

@@ -13,7 +13,7 @@
 
 namespace quorin::gameui {
 
-using app::fieldOf;
+using zero::fieldOf;
 using zero::Value;
 
 std::string getDefaultServantBgUrl() { return "assetsRes/res/beijing/beijing238.png"; }

@@ -28,8 +28,6 @@ using engine::Node;
 using zero::Table;
 using zero::Value;
 
-const Value kNil;
-
 // The user interface's TrueType font, for the row numbers.
 constexpr std::string_view kRowNumberFont = "assetsRes/xtzt.ttf";
 constexpr double kRowNumberSize = 18;
@@ -73,56 +71,13 @@ const Keys& keys() {
 
 bool truthy(const Value& v) { return !v.isNil() && v.asBool() != std::optional<bool>(false); }
 
-bool validKey(const Value& k) {
-  if (k.asText()) return true;
-  const auto n = k.asNumber();
-  return n && !std::isnan(*n);
-}
-
-// The value under `key` of a table or record (a typed record's extra fields
-// too), or of an array by position from 1; nil for anything else.
-const Value& get(const Value& holder, const Value& key) {
-  if (const Table* t = holder.asTable()) return t->get(key);
-  if (const zero::Record* r = holder.asRecord()) {
-    if (const auto name = key.asText()) {
-      if (const Value* v = r->find(*name)) return *v;
-      if (const Value* v = r->extra(*name)) return *v;
-    }
-    return kNil;
-  }
-  if (const zero::Array* a = holder.asArray()) {
-    const auto i = key.asInteger();
-    if (i && *i >= 1 && static_cast<std::uint64_t>(*i) <= a->size())
-      return a->at(static_cast<std::size_t>(*i - 1));
-  }
-  return kNil;
-}
+// The shared field access of the script layer: `get` reads a field of a
+// table, record or array, `put` writes one (zero::fieldOf, zero::setField).
+constexpr auto& get = zero::fieldOf;
+constexpr auto& put = zero::setField;
 
 const Value& at(const Value& holder, std::size_t i) {
   return get(holder, Value(static_cast<std::int64_t>(i)));
-}
-
-// Sets `key` of a table or record; does nothing for another holder, a key
-// that no table takes, or a value that a typed field does not take.
-void put(const Value& holder, const Value& key, Value v) {
-  if (Table* t = holder.asTable()) {
-    if (Value* slot = t->find(key); slot && !v.isNil()) {
-      *slot = std::move(v);
-    } else if (validKey(key)) {
-      t->set(key, std::move(v));
-    }
-    return;
-  }
-  zero::Record* r = holder.asRecord();
-  const auto name = key.asText();
-  if (!r || !name) return;
-  if (r->build() == zero::Build::Untyped) return r->set(*name, std::move(v));
-  if (!r->type()->indexOf(*name)) return r->setExtra(*name, std::move(v));
-  try {
-    r->set(*name, std::move(v));
-  } catch (const Error&) {
-    // A declared field of another form keeps its value.
-  }
 }
 
 std::size_t listLength(const Value& v) {
@@ -390,7 +345,7 @@ void initJCScrollViewSize(const Value& parame, const Node::Ptr&, const Node::Ptr
       y += h;
     }
     y += num(get(gapOf, lv));
-    if (validKey(lv)) {
+    if (Table::isKey(lv)) {
       gaps.emplace_back(lv, y);
       lastRows.emplace_back(lv, static_cast<std::int64_t>(rows.size()));
     }

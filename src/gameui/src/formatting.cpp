@@ -317,7 +317,7 @@ Value servantExileSort(const Value& servantList) {
   for (std::size_t i = 1; i <= in->length(); ++i) {
     const Value& servant = in->get(Value(static_cast<std::int64_t>(i)));
     Value copy = zero::shallowCopy(servant);
-    if (app::fieldOf(servant, "isExiling") == Value(true))
+    if (zero::fieldOf(servant, "isExiling") == Value(true))
       exiling.push_back(std::move(copy));
     else
       out->append(std::move(copy));

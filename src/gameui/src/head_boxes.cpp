@@ -24,9 +24,9 @@ namespace quorin::gameui {
 
 namespace {
 
-using app::fieldOf;
 using engine::Node;
 using engine::Sprite;
+using zero::fieldOf;
 
 // --- outside ids that choose files ------------------------------------------
 

@@ -10,25 +10,20 @@
 namespace quorin::gameui {
 
 std::string_view PathId::write(Buffer& buf) const noexcept {
-  char* const first = buf.data();
-  char* const last = buf.data() + buf.size();
   switch (kind_) {
     case Kind::Text:
       return s_;
     case Kind::Int:
-      return {first, static_cast<std::size_t>(std::to_chars(first, last, i_).ptr - first)};
-    case Kind::UInt:
-      return {first, static_cast<std::size_t>(std::to_chars(first, last, u_).ptr - first)};
+      return zero::numberText(i_, buf);
+    case Kind::UInt: {
+      char* const first = buf.data();
+      return {first,
+              static_cast<std::size_t>(std::to_chars(first, first + buf.size(), u_).ptr - first)};
+    }
     case Kind::Real:
       break;
   }
-  // A whole real in the 64-bit range is written as the whole number it is.
-  if (std::trunc(d_) == d_ && d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) {
-    const auto whole = static_cast<std::int64_t>(d_);
-    return {first, static_cast<std::size_t>(std::to_chars(first, last, whole).ptr - first)};
-  }
-  const int n = std::snprintf(first, buf.size(), "%.14g", d_);
-  return {first, n < 0 ? 0 : static_cast<std::size_t>(n)};
+  return zero::numberText(d_, buf);
 }
 
 std::string PathId::text() const {

@@ -28,8 +28,6 @@ zero::Value voId(const zero::Value& vo, std::string_view key);
 bool wearsDress(const zero::Value& dress, zero::Value& id);
 /// getCurrentDressedSkin of the wife or the servant proxy.
 zero::Value currentDressedSkin(bool wife, const zero::Value& id);
-/// A copy of a record or table with `key` set to `v`; the original is left.
-zero::Value withField(const zero::Value& vo, std::string_view key, zero::Value v);
 /// Sets the image widget's size to its texture's pixel size, when known.
 void sizeToTexture(engine::ImageView& view);
 /// The flag "dressOff" + uid; false without a uid.

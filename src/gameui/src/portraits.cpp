@@ -14,7 +14,7 @@
 
 namespace quorin::gameui {
 
-using app::fieldOf;
+using zero::fieldOf;
 using zero::Value;
 
 // --- values ------------------------------------------------------------------
@@ -43,24 +43,6 @@ Value currentDressedSkin(bool wife, const Value& id) {
   const app::Facade& f = app::current().facade();
   return wife ? f.proxy<app::WifeProxy>().getCurrentDressedSkin(id)
               : f.proxy<app::ServantProxy>().getCurrentDressedSkin(id);
-}
-
-Value withField(const Value& vo, std::string_view key, Value v) {
-  if (const zero::Table* t = vo.asTable()) {
-    zero::TableRef copy = t->shallowCopy();
-    copy->set(Value(key), std::move(v));
-    return Value(copy);
-  }
-  if (const zero::Record* r = vo.asRecord()) {
-    zero::RecordRef copy = r->shallowCopy();
-    // A value object's own fields beside a typed record's declared ones.
-    if (!copy->type() || copy->type()->indexOf(key))
-      copy->set(key, std::move(v));
-    else
-      copy->setExtra(key, std::move(v));
-    return Value(copy);
-  }
-  return vo;
 }
 
 // --- paths -------------------------------------------------------------------
@@ -330,7 +312,7 @@ void setFigure(const FigureRule& rule, const engine::Widget::Ptr& img, const Val
     const app::DressProxy& dress = app::current().facade().proxy<app::DressProxy>();
     const Value row = rule.wife ? dress.getWifeDressByDid(did) : dress.getServantDressByDid(did);
     // A dress that the proxy does not know leaves the skeletal layer as it is.
-    skeletalLayer(img, withField(vo, "skinVO", row), type, Value());
+    skeletalLayer(img, zero::withField(vo, "skinVO", row), type, Value());
     return;
   }
   if (fieldOf(vo, "skinVO").isNil()) {

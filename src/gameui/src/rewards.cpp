@@ -20,24 +20,6 @@ constexpr double kIconGap = 20;
 constexpr double kRowY = 6;
 constexpr std::string_view kDefaultItemIcon = "assetsRes/res/material/material63.png";
 
-// Sets a field of a table or record. A typed record takes only its declared
-// fields in their own form; anything else is kept as an extra field.
-void setField(const Value& target, std::string_view key, Value v) {
-  if (zero::Table* t = target.asTable()) {
-    t->set(Value(key), std::move(v));
-  } else if (zero::Record* r = target.asRecord()) {
-    if (r->type() && !r->type()->indexOf(key)) {
-      r->setExtra(key, std::move(v));
-      return;
-    }
-    try {
-      r->set(key, v);
-    } catch (const Error&) {
-      r->setExtra(key, std::move(v));
-    }
-  }
-}
-
 // The glowing frame around an icon; its first movement plays with `loop`
 // (-1: as its data says). An armature without movements stays still.
 void addFrame(engine::Node& icon, int loop) {
@@ -75,12 +57,12 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
 app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
   if (!val.asTable() && !val.asRecord()) return nullptr;
   auto& universe = app::current().facade().proxy<app::UniverseProxy>();
-  Value item = universe.getSomeByKindAndId(app::fieldOf(val, "kind"), app::fieldOf(val, "id"));
-  setField(item, "count", app::fieldOf(val, "count"));
+  Value item = universe.getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
+  zero::setField(item, "count", zero::fieldOf(val, "count"));
   auto icon = app::ThingIcon::create(item);
   icon->pickShow(zero);
-  if (app::fieldOf(val, "tip").isNil()) setField(val, "tip", Value(1));
-  if (app::fieldOf(val, "tip") == Value(1)) addFrame(*icon, 1);
+  if (zero::fieldOf(val, "tip").isNil()) zero::setField(val, "tip", Value(1));
+  if (zero::fieldOf(val, "tip") == Value(1)) addFrame(*icon, 1);
   return icon;
 }
 
@@ -114,9 +96,9 @@ void setFloatItem(const Value& id, const Value& kind, const Value& text) {
   if (!list) return;
   for (auto e : *list) {
     const Value& award = e.value;
-    if (app::fieldOf(award, "id") == id && app::fieldOf(award, "kind") == kind) {
-      setField(award, "name", text);
-      setField(award, "sname", Value("txt"));
+    if (zero::fieldOf(award, "id") == id && zero::fieldOf(award, "kind") == kind) {
+      zero::setField(award, "name", text);
+      zero::setField(award, "sname", Value("txt"));
     }
   }
 }

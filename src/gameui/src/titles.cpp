@@ -129,7 +129,7 @@ std::string getVipIconUrl(PathId val) {
   if (!newArt) {
     const Value banben = f.proxy<app::PlayerProxy>().banben();
     if (!banben.isNil()) {
-      const Value ver = app::fieldOf(banben, "vipver");
+      const Value ver = zero::fieldOf(banben, "vipver");
       newArt = !ver.isNil() && adapt_detail::numberOf(ver) != 1.0;
     }
   }
@@ -164,7 +164,7 @@ bool getIsShowChengHao(const Value& chenghao) {
   const Value row =
       app::current().facade().proxy<app::PlayerProxy>().getConf("fashion", "id", chenghao);
   if (row.isNil()) return false;
-  return adapt_detail::numberOf(app::fieldOf(row, "type")) != 0.0;
+  return adapt_detail::numberOf(zero::fieldOf(row, "type")) != 0.0;
 }
 
 void setOfflineCh(const engine::Node::Ptr& box, const engine::Node::Ptr& chImg,

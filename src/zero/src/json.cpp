@@ -1,16 +1,26 @@
-#include "quorin/zero/json.hpp"
+#include <quorin/zero/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "quorin/zero/value_json.hpp"
+#include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
 
 void writeJsonString(std::ostream& out, std::string_view s) {
   out.put('"');
-  for (unsigned char c : s) {
+  // Runs of characters that need no escape go out in one write.
+  std::size_t run = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > run) out.write(s.data() + run, static_cast<std::streamsize>(end - run));
+    run = end + 1;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    flush(i);
     switch (c) {
       case '"':
         out << "\\\"";
@@ -33,16 +43,14 @@ void writeJsonString(std::ostream& out, std::string_view s) {
       case '\f':
         out << "\\f";
         break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out << buf;
-        } else {
-          out.put(static_cast<char>(c));
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out << buf;
+      }
     }
   }
+  flush(s.size());
   out.put('"');
 }
 
@@ -116,8 +124,12 @@ class Writer {
 
   void newline(int depth) {
     if (o_.indent <= 0) return;
-    out_.put('\n');
-    for (int i = 0; i < depth * o_.indent; ++i) out_.put(' ');
+    // The line break and its indent in as few writes as the run allows.
+    static constexpr char run[] = "\n                                ";
+    constexpr std::streamsize kRun = sizeof run - 1;
+    std::streamsize n = 1 + static_cast<std::streamsize>(depth) * o_.indent;
+    out_.write(run, std::min(n, kRun));
+    for (n -= kRun; n > 0; n -= kRun - 1) out_.write(run + 1, std::min(n, kRun - 1));
   }
 
   // Writes `"key": ` after a separator.
@@ -136,8 +148,7 @@ class Writer {
   }
 
   void field(const Record& r, std::string_view name, const Value& v, int depth) {
-    if (!o_.showSecrets && o_.isSecret && r.type() && !empty(v) &&
-        o_.isSecret(r.typeName(), name)) {
+    if (!o_.showSecrets && o_.isSecret && !empty(v) && o_.isSecret(r.typeName(), name)) {
       out_ << "\"***\"";
       return;
     }
@@ -147,33 +158,30 @@ class Writer {
   void record(const Record& r, int depth) {
     out_.put('{');
     bool first = true;
-    if (r.type()) {
-      key(first, depth + 1, "$type");
-      writeJsonString(out_, r.typeName());
-      key(first, depth + 1, "$build");
-      writeJsonString(out_, buildName(r.build()));
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        key(first, depth + 1, r.nameAt(i));
-        field(r, r.nameAt(i), r.valueAt(i), depth + 1);
+    key(first, depth + 1, "$type");
+    writeJsonString(out_, r.typeName());
+    key(first, depth + 1, "$build");
+    writeJsonString(out_, buildName(r.build()));
+    bool inExtra = false, firstExtra = true;
+    r.forEachField([&](std::string_view name, const Value& v, bool extra) {
+      if (!extra) {
+        key(first, depth + 1, name);
+        field(r, name, v, depth + 1);
+        return;
       }
-      if (r.extraCount()) {
+      if (!inExtra) {
         key(first, depth + 1, "$extra");
         out_.put('{');
-        bool f2 = true;
-        for (std::size_t i = 0; i < r.extraCount(); ++i) {
-          key(f2, depth + 2, r.extraAt(i).first);
-          value(r.extraAt(i).second, depth + 2);
-        }
-        newline(depth + 1);
-        out_.put('}');
+        inExtra = true;
       }
-    } else {
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        key(first, depth + 1, r.nameAt(i));
-        value(r.valueAt(i), depth + 1);
-      }
+      key(firstExtra, depth + 2, name);
+      value(v, depth + 2);
+    });
+    if (inExtra) {
+      newline(depth + 1);
+      out_.put('}');
     }
-    if (!first) newline(depth);
+    newline(depth);
     out_.put('}');
   }
 

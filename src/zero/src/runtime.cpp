@@ -1,6 +1,6 @@
-#include "quorin/zero/runtime.hpp"
+#include <quorin/zero/runtime.hpp>
 
-#include "quorin/error.hpp"
+#include <quorin/error.hpp>
 
 namespace quorin::zero {
 

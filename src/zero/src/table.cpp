@@ -1,11 +1,14 @@
-#include "quorin/zero/table.hpp"
+#include <quorin/zero/table.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
+#include <quorin/error.hpp>
+#include <quorin/zero/value_json.hpp>
+
 #include "block_pool.hpp"
-#include "quorin/error.hpp"
-#include "quorin/zero/value_json.hpp"
 
 namespace quorin::zero {
 
@@ -65,7 +68,17 @@ Value Table::normalKey(const Value& key) {
   throw Error("table key must be a text or a number, not a " + std::string(formName(key.form())));
 }
 
+bool Table::isKey(const Value& v) {
+  if (v.tag_ == Value::Tag::Real) return !std::isnan(v.u_.d);
+  return v.tag_ == Value::Tag::Int || v.asText();
+}
+
 bool Table::sameKey(const Value& a, const Value& b) {
+  if (!isKey(a) || !isKey(b)) return false;
+  return sameNormalKey(normalKey(a), normalKey(b));
+}
+
+bool Table::sameNormalKey(const Value& a, const Value& b) {
   using Tag = Value::Tag;
   switch (a.tag_) {
     case Tag::Int:
@@ -96,7 +109,7 @@ std::size_t Table::KeyHash::operator()(std::uint32_t slot) const {
 }
 std::size_t Table::KeyHash::operator()(const Value& key) const { return hashKey(key); }
 bool Table::KeyEq::operator()(const Value& key, std::uint32_t slot) const {
-  return sameKey(key, table->slots_[slot].key);
+  return sameNormalKey(key, table->slots_[slot].key);
 }
 
 // ---- Reading and writing -----------------------------------------------------
@@ -241,6 +254,75 @@ Value shallowCopy(const Value& v) {
   if (const Record* r = v.asRecord()) return Value(r->shallowCopy());
   if (const Array* a = v.asArray()) return Value(a->shallowCopy());
   return v;
+}
+
+const Value& fieldOf(const Value& holder, const Value& key) {
+  if (const Table* t = holder.asTable()) return t->get(key);
+  if (const Record* r = holder.asRecord()) {
+    if (const auto name = key.asText()) {
+      if (const Value* v = r->find(*name)) return *v;
+      if (const Value* v = r->extra(*name)) return *v;
+    }
+    return kNil;
+  }
+  if (const Array* a = holder.asArray()) {
+    const auto i = key.asInteger();
+    if (i && *i >= 1 && static_cast<std::uint64_t>(*i) <= a->size())
+      return a->at(static_cast<std::size_t>(*i - 1));
+  }
+  return kNil;
+}
+
+bool setField(const Value& holder, const Value& key, Value v) {
+  if (Table* t = holder.asTable()) {
+    if (Value* slot = t->find(key); slot && !v.isNil()) {
+      *slot = std::move(v);
+      return true;
+    }
+    if (!Table::isKey(key)) return false;
+    t->set(key, std::move(v));
+    return true;
+  }
+  Record* r = holder.asRecord();
+  const auto name = key.asText();
+  if (!r || !name) return false;
+  if (r->takes(*name, v))
+    r->set(*name, std::move(v));
+  else
+    r->setExtra(*name, std::move(v));
+  return true;
+}
+
+Value withField(const Value& holder, const Value& key, Value v) {
+  if (!holder.asTable() && !holder.asRecord()) return holder;
+  Value copy = shallowCopy(holder);
+  setField(copy, key, std::move(v));
+  return copy;
+}
+
+std::string_view numberText(std::int64_t i, NumberBuffer& buf) noexcept {
+  return {buf.data(), static_cast<std::size_t>(
+                          std::to_chars(buf.data(), buf.data() + buf.size(), i).ptr - buf.data())};
+}
+
+std::string_view numberText(double d, NumberBuffer& buf) noexcept {
+  std::int64_t whole;
+  if (wholeReal(d, whole)) return numberText(whole, buf);
+  const int n = std::snprintf(buf.data(), buf.size(), "%.14g", d);
+  return {buf.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
+}
+
+std::string numberText(double d) {
+  NumberBuffer buf;
+  return std::string(numberText(d, buf));
+}
+
+std::optional<std::string> textOf(const Value& v) {
+  if (auto t = v.asText()) return std::string(*t);
+  NumberBuffer buf;
+  if (auto i = v.asInteger()) return std::string(numberText(*i, buf));
+  if (auto d = v.asNumber()) return std::string(numberText(*d, buf));
+  return std::nullopt;
 }
 
 TableRef split(std::string_view text, std::string_view separator) {

@@ -1,12 +1,13 @@
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/value.hpp>
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include <quorin/error.hpp>
+#include <quorin/zero/table.hpp>
+
 #include "block_pool.hpp"
-#include "quorin/error.hpp"
-#include "quorin/zero/table.hpp"
 
 namespace quorin::zero {
 
@@ -44,8 +45,6 @@ std::string_view buildName(Build b) {
       return "data";
     case Build::Lite:
       return "lite";
-    case Build::Untyped:
-      return "untyped";
   }
   return "?";
 }
@@ -336,9 +335,7 @@ std::optional<std::size_t> RecordType::indexOf(std::string_view field) const {
 static_assert(sizeof(Record) % alignof(Value) == 0);
 
 Record::Record(const RecordType* type, std::size_t capacity)
-    : type_(type),
-      build_(type ? Build::Unmarked : Build::Untyped),
-      capacity_(static_cast<std::uint32_t>(capacity)) {}
+    : type_(type), capacity_(static_cast<std::uint32_t>(capacity)) {}
 
 Record::~Record() {
   for (std::uint32_t i = 0; i < count_; ++i) values()[i].~Value();
@@ -357,40 +354,23 @@ RecordRef Record::make(const RecordType& type) {
   return RecordRef(new (mem) Record(&type, type.fieldCount()));
 }
 
-RecordRef Record::makeUntyped() {
-  void* mem = detail::allocateBlock(sizeof(Record));
-  return RecordRef(new (mem) Record(nullptr, 0));
-}
-
 void Record::destroy(Record* r) {
   const std::size_t bytes = sizeof(Record) + r->capacity_ * sizeof(Value);
   r->~Record();
   detail::freeBlock(r, bytes);
 }
 
-std::string_view Record::typeName() const { return type_ ? std::string_view(type_->name()) : ""; }
-
-std::string_view Record::nameAt(std::size_t i) const {
-  if (type_) return type_->fieldName(i);
-  return (*extras_)[i].first;
-}
-const Value& Record::valueAt(std::size_t i) const {
-  if (type_) return values()[i];
-  return (*extras_)[i].second;
-}
-Value& Record::valueAt(std::size_t i) {
-  if (type_) return values()[i];
-  return (*extras_)[i].second;
-}
-
 namespace {
-std::string describe(const Record& r) {
-  return r.type() ? "`" + r.type()->name() + "`" : std::string("untyped record");
+// Why `v` cannot be written over `cur`, or nullptr when it can.
+const char* mismatch(const Value& cur, const Value& v) {
+  if (cur.form() != v.form()) return "form";
+  if (auto* r = cur.asRecord(); r && v.asRecord()->type() != r->type()) return "type";
+  if (auto e = cur.asEnum(); e && v.asEnum()->enumeration != e->enumeration) return "enumeration";
+  return nullptr;
 }
 }  // namespace
 
 const Value* Record::find(std::string_view field) const {
-  if (!type_) return extra(field);
   auto i = type_->indexOf(field);
   if (!i || *i >= count_) return nullptr;
   return &values()[*i];
@@ -398,32 +378,28 @@ const Value* Record::find(std::string_view field) const {
 
 const Value& Record::get(std::string_view field) const {
   if (auto* v = find(field)) return *v;
-  throw Error("record " + describe(*this) + " has no field `" + std::string(field) + "`");
+  throw Error("record `" + type_->name() + "` has no field `" + std::string(field) + "`");
+}
+
+bool Record::takes(std::string_view field, const Value& v) const {
+  const Value* cur = find(field);
+  return cur && !mismatch(*cur, v);
 }
 
 void Record::set(std::string_view field, Value v) {
-  if (!type_) {
-    setExtra(field, std::move(v));
-    return;
-  }
   auto i = type_->indexOf(field);
   if (!i || *i >= count_)
     throw Error("record `" + type_->name() + "` declares no field `" + std::string(field) + "`");
   Value& cur = values()[*i];
-  if (cur.form() != v.form())
-    throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
-                "`: cannot write a " + std::string(formName(v.form())) + " to a " +
-                std::string(formName(cur.form())) + " field");
-  if (auto* r = cur.asRecord()) {
-    if (v.asRecord()->type() != r->type())
-      throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
-                  "`: cannot write a `" + std::string(v.asRecord()->typeName()) +
-                  "` record to a field of type `" + std::string(r->typeName()) + "`");
-  }
-  if (auto e = cur.asEnum()) {
-    if (v.asEnum()->enumeration != e->enumeration)
-      throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
-                  "`: value of another enumeration");
+  if (const char* why = mismatch(cur, v)) {
+    const std::string where = "record `" + type_->name() + "`, field `" + std::string(field) + "`";
+    if (why[0] == 'f')
+      throw Error(where + ": cannot write a " + std::string(formName(v.form())) + " to a " +
+                  std::string(formName(cur.form())) + " field");
+    if (why[0] == 't')
+      throw Error(where + ": cannot write a `" + std::string(v.asRecord()->typeName()) +
+                  "` record to a field of type `" + std::string(cur.asRecord()->typeName()) + "`");
+    throw Error(where + ": value of another enumeration");
   }
   cur = std::move(v);
 }
@@ -447,7 +423,6 @@ void Record::setExtra(std::string_view name, Value v) {
 }
 
 void Record::markFailed() const {
-  if (!type_) throw Error("an untyped record cannot be marked");
   if (build_ != Build::Unmarked)
     throw Error("record `" + type_->name() + "` is already marked as a " +
                 std::string(buildName(build_)) + "-build record");
@@ -455,7 +430,6 @@ void Record::markFailed() const {
 }
 
 void Record::declareFailed(std::string_view field, bool lite) const {
-  if (!type_) throw Error("cannot declare field `" + std::string(field) + "` on an untyped record");
   const Build want = lite ? Build::Lite : Build::Data;
   if (build_ != want)
     throw Error(std::string(lite ? "initLiteSet" : "initSet") + " on " +
@@ -471,16 +445,11 @@ void Record::declareFailed(std::string_view field, bool lite) const {
 }
 
 RecordRef Record::clone() const {
-  RecordRef copy;
-  if (type_) {
-    copy = make(*type_);
-    copy->build_ = build_;
-    for (std::uint32_t i = 0; i < count_; ++i) {
-      new (&copy->values()[i]) Value(values()[i].clone());
-      ++copy->count_;
-    }
-  } else {
-    copy = makeUntyped();
+  RecordRef copy = make(*type_);
+  copy->build_ = build_;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    new (&copy->values()[i]) Value(values()[i].clone());
+    ++copy->count_;
   }
   if (extras_) {
     copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
@@ -491,16 +460,11 @@ RecordRef Record::clone() const {
 }
 
 RecordRef Record::shallowCopy() const {
-  RecordRef copy;
-  if (type_) {
-    copy = make(*type_);
-    copy->build_ = build_;
-    for (std::uint32_t i = 0; i < count_; ++i) {
-      new (&copy->values()[i]) Value(values()[i]);
-      ++copy->count_;
-    }
-  } else {
-    copy = makeUntyped();
+  RecordRef copy = make(*type_);
+  copy->build_ = build_;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    new (&copy->values()[i]) Value(values()[i]);
+    ++copy->count_;
   }
   if (extras_)
     copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>(*extras_);

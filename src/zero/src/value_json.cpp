@@ -1,12 +1,12 @@
-#include "quorin/zero/value_json.hpp"
+#include <quorin/zero/value_json.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "quorin/error.hpp"
-#include "quorin/zero/table.hpp"
+#include <quorin/error.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::zero {
 
@@ -189,11 +189,8 @@ class Writer {
   Json record(const Record& r) {
     if (!enter(&r)) return cycle();
     Json j = Json::object();
-    if (r.type())
-      for (std::size_t i = 0; i < r.size(); ++i)
-        put(j, keyText(r.nameAt(i)), r.valueAt(i), "a record");
-    for (std::size_t i = 0; i < r.extraCount(); ++i)
-      put(j, keyText(std::string_view(r.extraAt(i).first)), r.extraAt(i).second, "a record");
+    r.forEachField(
+        [&](std::string_view name, const Value& v, bool) { put(j, keyText(name), v, "a record"); });
     if (j.empty()) j = Json::array();
     stack_.pop_back();
     return j;

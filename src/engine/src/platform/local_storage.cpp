@@ -67,16 +67,27 @@ struct Reset {
 
 }  // namespace
 
-SqliteLocalStorage::SqliteLocalStorage() : SqliteLocalStorage(std::string()) {}
+SqliteLocalStorage::SqliteLocalStorage() = default;
 
-SqliteLocalStorage::SqliteLocalStorage(std::string path)
-    : path_(std::move(path)), db_(std::make_unique<Db>()) {
+SqliteLocalStorage::SqliteLocalStorage(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) return;
+  db_ = std::make_unique<Db>();
   db_->open(path_);
 }
 
 SqliteLocalStorage::~SqliteLocalStorage() = default;
 
+SqliteLocalStorage::Db& SqliteLocalStorage::db() {
+  if (!db_) {
+    auto d = std::make_unique<Db>();
+    d->open(path_);
+    db_ = std::move(d);
+  }
+  return *db_;
+}
+
 bool SqliteLocalStorage::getBool(std::string_view key) const {
+  if (!db_) return false;  // an in-memory store nothing was written to
   Reset r{db_->get};
   sqlite3_bind_text(db_->get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   const int rc = sqlite3_step(db_->get);
@@ -86,15 +97,17 @@ bool SqliteLocalStorage::getBool(std::string_view key) const {
 }
 
 void SqliteLocalStorage::setBool(std::string_view key, bool value) {
-  Reset r{db_->put};
-  sqlite3_bind_text(db_->put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(db_->put, 2, value ? 1 : 0);
-  if (sqlite3_step(db_->put) != SQLITE_DONE) db_->fail("cannot write \"" + std::string(key) + "\"");
+  Db& d = db();
+  Reset r{d.put};
+  sqlite3_bind_text(d.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(d.put, 2, value ? 1 : 0);
+  if (sqlite3_step(d.put) != SQLITE_DONE) d.fail("cannot write \"" + std::string(key) + "\"");
 }
 
 std::vector<std::pair<std::string, bool>> SqliteLocalStorage::entries() const {
-  Reset r{db_->all};
   std::vector<std::pair<std::string, bool>> out;
+  if (!db_) return out;
+  Reset r{db_->all};
   int rc;
   while ((rc = sqlite3_step(db_->all)) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(db_->all, 0));

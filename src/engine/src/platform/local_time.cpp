@@ -6,6 +6,7 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include <unicode/ucal.h>
 #include <unicode/unistr.h>
 
 #include <quorin/error.hpp>
@@ -14,7 +15,9 @@ namespace quorin::engine::platform {
 
 struct IcuLocalTime::Zone {
   std::unique_ptr<icu::TimeZone> tz;
-  std::unique_ptr<icu::Calendar> cal;  // of tz; reused by every conversion
+  std::unique_ptr<icu::Calendar> cal;  // of tz, made by the first conversion and reused
+
+  icu::Calendar& calendar();
 };
 
 namespace {
@@ -23,14 +26,16 @@ std::unique_ptr<icu::TimeZone> makeZone(std::string_view name) {
   const icu::UnicodeString id = icu::UnicodeString::fromUTF8(
       icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
   std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(id));
-  // ICU answers an unknown name with the zone "Etc/Unknown".
-  if (!tz || *tz == icu::TimeZone::getUnknown())
+  // ICU answers an unknown name with the zone "Etc/Unknown", and also knows
+  // that name itself; both mean no zone.
+  icu::UnicodeString got;
+  if (!tz || *tz == icu::TimeZone::getUnknown() || tz->getID(got) == UCAL_UNKNOWN_ZONE_ID)
     throw Error("local time: unknown time zone \"" + std::string(name) + "\"");
   return tz;
 }
 
 // A calendar of the zone, lenient so that fields carry over.
-std::unique_ptr<icu::Calendar> calendar(const icu::TimeZone& tz) {
+std::unique_ptr<icu::Calendar> makeCalendar(const icu::TimeZone& tz) {
   UErrorCode status = U_ZERO_ERROR;
   auto cal = std::make_unique<icu::GregorianCalendar>(tz, status);
   if (U_FAILURE(status))
@@ -42,6 +47,15 @@ std::unique_ptr<icu::Calendar> calendar(const icu::TimeZone& tz) {
   cal->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
   return cal;
 }
+
+}  // namespace
+
+icu::Calendar& IcuLocalTime::Zone::calendar() {
+  if (!cal) cal = makeCalendar(*tz);
+  return *cal;
+}
+
+namespace {
 
 int32_t narrow(std::int64_t v, const char* field) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
@@ -57,7 +71,6 @@ IcuLocalTime::~IcuLocalTime() = default;
 void IcuLocalTime::setZone(std::string_view zone) {
   auto z = std::make_unique<Zone>();
   z->tz = makeZone(zone);
-  z->cal = calendar(*z->tz);
   zone_ = std::move(z);
   zoneName_ = std::string(zone);
 }
@@ -70,7 +83,7 @@ std::int64_t IcuLocalTime::now() const {
 }
 
 std::int64_t IcuLocalTime::toEpoch(const LocalDateTime& l) const {
-  icu::Calendar* cal = zone_->cal.get();
+  icu::Calendar* cal = &zone_->calendar();
   cal->clear();
   cal->set(UCAL_EXTENDED_YEAR, narrow(l.year, "year"));
   cal->set(UCAL_MONTH, narrow(l.month - 1, "month"));
@@ -85,7 +98,7 @@ std::int64_t IcuLocalTime::toEpoch(const LocalDateTime& l) const {
 }
 
 LocalDateTime IcuLocalTime::toLocal(std::int64_t epochSeconds) const {
-  icu::Calendar* cal = zone_->cal.get();
+  icu::Calendar* cal = &zone_->calendar();
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(static_cast<UDate>(epochSeconds) * 1000.0, status);
   LocalDateTime l;

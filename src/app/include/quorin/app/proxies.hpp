@@ -23,8 +23,9 @@ namespace quorin::app {
 
 using zero::Value;
 
-/// The text key of an id: a whole number in plain decimal, a text as it
-/// stands; nullopt for any other value.
+/// The text key of an id: a text as it stands, a finite number as the script
+/// layer writes it (zero::numberText: 5 and 5.0 give "5", 0.1 gives "0.1");
+/// nullopt for any other value.
 std::optional<std::string> idKey(const Value& id);
 
 /// Rows by id text.
@@ -153,8 +154,5 @@ class MemoryAwardProxy final : public AwardProxy {
   Value list;
   Value& awards() override { return list; }
 };
-
-/// The value of `key` in a record or table, or nil; for rows.
-Value fieldOf(const Value& v, std::string_view key);
 
 }  // namespace quorin::app

@@ -4,6 +4,8 @@
 // cache, the texture sizes and the running scene. Nothing in the engine is
 // process-wide: every service is reached through a context.
 //
+// Example:
+//   #include <quorin/engine/button.hpp>
 //   engine::Context ctx;
 //   auto button = engine::Button::create();
 //   button->setContentSize({100, 40});

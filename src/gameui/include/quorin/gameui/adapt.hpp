@@ -45,7 +45,7 @@
 #include <vector>
 
 #include <quorin/engine/node.hpp>
-#include <quorin/zero/value.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::gameui {
 
@@ -84,7 +84,8 @@ namespace adapt_detail {
 [[noreturn]] void badArgument(std::string_view helper, std::size_t index, std::string_view wanted,
                               const Value& got);
 
-std::optional<std::string> textOf(const Value& v);
+/// A text, or a number in the script layer's text form (zero::numberText).
+using zero::textOf;
 std::optional<double> numberOf(const Value& v);
 
 template <class T>

@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include <quorin/gameui/adapt.hpp>
-#include <quorin/zero/value.hpp>
+#include <quorin/zero/table.hpp>
 
 namespace quorin::gameui {
 
@@ -45,7 +45,7 @@ concept IdInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<
 class PathId {
  public:
   /// Room for any number written as an id.
-  using Buffer = std::array<char, 32>;
+  using Buffer = zero::NumberBuffer;
 
   template <IdInteger T>
   constexpr PathId(T n) noexcept {

@@ -2,19 +2,19 @@
 // JSON form of records and trees.
 //
 // A record is an object in field order, with "$type" and "$build" ("data",
-// "lite") first (an untyped record has neither); extra fields follow under
-// "$extra". An array is {"$array": {"key": <text or null>, "template": ...,
-// "elements": [...]}}; an enumeration value is {"$enum": "<enumeration>",
-// "index": <n>, "value": "<value name>"}. An object is {"$object": "<type
-// name>"}, a function {"$function": true}; a table is written on one line by
-// the rules of value_json.hpp.
+// "lite", or "unmarked") first; extra fields follow under "$extra". An array
+// is {"$array": {"key": <text or null>, "template": ..., "elements": [...]}};
+// an enumeration value is {"$enum": "<enumeration>", "index": <n>, "value":
+// "<value name>"}. An object is {"$object": "<type name>"}, a function
+// {"$function": true}; a table is written on one line by the rules of
+// value_json.hpp.
 
 #include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 

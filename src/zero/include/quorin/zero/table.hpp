@@ -20,16 +20,18 @@
 // entry stays counted in size() and length() until it is set again, and
 // iteration skips it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 
@@ -116,6 +118,11 @@ class Table final : public RefCounted {
   /// The key as the table stores it: integral reals become whole numbers.
   /// Throws quorin::Error for a key that is nil, NaN or of another form.
   static Value normalKey(const Value& key);
+  /// Whether a table takes `v` as a key: a text, or a number other than NaN.
+  static bool isKey(const Value& v);
+  /// Whether `a` and `b` are the same key (t[a] and t[b] are one entry):
+  /// equal texts, or equal numbers where 2.0 is 2. False when either is no key.
+  static bool sameKey(const Value& a, const Value& b);
 
   static void destroy(Table* t);
 
@@ -138,7 +145,7 @@ class Table final : public RefCounted {
     bool operator()(const Value& key, std::uint32_t slot) const;
     bool operator()(std::uint32_t slot, const Value& key) const { return (*this)(key, slot); }
   };
-  static bool sameKey(const Value& a, const Value& b);
+  static bool sameNormalKey(const Value& a, const Value& b);
   static std::size_t hashKey(const Value& key);
 
   const Value* lookup(const Value& normal) const;
@@ -152,6 +159,60 @@ class Table final : public RefCounted {
 };
 
 // ---- Utilities of the script layer -------------------------------------------
+//
+// Example:
+//   #include <quorin/error.hpp>
+//   zero::TableRef vo = zero::Table::make();
+//   zero::setField(zero::Value(vo), "id", 7);
+//   // A copy with one field changed; vo itself keeps no "skin".
+//   zero::Value copy = zero::withField(zero::Value(vo), "skin", "s1");
+//   if (zero::fieldOf(copy, "id") != zero::Value(7)) throw Error("id");
+//   if (!zero::fieldOf(zero::Value(vo), "skin").isNil()) throw Error("skin");
+//   zero::Value list(zero::split("a,b", ","));
+//   if (zero::fieldOf(list, 2) != zero::Value("b")) throw Error("split");
+//   if (zero::numberText(0.1) != "0.1") throw Error("0.1");
+//   if (zero::textOf(zero::Value(1e15)) != "1000000000000000") throw Error("1e15");
+
+/// The value of `key` in a holder, by one rule for every component:
+///   table   the entry at `key` (t[2.0] is t[2]);
+///   record  the declared field named by a text key, else the extra field of
+///           that name;
+///   array   the element at a whole-number position from 1 to size().
+/// Nil for any other holder or key. The reference lives as long as the holder
+/// keeps the entry.
+const Value& fieldOf(const Value& holder, const Value& key);
+
+/// Writes `key` of a holder, by the same rule as fieldOf; returns whether the
+/// value was stored.
+///   table   sets the entry (nil removes it); a key no table takes (nil, NaN,
+///           a value of another form) stores nothing and returns false;
+///   record  (text keys) a declared field written with a value of its form
+///           (a record of its type, a value of its enumeration) replaces the
+///           field; any other value, including one of another form for a
+///           declared field, is kept as the extra field of that name, so no
+///           write is lost and none raises. fieldOf then still reads the
+///           declared field; extra() reads what was written.
+///   other   (arrays, scalars, nil) stores nothing and returns false.
+bool setField(const Value& holder, const Value& key, Value v);
+
+/// A shallow copy of a table or record (see shallowCopy) with `key` written
+/// by setField; the holder itself is left as it is. Any other value is
+/// returned as it is.
+Value withField(const Value& holder, const Value& key, Value v);
+
+/// Room for any number as numberText writes it.
+using NumberBuffer = std::array<char, 32>;
+
+/// The script layer's text of a number: a whole number in the 64-bit range
+/// in plain decimal ("1", "1000000000000000", "0" for -0), any other number
+/// with 14 significant digits (printf "%.14g": "0.1", "1e+300", "inf",
+/// "nan"). Written into `buf`; the view lives as long as `buf`.
+std::string_view numberText(double d, NumberBuffer& buf) noexcept;
+std::string_view numberText(std::int64_t i, NumberBuffer& buf) noexcept;
+std::string numberText(double d);
+/// The text form of a text (itself) or a number (numberText); nullopt for a
+/// value of another form.
+std::optional<std::string> textOf(const Value& v);
 
 /// A copy whose top-level entries can be set without changing the original:
 /// a table's or record's values (an array's elements) are shared, not copied.

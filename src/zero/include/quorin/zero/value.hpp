@@ -7,6 +7,29 @@
 // a table. Records, arrays, objects, functions and tables are shared by
 // reference when a Value is copied; clone() makes a deep copy of records,
 // arrays and tables (objects and functions stay shared).
+//
+// A record is always typed: its type (a RecordType, owned by the schema
+// module) fixes the names and order of its declared fields, and a write keeps
+// each field's form. Value objects carry extra fields beside them, set and
+// read through their own calls. Reading and writing a field of a table,
+// record or array by one rule is zero::fieldOf / zero::setField (table.hpp).
+//
+// Example:
+//   #include <quorin/error.hpp>
+//   #include <quorin/zero/runtime.hpp>
+//   zero::RecordType hero("Hero", {"id", "name"});
+//   zero::RecordRef r = zero::Record::make(hero);
+//   zero::Runtime rt;
+//   rt.makeDataTable(*r);
+//   rt.initSet(*r, "id", zero::Value(0));
+//   rt.initSet(*r, "name", zero::Value(""));
+//   r->set("id", zero::Value(7));
+//   r->setExtra("skinVO", zero::Value("s1"));
+//   if (r->get("id") != zero::Value(7)) throw Error("id");
+//   if (*r->extra("skinVO") != zero::Value("s1")) throw Error("skinVO");
+//   zero::Value copy(r->shallowCopy());
+//   copy.asRecord()->set("name", zero::Value("Li"));
+//   if (r->get("name") != zero::Value("")) throw Error("name");
 
 #include <cassert>
 #include <concepts>
@@ -21,7 +44,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quorin/zero/ref.hpp"
+#include <quorin/zero/ref.hpp>
 
 namespace quorin::zero {
 
@@ -255,40 +278,42 @@ class RecordType {
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
-/// How a record was built: not yet marked, data build, lite build, or an
-/// untyped table of named values.
-enum class Build : std::uint8_t { Unmarked, Data, Lite, Untyped };
+/// How a record was built: not yet marked, data build or lite build.
+enum class Build : std::uint8_t { Unmarked, Data, Lite };
 std::string_view buildName(Build b);
 
-/// A record: a typed record holds its declared fields in declaration order,
-/// found by name through its type; any record may also carry extra fields,
-/// set and read only through the *Extra calls. An untyped record is a plain
-/// table of named values in insertion order.
+/// A typed record: its declared fields in declaration order, found by name
+/// through its type, and, as a side area, extra fields that the app's value
+/// objects carry beside the declared ones (set and read only through the
+/// *Extra calls, in the order first set). The script layer's untyped
+/// container is zero::Table.
 class Record final : public RefCounted {
  public:
-  /// A fresh typed record without fields, not yet marked.
+  /// A fresh record of `type` without fields, not yet marked. The type must
+  /// outlive the record.
   static RecordRef make(const RecordType& type);
-  /// A fresh untyped record (a plain table of named values).
-  static RecordRef makeUntyped();
 
+  /// The record's type; never null.
   const RecordType* type() const { return type_; }
-  /// The type's name, or "" for an untyped record.
-  std::string_view typeName() const;
+  std::string_view typeName() const { return type_->name(); }
   Build build() const { return build_; }
 
-  /// Declared fields (typed) or entries (untyped), in order.
-  std::size_t size() const { return type_ ? count_ : extraCount(); }
-  std::string_view nameAt(std::size_t i) const;
-  const Value& valueAt(std::size_t i) const;
-  Value& valueAt(std::size_t i);
+  /// Declared fields set so far, in declaration order.
+  std::size_t size() const { return count_; }
+  std::string_view nameAt(std::size_t i) const { return type_->fieldName(i); }
+  const Value& valueAt(std::size_t i) const { return values()[i]; }
+  Value& valueAt(std::size_t i) { return values()[i]; }
 
-  /// The value of a declared field (or entry of an untyped record), or nullptr.
+  /// The value of a declared field, or nullptr.
   const Value* find(std::string_view field) const;
   /// The value of a declared field; throws quorin::Error naming type and field.
   const Value& get(std::string_view field) const;
-  /// Writes a declared field, keeping its form; on an untyped record adds or
-  /// replaces the entry. Throws quorin::Error, naming type and field, for an
-  /// undeclared field or a value of another form (or record of another type).
+  /// Whether set(field, v) succeeds: `field` is declared and `v` has its form
+  /// (a record of its type, a value of its enumeration).
+  bool takes(std::string_view field, const Value& v) const;
+  /// Writes a declared field, keeping its form. Throws quorin::Error, naming
+  /// type and field, for an undeclared field or a value of another form (or
+  /// record of another type, or value of another enumeration).
   void set(std::string_view field, Value v);
 
   /// Extra fields, beside the declared ones (value objects of the app).
@@ -296,6 +321,15 @@ class Record final : public RefCounted {
   void setExtra(std::string_view name, Value v);
   std::size_t extraCount() const { return extras_ ? extras_->size() : 0; }
   const std::pair<std::string, Value>& extraAt(std::size_t i) const { return (*extras_)[i]; }
+
+  /// Calls f(name, value, isExtra) for each declared field in order, then
+  /// for each extra field in the order first set.
+  template <class F>
+  void forEachField(F&& f) const {
+    for (std::size_t i = 0; i < count_; ++i) f(nameAt(i), values()[i], false);
+    for (std::size_t i = 0; i < extraCount(); ++i)
+      f(std::string_view((*extras_)[i].first), (*extras_)[i].second, true);
+  }
 
   /// Deep copy with the same type, build, fields and extras.
   RecordRef clone() const;
@@ -311,7 +345,7 @@ class Record final : public RefCounted {
  public:
   /// Runtime use: marks a fresh typed record as a data or lite record.
   void mark(Build b) {
-    if (type_ && build_ == Build::Unmarked && count_ == 0) {
+    if (build_ == Build::Unmarked && count_ == 0) {
       build_ = b;
       return;
     }
@@ -357,7 +391,7 @@ class Record final : public RefCounted {
   Build build_ = Build::Unmarked;
   std::uint32_t count_ = 0;
   std::uint32_t capacity_;
-  std::unique_ptr<std::vector<std::pair<std::string, Value>>> extras_;  // also untyped entries
+  std::unique_ptr<std::vector<std::pair<std::string, Value>>> extras_;  // made on first use
   // A typed record's values live right after the object, in the same block.
   Value* values() const { return reinterpret_cast<Value*>(const_cast<Record*>(this) + 1); }
 };

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorin/zero/value.hpp"
+#include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 

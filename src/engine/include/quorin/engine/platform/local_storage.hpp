@@ -29,7 +29,8 @@ class LocalStorage {
 /// The default store, on SQLite. With a file name the database lives in that
 /// file in write-ahead-log mode, each write its own committed transaction, so
 /// a crash loses no write that returned and leaves a file that opens. Without
-/// one it lives in memory. Errors of the database become quorin::Error
+/// one it lives in memory, opened by the first write (a store never written
+/// to costs no database). Errors of the database become quorin::Error
 /// naming the file.
 class SqliteLocalStorage final : public LocalStorage {
  public:
@@ -51,6 +52,7 @@ class SqliteLocalStorage final : public LocalStorage {
 
  private:
   struct Db;
+  Db& db();  // opens the in-memory database on first use
   std::string path_;
   std::unique_ptr<Db> db_;
 };
