@@ -28,11 +28,6 @@ void check(bool ok, const std::string& what) {
   if (!ok) ++failures;
 }
 
-quorin::engine::Vec2 centreOf(const quorin::engine::Node& n) {
-  const quorin::engine::Rect b = n.worldBoundingBox();
-  return {b.minX() + b.size.width / 2, b.minY() + b.size.height / 2};
-}
-
 }  // namespace
 
 int main() try {
@@ -88,9 +83,10 @@ int main() try {
   check(close->opacity() == 0,
         "close faded out (opacity " + std::to_string(close->opacity()) + ")");
 
-  // 5. A tap on the button runs the callback the layout named.
+  // 5. A tap on the button runs the callback the layout named: the dispatcher
+  // taps a point of the widget that a touch reaches (an error says why none does).
   close->setOpacity(255);
-  ctx.touch().tap(centreOf(*close));
+  ctx.touch().tap(dynamic_cast<engine::Widget&>(*close));
   check(clicked == std::vector<std::string>{"close"}, "a tap on close ran its \"close\" callback");
 
   // 6. Two helpers called as plain functions.

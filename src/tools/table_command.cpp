@@ -18,8 +18,19 @@
 #endif
 
 namespace quorin::tools {
-
 namespace {
+
+// An installed tool's table sets: share/quorin/skin beside its bin/ folder;
+// else (a tool built in the source tree) the tree's skin/.
+std::filesystem::path defaultSkinRoot() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share/quorin/skin";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return QUORIN_DEFAULT_SKIN_DIR;
+}
 
 using tables::Kind;
 using tables::Value;
@@ -117,7 +128,7 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
 
   const char* env = std::getenv("QUORIN_SKIN_DIR");
   const bool fromEnv = env != nullptr && *env != '\0';
-  const std::filesystem::path root = fromEnv ? env : QUORIN_DEFAULT_SKIN_DIR;
+  const std::filesystem::path root = fromEnv ? std::filesystem::path(env) : defaultSkinRoot();
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     err << "quorin table: " << (fromEnv ? "QUORIN_SKIN_DIR names " : "the table folder ")
