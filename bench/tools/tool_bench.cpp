@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <quorin/tools/ui_calls.hpp>
 #include "commands.hpp"
-#include "ui_calls.hpp"
 
 static void BM_UiPathBuilderCall(benchmark::State& state) {
   const std::string line = R"({"fn": "getYamenSkillUrl", "args": [12]})";

@@ -1,12 +1,16 @@
 // quorin ui [--list]: calls of the helper table from JSON lines.
 
-#include <iostream>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <istream>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <quorin/app/app.hpp>
 #include <quorin/engine/bitmap_text.hpp>
@@ -28,7 +32,9 @@
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value_json.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
+
+#include "commands.hpp"
 
 namespace quorin::tools {
 
@@ -37,9 +43,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using zero::Value;
 namespace platform = engine::platform;
-
-// The most frames a call may ask to run after it: an hour at 60 a second.
-constexpr std::int64_t kMaxFrames = 60 * 60 * 60;
 
 [[noreturn]] void bad(const std::string& where, const std::string& what) {
   throw Error(where + ": " + what);
@@ -124,6 +127,16 @@ std::vector<std::string> frameNames(const Json& frames, const std::string& where
 
 // A text as the value rules write it ({"$bytes": ...} unless valid UTF-8).
 Json textJson(const std::string& s) { return zero::toJsonValue(Value(s)); }
+// A key as the value rules write keys ("$bytes:<hex>" unless valid UTF-8).
+std::string keyText(const std::string& s) {
+  return zero::isUtf8(s) ? s : "$bytes:" + textJson(s)["$bytes"].get<std::string>();
+}
+// A number as the value rules write it: a whole one without fraction.
+Json numberJson(double d) {
+  zero::JsonValueOptions o;
+  o.markNonFinite = true;
+  return zero::toJsonValue(Value(d), o);
+}
 Json lineList(const std::vector<std::string>& lines) {
   Json a = Json::array();
   for (const auto& l : lines) a.push_back(textJson(l));
@@ -144,148 +157,198 @@ class CallEnv {
 
   void setUp(const Json& e) {
     for (const auto& [key, v] : e.items()) {
-      const std::string where = "env." + key;
-      if (key == "tz" || key == "seed") continue;  // read before the environment is made
-      if (key == "checkSkin") {
-        const bool digits =
-            v.is_string() && !v.get<std::string>().empty() &&
-            v.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
-        if (!(v.is_number() || digits || v.is_null() || v == Json(false)))
-          bad(where, "must be a number, a text of digits, false or null");
-        app().config().checkSkin = value(v, where);
-      } else if (key == "switch") {
-        auto& sw = proxy<app::MemorySwitchProxy, app::SwitchProxy>();
-        for (const auto& [name, s] : object(v, where).items())
-          sw.switches[name] = value(s, where + "." + name);
-      } else if (key == "isNewVip") {
-        proxy<app::MemorySwitchProxy, app::SwitchProxy>().newVip = value(v, where);
-      } else if (key == "user") {
-        proxy<app::MemoryPlayerProxy, app::PlayerProxy>().userRecord = value(v, where);
-      } else if (key == "banben") {
-        proxy<app::MemoryPlayerProxy, app::PlayerProxy>().banbenRecord = value(v, where);
-      } else if (key == "conf") {
-        auto& player = proxy<app::MemoryPlayerProxy, app::PlayerProxy>();
-        for (const auto& [sheet, rows] : object(v, where).items())
-          rowsInto(player.conf[sheet], rows, where + "." + sheet);
-      } else if (key == "headConf") {
-        rowsInto(proxy<app::MemoryPlayerProxy, app::PlayerProxy>().headConf, v, where);
-      } else if (key == "frameConf") {
-        rowsInto(proxy<app::MemoryPlayerProxy, app::PlayerProxy>().frameConf, v, where);
-      } else if (key == "servantDress") {
-        rowsInto(proxy<app::MemoryServantProxy, app::ServantProxy>().dressed, v, where);
-      } else if (key == "wifeDress") {
-        rowsInto(proxy<app::MemoryWifeProxy, app::WifeProxy>().dressed, v, where);
-      } else if (key == "dress") {
-        auto& dress = proxy<app::MemoryDressProxy, app::DressProxy>();
-        for (const auto& [side, rows] : object(v, where).items()) {
-          if (side == "servant")
-            rowsInto(dress.servantDress, rows, where + ".servant");
-          else if (side == "wife")
-            rowsInto(dress.wifeDress, rows, where + ".wife");
-          else
-            bad(where + "." + side, "must be \"servant\" or \"wife\"");
-        }
-      } else if (key == "universe") {
-        rowsInto(proxy<app::MemoryUniverseProxy, app::UniverseProxy>().items, v, where);
-      } else if (key == "awards") {
-        need(v, Json::value_t::array, where, "a list");
-        proxy<app::MemoryAwardProxy, app::AwardProxy>().list = value(v, where);
-      } else if (key == "uid") {
-        app().facade().serverinfo().uid = value(v, where);
-      } else if (key == "storage") {
-        for (const auto& [k, b] : object(v, where).items()) {
-          if (!b.is_boolean()) bad(where + "." + k, "must be true or false");
-          env_.platform().storage().setBool(k, b.get<bool>());
-        }
-      } else if (key == "lang") {
-        for (const auto& [k, t] : object(v, where).items()) {
-          if (!t.is_string()) bad(where + "." + k, "must be a text");
-          app().languagePack().set(k, t.get<std::string>());
-        }
-      } else if (key == "files") {
-        files(v, where);
-      } else if (key == "scripts") {
-        for (const auto& [path, forms] : object(v, where).items()) {
-          need(forms, Json::value_t::array, where + "." + path, "a list of forms");
-          bool source = false, compiled = false;
-          for (const auto& f : forms) {
-            if (f == "source")
-              source = true;
-            else if (f == "compiled")
-              compiled = true;
-            else
-              bad(where + "." + path, "forms are \"source\" and \"compiled\"");
-          }
-          app().modules().setScript(path, source, compiled);
-        }
-      } else if (key == "layouts") {
-        need(v, Json::value_t::array, where, "a list of module paths");
-        for (const auto& m : v) {
-          if (!m.is_string()) bad(where, "must hold texts");
-          app().modules().addStandIn(m.get<std::string>());
-        }
-      } else if (key == "now") {
-        if (!v.is_number_integer()) bad(where, "must be a whole number of seconds");
-        if (auto* t = env_.platform().defaultTime()) t->setNow(v.get<std::int64_t>());
-      } else if (key == "screen") {
-        const engine::Vec2 s = pair(v, where);
-        try {
-          env_.context().setVisibleSize({s.x, s.y});
-        } catch (const Error& e) {
-          bad(where, e.what());
-        }
-      } else if (key == "nodes") {
-        for (const auto& [name, desc] : object(v, where).items())
-          nodes_.emplace_back(name, makeNode(desc, name, where + "." + name));
-        for (const auto& [name, desc] : v.items()) {
-          if (!desc.contains("parent")) continue;
-          const Json& p = desc["parent"];
-          if (!p.is_string()) bad(where + "." + name + ".parent", "must be a node name");
-          const auto parent = node(p.get<std::string>());
-          if (!parent) bad(where + "." + name + ".parent", "names no node of env.nodes");
-          try {
-            parent->addChild(node(name));
-          } catch (const Error& e) {
-            bad(where + "." + name + ".parent", e.what());
-          }
-        }
-        // The nodes run in the scene, so that their actions and updates step.
-        for (const auto& [name, n] : nodes_)
-          if (!n->parent()) env_.context().scene()->addChild(n);
-      } else if (key == "callbacks") {
-        need(v, Json::value_t::array, where, "a list of names");
-        for (const auto& n : v) {
-          if (!n.is_string()) bad(where, "must hold texts");
-          const std::string name = n.get<std::string>();
-          if (!callback(name).isNil()) bad(where, "names \"" + name + "\" twice");
-          auto count = std::make_shared<int>(0);
-          counts_.emplace_back(name, count);
-          callbacks_.emplace_back(name, zero::Function::make([count](std::span<const Value>) {
-                                    ++*count;
-                                    return std::vector<Value>{};
-                                  }));
-        }
-      } else if (key == "advance_frames") {
-        if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
-          bad(where, "must be a whole number from 0");
-        if (v.get<std::int64_t>() > kMaxFrames)
-          bad(where, "must be at most " + std::to_string(kMaxFrames) + " (an hour)");
-        advanceFrames_ = v.get<std::int64_t>();
-      } else {
-        bad(where, "is not a key of the environment");
-      }
+      const EnvKey* row = nullptr;
+      for (const EnvKey& r : envKeys())
+        if (key == r.key) row = &r;
+      if (!row) bad("env." + key, "is not a key of the environment");
+      if (row->set) (this->*(row->set))(v, "env." + key);
     }
     for (const auto& [name, f] : callbacks_)
       if (node(name)) bad("env.callbacks", "\"" + name + "\" is also a node of env.nodes");
   }
 
+  // A key of "env" and what sets it up; no setter for the keys read before
+  // the environment is made (the zone and the seed).
+  struct EnvKey {
+    std::string_view key;
+    void (CallEnv::*set)(const Json&, const std::string&);
+  };
+  // In the order of the format's table.
+  static std::span<const EnvKey> envKeys();
+
+ private:
+  // The setters of the env keys, each given the value and where it is.
+  void setCheckSkin(const Json& v, const std::string& where) {
+    const bool digits = v.is_string() && !v.get<std::string>().empty() &&
+                        v.get<std::string>().find_first_not_of("0123456789") == std::string::npos;
+    if (!(v.is_number() || digits || v.is_null() || v == Json(false)))
+      bad(where, "must be a number, a text of digits, false or null");
+    app().config().checkSkin = value(v, where);
+  }
+  void setSwitch(const Json& v, const std::string& where) {
+    auto& sw = proxy<app::MemorySwitchProxy, app::SwitchProxy>();
+    for (const auto& [name, s] : object(v, where).items())
+      sw.switches[name] = value(s, where + "." + name);
+  }
+  void setIsNewVip(const Json& v, const std::string& where) {
+    proxy<app::MemorySwitchProxy, app::SwitchProxy>().newVip = value(v, where);
+  }
+  void setUser(const Json& v, const std::string& where) {
+    proxy<app::MemoryPlayerProxy, app::PlayerProxy>().userRecord = value(v, where);
+  }
+  void setBanben(const Json& v, const std::string& where) {
+    proxy<app::MemoryPlayerProxy, app::PlayerProxy>().banbenRecord = value(v, where);
+  }
+  void setConf(const Json& v, const std::string& where) {
+    auto& player = proxy<app::MemoryPlayerProxy, app::PlayerProxy>();
+    for (const auto& [sheet, rows] : object(v, where).items())
+      rowsInto(player.conf[sheet], rows, where + "." + sheet);
+  }
+  void setHeadConf(const Json& v, const std::string& where) {
+    rowsInto(proxy<app::MemoryPlayerProxy, app::PlayerProxy>().headConf, v, where);
+  }
+  void setFrameConf(const Json& v, const std::string& where) {
+    rowsInto(proxy<app::MemoryPlayerProxy, app::PlayerProxy>().frameConf, v, where);
+  }
+  void setServantDress(const Json& v, const std::string& where) {
+    rowsInto(proxy<app::MemoryServantProxy, app::ServantProxy>().dressed, v, where);
+  }
+  void setWifeDress(const Json& v, const std::string& where) {
+    rowsInto(proxy<app::MemoryWifeProxy, app::WifeProxy>().dressed, v, where);
+  }
+  void setDress(const Json& v, const std::string& where) {
+    auto& dress = proxy<app::MemoryDressProxy, app::DressProxy>();
+    for (const auto& [side, rows] : object(v, where).items()) {
+      if (side == "servant")
+        rowsInto(dress.servantDress, rows, where + ".servant");
+      else if (side == "wife")
+        rowsInto(dress.wifeDress, rows, where + ".wife");
+      else
+        bad(where + "." + side, "must be \"servant\" or \"wife\"");
+    }
+  }
+  void setUniverse(const Json& v, const std::string& where) {
+    rowsInto(proxy<app::MemoryUniverseProxy, app::UniverseProxy>().items, v, where);
+  }
+  void setAwards(const Json& v, const std::string& where) {
+    need(v, Json::value_t::array, where, "a list");
+    proxy<app::MemoryAwardProxy, app::AwardProxy>().list = value(v, where);
+  }
+  void setUid(const Json& v, const std::string& where) {
+    app().facade().serverinfo().uid = value(v, where);
+  }
+  void setStorage(const Json& v, const std::string& where) {
+    for (const auto& [k, b] : object(v, where).items()) {
+      if (!b.is_boolean()) bad(where + "." + k, "must be true or false");
+      env_.platform().storage().setBool(k, b.get<bool>());
+    }
+  }
+  void setLang(const Json& v, const std::string& where) {
+    for (const auto& [k, t] : object(v, where).items()) {
+      if (!t.is_string()) bad(where + "." + k, "must be a text");
+      app().languagePack().set(k, t.get<std::string>());
+    }
+  }
+  void setScripts(const Json& v, const std::string& where) {
+    for (const auto& [path, forms] : object(v, where).items()) {
+      need(forms, Json::value_t::array, where + "." + path, "a list of forms");
+      bool source = false, compiled = false;
+      for (const auto& f : forms) {
+        if (f == "source")
+          source = true;
+        else if (f == "compiled")
+          compiled = true;
+        else
+          bad(where + "." + path, "forms are \"source\" and \"compiled\"");
+      }
+      app().modules().setScript(path, source, compiled);
+    }
+  }
+  void setLayouts(const Json& v, const std::string& where) {
+    need(v, Json::value_t::array, where, "a list of module paths");
+    for (const auto& m : v) {
+      if (!m.is_string()) bad(where, "must hold texts");
+      app().modules().addStandIn(m.get<std::string>());
+    }
+  }
+  void setNow(const Json& v, const std::string& where) {
+    if (!v.is_number_integer()) bad(where, "must be a whole number of seconds");
+    if (auto* t = env_.platform().defaultTime()) t->setNow(v.get<std::int64_t>());
+  }
+  void setScreen(const Json& v, const std::string& where) {
+    const engine::Vec2 s = pair(v, where);
+    try {
+      env_.context().setVisibleSize({s.x, s.y});
+    } catch (const Error& e) {
+      bad(where, e.what());
+    }
+  }
+  void setNodes(const Json& v, const std::string& where) {
+    for (const auto& [name, desc] : object(v, where).items())
+      nodes_.emplace_back(name, makeNode(desc, name, where + "." + name));
+    for (const auto& [name, desc] : v.items()) {
+      if (!desc.contains("parent")) continue;
+      const Json& p = desc["parent"];
+      if (!p.is_string()) bad(where + "." + name + ".parent", "must be a node name");
+      const auto parent = node(p.get<std::string>());
+      if (!parent) bad(where + "." + name + ".parent", "names no node of env.nodes");
+      try {
+        parent->addChild(node(name));
+      } catch (const Error& e) {
+        bad(where + "." + name + ".parent", e.what());
+      }
+    }
+    // The nodes run in the scene, so that their actions and updates step.
+    for (const auto& [name, n] : nodes_)
+      if (!n->parent()) env_.context().scene()->addChild(n);
+    for (const auto& [name, n] : nodes_)
+      if (textOf(*n)) textNodes_.emplace_back(name, n);
+  }
+  void setCallbacks(const Json& v, const std::string& where) {
+    need(v, Json::value_t::array, where, "a list of names");
+    for (const auto& n : v) {
+      if (!n.is_string()) bad(where, "must hold texts");
+      const std::string name = n.get<std::string>();
+      if (!callback(name).isNil()) bad(where, "names \"" + name + "\" twice");
+      auto count = std::make_shared<int>(0);
+      counts_.emplace_back(name, count);
+      callbacks_.emplace_back(name, zero::Function::make([count](std::span<const Value>) {
+                                ++*count;
+                                return std::vector<Value>{};
+                              }));
+    }
+  }
+  void setAdvanceFrames(const Json& v, const std::string& where) {
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
+      bad(where, "must be a whole number from 0");
+    if (v.get<std::int64_t>() > kMaxUiFrames)
+      bad(where, "must be at most " + std::to_string(kMaxUiFrames) + " (an hour)");
+    advanceFrames_ = v.get<std::int64_t>();
+  }
+
+ public:
   /// The arguments: "$name" texts, anywhere in them, become the env's node
   /// or callback of that name.
   std::vector<Value> arguments(const Json& args) {
     std::vector<Value> out;
-    for (std::size_t i = 0; i < args.size(); ++i)
+    unresolved_.clear();
+    for (std::size_t i = 0; i < args.size(); ++i) {
       out.push_back(resolve(value(args[i], "args[" + std::to_string(i) + "]")));
+      if (auto t = out.back().asText(); t && t->starts_with("$"))
+        unresolved_.emplace_back(i, std::string(*t));
+    }
     return out;
+  }
+
+  /// An error of the call, with a note where it is about an argument given
+  /// as "$name" that names nothing: `first` is the argument number of args[0].
+  std::string explain(std::string error, std::size_t first) const {
+    for (const auto& [i, text] : unresolved_) {
+      if (error.find("argument " + std::to_string(i + first) + " ") == std::string::npos) continue;
+      error += " (\"" + text + "\" refers to nothing: no node of env.nodes or callback of " +
+               "env.callbacks is named \"" + text.substr(1) + "\")";
+    }
+    return error;
   }
 
   Json output(const gameui::Results& returns, const std::vector<Value>& args) {
@@ -308,7 +371,7 @@ class CallEnv {
     after["checkSkin"] = toJson(app().config().checkSkin, false);
     after["awards"] = toJson(app().facade().proxy<app::AwardProxy>().awards(), false);
     Json storage = Json::object();
-    for (const auto& [k, b] : env_.platform().storage().entries()) storage[k] = b;
+    for (const auto& [k, b] : env_.platform().storage().entries()) storage[keyText(k)] = b;
     after["storage"] = storage;
     o["env_after"] = after;
     Json argsAfter = Json::array();
@@ -319,9 +382,9 @@ class CallEnv {
       Json tree = stu::treeToJson(*n);
       Json values = Json::object();
       for (const auto& [k, v] : n->values())
-        if (!v.isNil()) values[k] = toJson(v, true);
+        if (!v.isNil()) values[keyText(k)] = toJson(v, true);
       tree["values"] = values;
-      nodes[name] = tree;
+      nodes[name] = std::move(tree);
     }
     o["nodes"] = nodes;
     o["calls"] = calls();
@@ -349,9 +412,35 @@ class CallEnv {
   }
   Json texts() const {
     Json t = Json::object();
-    for (const auto& [name, n] : nodes_)
-      if (auto s = textOf(*n)) t[name] = *s;
+    for (const auto& [name, n] : textNodes_) t[name] = *textOf(*n);
     return t;
+  }
+  /// Each env node's position, scale, rotation-skew, opacity and visibility.
+  Json motion() const {
+    Json m = Json::object();
+    for (const auto& [name, n] : nodes_) {
+      const engine::Vec2 p = n->position(), r = n->rotationSkew();
+      m[name] = Json{{"position", {numberJson(p.x), numberJson(p.y)}},
+                     {"scale", {numberJson(n->scaleX()), numberJson(n->scaleY())}},
+                     {"rotationSkew", {numberJson(r.x), numberJson(r.y)}},
+                     {"opacity", n->opacity()},
+                     {"visible", n->isVisible()}};
+    }
+    return m;
+  }
+
+  /// Checks that the frames fit what one call may record (kMaxUiFrameEntries).
+  void checkFrames(bool withMotion) const {
+    const auto motionNodes = withMotion ? static_cast<std::int64_t>(nodes_.size()) : 0;
+    const std::int64_t each = 1 + static_cast<std::int64_t>(textNodes_.size()) +
+                              static_cast<std::int64_t>(counts_.size()) + 5 * motionNodes;
+    if (advanceFrames_ > 0 && advanceFrames_ * each > kMaxUiFrameEntries)
+      bad("env.advance_frames",
+          std::to_string(advanceFrames_) + " frames of " + std::to_string(each) +
+              " entries each (the frame, " + std::to_string(textNodes_.size()) + " texts, " +
+              std::to_string(counts_.size()) + " callbacks" +
+              (withMotion ? ", 5 for each of " + std::to_string(motionNodes) + " nodes" : "") +
+              ") pass the " + std::to_string(kMaxUiFrameEntries) + " entries a call may record");
   }
 
  private:
@@ -404,6 +493,7 @@ class CallEnv {
 
   engine::Node::Ptr makeNode(const Json& desc, const std::string& name, const std::string& where) {
     object(desc, where);
+    countNodes(1, where);
     auto n =
         desc.contains("kind") ? nodeOfKind(desc["kind"], where + ".kind") : engine::Node::create();
     n->setName(name);
@@ -434,6 +524,7 @@ class CallEnv {
         setText(*n, v.get<std::string>(), at);
       } else if (key == "children") {
         if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
+          countNodes(v.get<std::int64_t>(), at);
           for (std::int64_t i = 0; i < v.get<std::int64_t>(); ++i)
             n->addChild(engine::Node::create());
         } else if (v.is_array()) {
@@ -451,6 +542,14 @@ class CallEnv {
       }
     }
     return n;
+  }
+
+  // Counts nodes env.nodes makes, within kMaxUiNodes.
+  void countNodes(std::int64_t n, const std::string& where) {
+    if (n > kMaxUiNodes - made_)
+      bad(where, "would make more than the " + std::to_string(kMaxUiNodes) +
+                     " nodes env.nodes may make in one call");
+    made_ += n;
   }
 
   Value resolve(const Value& v) {
@@ -506,6 +605,9 @@ class CallEnv {
   Json toJson(const Value& v, bool byName) const {
     zero::JsonValueOptions o;
     o.markCycles = true;
+    o.markNonFinite = true;
+    o.bytesKeys = true;
+    o.maxDepth = zero::kMaxJsonDepth;
     o.object = [&](const std::shared_ptr<zero::Object>& obj) -> Json {
       if (byName) {
         const std::string n = envName(Value(obj));
@@ -530,8 +632,49 @@ class CallEnv {
   std::vector<std::pair<std::string, engine::Node::Ptr>> nodes_;
   std::vector<std::pair<std::string, Value>> callbacks_;
   std::vector<std::pair<std::string, std::shared_ptr<int>>> counts_;
+  std::vector<std::pair<std::string, engine::Node::Ptr>> textNodes_;
+  std::vector<std::pair<std::size_t, std::string>> unresolved_;
+  std::int64_t made_ = 0;
   std::int64_t advanceFrames_ = -1;
 };
+
+std::span<const CallEnv::EnvKey> CallEnv::envKeys() {
+  static constexpr EnvKey keys[] = {
+      {"checkSkin", &CallEnv::setCheckSkin},
+      {"switch", &CallEnv::setSwitch},
+      {"isNewVip", &CallEnv::setIsNewVip},
+      {"user", &CallEnv::setUser},
+      {"banben", &CallEnv::setBanben},
+      {"conf", &CallEnv::setConf},
+      {"headConf", &CallEnv::setHeadConf},
+      {"frameConf", &CallEnv::setFrameConf},
+      {"servantDress", &CallEnv::setServantDress},
+      {"wifeDress", &CallEnv::setWifeDress},
+      {"dress", &CallEnv::setDress},
+      {"universe", &CallEnv::setUniverse},
+      {"awards", &CallEnv::setAwards},
+      {"uid", &CallEnv::setUid},
+      {"storage", &CallEnv::setStorage},
+      {"lang", &CallEnv::setLang},
+      {"files", &CallEnv::files},
+      {"scripts", &CallEnv::setScripts},
+      {"layouts", &CallEnv::setLayouts},
+      {"tz", nullptr},
+      {"now", &CallEnv::setNow},
+      {"seed", nullptr},
+      {"screen", &CallEnv::setScreen},
+      {"nodes", &CallEnv::setNodes},
+      {"callbacks", &CallEnv::setCallbacks},
+      {"advance_frames", &CallEnv::setAdvanceFrames},
+  };
+  return keys;
+}
+
+std::vector<std::string_view> uiEnvKeys() {
+  std::vector<std::string_view> keys;
+  for (const auto& row : CallEnv::envKeys()) keys.push_back(row.key);
+  return keys;
+}
 
 namespace {
 
@@ -597,29 +740,50 @@ Json runUiCall(std::string_view line) { return runUiCall(line, *gameui::HelperTa
 Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   Json call;
   try {
-    call = Json::parse(line);
+    // The nesting is bounded while parsing, before anything walks the tree.
+    call = Json::parse(line, [](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start ||
+           event == Json::parse_event_t::array_start) &&
+          depth >= kMaxUiLineDepth)
+        throw Error("the line nests arrays and objects deeper than " +
+                    std::to_string(kMaxUiLineDepth) + " levels");
+      return true;
+    });
   } catch (const nlohmann::json::exception& e) {
     return errorLine(std::string("the line is not JSON: ") + e.what());
+  } catch (const Error& e) {
+    return errorLine(e.what());
   }
   if (!call.is_object()) return errorLine("a call must be a JSON object");
   for (const auto& [k, v] : call.items())
-    if (k != "fn" && k != "args" && k != "env" && k != "method")
+    if (k != "fn" && k != "args" && k != "env" && k != "method" && k != "motion")
       return errorLine("\"" + k + "\" is not a key of a call");
   if (!call.contains("fn") || !call["fn"].is_string())
     return errorLine("the call needs \"fn\", a text");
   const std::string fn = call["fn"].get<std::string>();
   if (!table.find(fn)) return errorLine("UICommon has no helper \"" + fn + "\"");
-  const Json args = call.value("args", Json::array());
+  static const Json kNoArgs = Json::array(), kNoEnv = Json::object(), kFalse = false;
+  const auto member = [&call](const char* key, const Json& absent) -> const Json& {
+    const auto it = call.find(key);
+    return it == call.end() ? absent : *it;
+  };
+  const Json& args = member("args", kNoArgs);
   if (!args.is_array()) return errorLine("\"args\" must be a list");
-  const Json env = call.value("env", Json::object());
+  const Json& env = member("env", kNoEnv);
   if (!env.is_object()) return errorLine("\"env\" must be an object");
-  const Json method = call.value("method", Json(false));
+  const Json& method = member("method", kFalse);
   if (!method.is_boolean()) return errorLine("\"method\" must be true or false");
+  const Json& motion = member("motion", kFalse);
+  if (!motion.is_boolean()) return errorLine("\"motion\" must be true or false");
+  const bool withMotion = motion.get<bool>();
+  if (withMotion && !env.contains("advance_frames"))
+    return errorLine("\"motion\" is recorded in the frames: the call needs env.advance_frames");
 
   std::unique_ptr<UiCallEnv> holder;
   std::vector<Value> argv;
   try {
     holder = std::make_unique<UiCallEnv>(env);
+    holder->impl().checkFrames(withMotion);
     argv = holder->arguments(args);
   } catch (const std::exception& e) {
     return errorLine(e.what());
@@ -631,14 +795,16 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   try {
     returns = method.get<bool>() ? table.callMethod(fn, argv) : table.call(fn, argv);
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ce->explain(e.what(), method.get<bool>() ? 2 : 1);
   }
   Json frames = Json::array();
   if (error.empty()) {
     try {
       for (std::int64_t k = 1; k <= ce->advanceFrames(); ++k) {
         ce->env().context().clock().stepFrames(1);
-        frames.push_back(Json{{"frame", k}, {"texts", ce->texts()}, {"calls", ce->calls()}});
+        Json entry{{"frame", k}, {"texts", ce->texts()}, {"calls", ce->calls()}};
+        if (withMotion) entry["motion"] = ce->motion();
+        frames.push_back(std::move(entry));
       }
     } catch (const std::exception& e) {
       error = e.what();
@@ -647,7 +813,7 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   Json out;
   try {
     out = ce->output(returns, argv);
-    if (ce->advanceFrames() >= 0) out["frames"] = frames;
+    if (ce->advanceFrames() >= 0) out["frames"] = std::move(frames);
   } catch (const std::exception& e) {
     return errorLine(std::string("the call's results cannot be written: ") + e.what());
   }
@@ -655,7 +821,100 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
   return out;
 }
 
-int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err) {
+namespace {
+
+// Lines of a source of bytes, each at most kMaxUiLineBytes long; a longer
+// line is read past without being kept.
+class LineReader {
+ public:
+  // Reads up to n bytes: how many, 0 at the end of input, -1 on a read error.
+  using Source = std::function<std::ptrdiff_t(char*, std::size_t)>;
+  enum class Got { Line, TooLong, End, Failed };
+
+  explicit LineReader(Source source) : source_(std::move(source)), buffer_(std::size_t{1} << 16) {}
+
+  // The next line, without its newline. A too long line that is blank
+  // comes as an empty Line. A line cut short by a read error is dropped.
+  Got next(std::string& line) {
+    line.clear();
+    bool started = false, tooLong = false, blank = true;
+    for (;;) {
+      if (pos_ == end_) {
+        if (!done_) {
+          const std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
+          if (n > 0) {
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            continue;
+          }
+          done_ = true;
+          failed_ = n < 0;
+        }
+        if (failed_) return Got::Failed;
+        if (!started) return Got::End;
+        return tooLong && !blank ? Got::TooLong : Got::Line;
+      }
+      started = true;
+      const char* from = buffer_.data() + pos_;
+      const std::size_t left = end_ - pos_;
+      const char* nl = static_cast<const char*>(std::memchr(from, '\n', left));
+      const std::size_t len = nl ? static_cast<std::size_t>(nl - from) : left;
+      pos_ += len + (nl ? 1 : 0);
+      const std::string_view part(from, len);
+      if (!tooLong && line.size() + len > kMaxUiLineBytes) {
+        tooLong = true;
+        blank = isBlank(line);
+        std::string().swap(line);
+      }
+      if (tooLong)
+        blank = blank && isBlank(part);
+      else
+        line.append(part);
+      if (nl) return tooLong && !blank ? Got::TooLong : Got::Line;
+    }
+  }
+
+ private:
+  static bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\r") == s.npos; }
+
+  Source source_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool done_ = false, failed_ = false;
+};
+
+constexpr const char* kUsage = "usage: quorin ui [--list [--names]] < calls.jsonl\n";
+
+// Runs the calls of `lines`; `readError` names a read error.
+int runLines(LineReader& lines, std::ostream& out, std::ostream& err,
+             const gameui::HelperTable& table, const std::function<std::string()>& readError) {
+  std::string line;
+  for (;;) {
+    Json o;
+    switch (lines.next(line)) {
+      case LineReader::Got::End:
+        return 0;
+      case LineReader::Got::Failed:
+        err << "quorin ui: standard input could not be read" << readError() << "\n";
+        return 1;
+      case LineReader::Got::TooLong:
+        o = errorLine("the line is longer than " + std::to_string(kMaxUiLineBytes) +
+                      " bytes, the most a line may hold");
+        break;
+      case LineReader::Got::Line:
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        o = runUiCall(line, table);
+        break;
+    }
+    out << o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    // A write that fails ends the run: no call runs for output that is lost.
+    if (!out.flush()) return 1;
+  }
+}
+
+// Handles the options: true, with `code` set, when the run ends with them.
+bool options(Args args, std::ostream& out, std::ostream& err, const gameui::HelperTable& table,
+             int& code) {
   bool list = false, names = false;
   for (const std::string& a : args) {
     if (a == "--list") {
@@ -663,33 +922,64 @@ int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& er
     } else if (a == "--names") {
       names = true;
     } else {
-      err << "usage: quorin ui [--list [--names]] < calls.jsonl\n";
-      return 2;
+      err << kUsage;
+      code = 2;
+      return true;
     }
   }
   if (names && !list) {
-    err << "usage: quorin ui [--list [--names]] < calls.jsonl\n";
-    return 2;
+    err << kUsage;
+    code = 2;
+    return true;
   }
   if (list) {
-    for (const auto& d : gameui::HelperTable::get()->entries())
+    for (const auto& d : table.entries())
       out << (names ? std::string(d.name) : gameui::describe(d)) << "\n";
-    return 0;
+    code = 0;
+    return true;
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    out << runUiCall(line).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  }
-  if (in.bad()) {
-    err << "quorin ui: standard input could not be read\n";
-    return 1;
-  }
-  return 0;
+  return false;
 }
 
-int runUi(Args args, std::ostream& out, std::ostream& err) {
-  return runUiStream(args, std::cin, out, err);
+}  // namespace
+
+int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return runUiStream(args, in, out, err, *gameui::HelperTable::get());
 }
+
+int runUiStream(Args args, std::istream& in, std::ostream& out, std::ostream& err,
+                const gameui::HelperTable& table) {
+  int code = 0;
+  if (options(args, out, err, table, code)) return code;
+  LineReader lines([&in](char* to, std::size_t n) -> std::ptrdiff_t {
+    // What the buffer holds first, so that a read error past it loses none of it.
+    const std::streamsize held = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    const auto want = static_cast<std::streamsize>(n);
+    in.read(to, held > 0 ? std::min(held, want) : want);
+    if (in.gcount() > 0) return in.gcount();
+    return in.bad() ? -1 : 0;
+  });
+  return runLines(lines, out, err, table, [] { return std::string(); });
+}
+
+int runUiFile(Args args, int fd, std::ostream& out, std::ostream& err) {
+  const gameui::HelperTable& table = *gameui::HelperTable::get();
+  int code = 0;
+  if (options(args, out, err, table, code)) return code;
+  int error = 0;
+  LineReader lines([fd, &error](char* to, std::size_t n) -> std::ptrdiff_t {
+    for (;;) {
+      const ssize_t got = ::read(fd, to, n);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+  });
+  return runLines(lines, out, err, table,
+                  [&error] { return std::string(": ") + std::strerror(error); });
+}
+
+int runUi(Args args, std::ostream& out, std::ostream& err) { return runUiFile(args, 0, out, err); }
 
 }  // namespace quorin::tools

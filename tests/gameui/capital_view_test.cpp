@@ -21,7 +21,8 @@
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value_json.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
+
 #include "ui_cases.hpp"
 
 namespace quorin::gameui {

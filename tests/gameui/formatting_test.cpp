@@ -25,7 +25,7 @@
 #include <quorin/zero/runtime.hpp>
 #include <quorin/zero/table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

@@ -17,7 +17,8 @@
 #include <quorin/gameui/paths.hpp>
 #include <quorin/zero/table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
+
 #include "ui_cases.hpp"
 
 namespace quorin::gameui {

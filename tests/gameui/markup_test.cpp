@@ -19,7 +19,7 @@
 #include <quorin/gameui/literal.hpp>
 #include <quorin/zero/table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui {
 namespace {

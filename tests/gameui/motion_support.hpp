@@ -14,7 +14,7 @@
 #include <quorin/gameui/environment.hpp>
 #include <quorin/zero/value.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui::testing {
 

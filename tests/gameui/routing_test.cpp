@@ -11,7 +11,8 @@
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/helper_table.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
+
 #include "ui_cases.hpp"
 
 namespace quorin::gameui {

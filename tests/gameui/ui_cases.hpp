@@ -27,8 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <quorin/gameui/helper_table.hpp>
-
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::gameui::testing {
 

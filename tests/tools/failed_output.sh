@@ -12,7 +12,8 @@ check() {
     failures=$((failures + 1))
   fi
 }
-for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/library" "--help"; do
+for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/library" "ui --list" \
+  "--help"; do
   # shellcheck disable=SC2086
   err=$("$tool" $command 2>&1 >/dev/full)
   # shellcheck disable=SC2086
@@ -21,5 +22,19 @@ for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/libr
   err=$("$tool" $command 2>&1 >&-)
   # shellcheck disable=SC2086
   check ">&-" $? "$err" $command
+done
+# quorin ui with calls on standard input; and with standard input unreadable.
+call='{"fn": "getIconUrl", "args": [5]}'
+err=$(printf '%s\n' "$call" "$call" | "$tool" ui 2>&1 >/dev/full)
+check "> /dev/full" $? "$err" ui
+err=$(printf '%s\n' "$call" | "$tool" ui 2>&1 >&-)
+check ">&-" $? "$err" ui
+for how in "< /" "<&-"; do
+  err=$(eval "\"\$tool\" ui $how" 2>&1 >/dev/null)
+  code=$?
+  if [[ $code -eq 0 || $err != *"standard input could not be read: "* ]]; then
+    echo "FAIL: quorin ui $how: exit $code, stderr: $err"
+    failures=$((failures + 1))
+  fi
 done
 exit $((failures > 0))

@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include <cmath>
+#include <fstream>
+#include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -7,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <quorin/app/app.hpp>
+#include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
 #include <quorin/engine/text.hpp>
 #include <quorin/error.hpp>
@@ -14,7 +21,7 @@
 
 #include <quorin/gameui/adapt.hpp>
 
-#include "ui_calls.hpp"
+#include <quorin/tools/ui_calls.hpp>
 
 namespace quorin::tools {
 namespace {
@@ -109,6 +116,25 @@ TEST(UiCommand, ErrorsOfTheCallKeepWhatHappenedAndMethodFormPassesTheTable) {
       "UICommon.loadExternalTexture: argument 1 must be a node of the right kind, not UICommon");
   EXPECT_EQ(o["env_after"]["checkSkin"], 3);
   EXPECT_EQ(o["args_after"], Json({"a.png"}));
+  // A "$name" that names nothing stays a text; when the helper refuses it, the
+  // error says so, at the argument's number in either form.
+  const std::string note =
+      R"( ("$img" refers to nothing: no node of env.nodes or callback of env.callbacks is named "img"))";
+  const struct {
+    const char* line;
+    std::string error;
+  } missing[] = {
+      {R"({"fn": "loadExternalTexture", "args": ["$img", "a.png"], "env": {"callbacks": ["cb"]}})",
+       "UICommon.loadExternalTexture: argument 1 must be a node of the right kind, not text" +
+           note},
+      {R"({"fn": "loadExternalTexture", "args": ["a.png", "$img"]})",
+       "UICommon.loadExternalTexture: argument 1 must be a node of the right kind, not text"},
+      {R"({"fn": "loadExternalTexture", "method": true, "args": ["$img"]})",
+       "UICommon.loadExternalTexture: argument 1 must be a node of the right kind, not UICommon"},
+  };
+  for (const auto& m : missing) EXPECT_EQ(call(m.line)["error"], m.error) << m.line;
+  EXPECT_EQ(call(R"({"fn": "getIconUrl", "args": ["$img"]})")["returns"],
+            Json({"assetsRes/res/package/itemicon/$img.png"}));
   // A text that is not UTF-8 comes back as bytes.
   const Json b = call(
       R"({"fn": "loadExternalTextureNormal", "args": ["$b", {"$bytes": "ff41"}],
@@ -159,6 +185,7 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
               "label": {"kind": "text", "text": "hi", "parent": "box",
                         "children": [{"kind": "imageView"}]}},
     "callbacks": ["cb"], "advance_frames": 0})");
+  for (std::string_view key : uiEnvKeys()) EXPECT_TRUE(env.contains(key)) << key;
   UiCallEnv ce(env);
   auto& e = ce.environment();
   auto& a = e.app();
@@ -233,6 +260,30 @@ TEST(UiCommand, EveryEnvKeySetsItsService) {
   EXPECT_EQ(args[3], Value(5));
 }
 
+// The set-up's keys are the format's, in the order its table lists them.
+TEST(UiCommand, EnvKeysFollowTheFormat) {
+  std::ifstream doc(std::string(QUORIN_SOURCE_DIR) + "/docs/ui-calls.md");
+  ASSERT_TRUE(doc);
+  std::vector<std::string> documented;
+  bool inTable = false;
+  for (std::string l; std::getline(doc, l);) {
+    if (l.starts_with("### `env` keys")) {
+      inTable = true;
+    } else if (inTable && l.starts_with("#")) {
+      break;
+    } else if (inTable && l.starts_with("| `")) {
+      const std::string cell = l.substr(2, l.find(" |", 2) - 2);  // "`a`, `b`"
+      for (std::size_t p = cell.find('`'); p != std::string::npos; p = cell.find('`', p)) {
+        const std::size_t e = cell.find('`', p + 1);
+        documented.push_back(cell.substr(p + 1, e - p - 1));
+        p = e + 1;
+      }
+    }
+  }
+  const auto keys = uiEnvKeys();
+  EXPECT_EQ(documented, std::vector<std::string>(keys.begin(), keys.end()));
+}
+
 TEST(UiCommand, ACallWithEveryEnvKey) {
   const Json o = call(R"({"fn": "loadExternalTexture", "args": ["$img", "assetsRes/res/a.png"],
     "env": {"checkSkin": false, "switch": {"isShowNewTitle": 0}, "isNewVip": 2,
@@ -279,12 +330,51 @@ void nameNode(const engine::Node::Ptr& n) {
   n->setValue("actor", Value(true));
 }
 
+gameui::Results nonFinite() {
+  const double inf = std::numeric_limits<double>::infinity();
+  return {Value(inf), Value(-inf), Value(std::nan("")), Value(), Value(1e300)};
+}
+// Keys that are not UTF-8 in a returned table, in storage and in a node's values.
+Value oddKeys(const engine::Node::Ptr& n) {
+  n->setValue("\xff\x41", Value(1));
+  app::current().context().platform().storage().setBool("\xfe", true);
+  zero::TableRef t = zero::Table::make();
+  t->set(Value("\x80"), Value(2));
+  t->set(Value("ok"), Value(3));
+  return Value(std::move(t));
+}
+// A table nested `depth` levels deep.
+Value nested(double depth) {
+  Value v = Value(zero::Table::make());
+  for (int i = 1; i < static_cast<int>(depth); ++i) {
+    zero::TableRef t = zero::Table::make();
+    t->set(Value(1), v);
+    v = Value(std::move(t));
+  }
+  return v;
+}
+int callsMade = 0;
+void count() { ++callsMade; }
+// Moves a node by (6, 0) and fades it out over two frames.
+void slide(const Value&, const engine::Node::Ptr& n) {
+  n->runAction(engine::MoveBy::create(2.0 / 60, {6, 0}));
+  n->runAction(engine::FadeTo::create(2.0 / 60, 0));
+}
+
 const gameui::HelperDef kTestHelpers[] = {
     QUORIN_HELPER(openView),  QUORIN_HELPER(holds),      QUORIN_HELPER(makeLayout),
     QUORIN_HELPER(layoutBox), QUORIN_HELPER(raise),      QUORIN_HELPER(sendKa),
     QUORIN_HELPER(fire),      QUORIN_HELPER(markAwards), QUORIN_HELPER(several),
-    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),
+    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),   QUORIN_HELPER(nonFinite),
+    QUORIN_HELPER(oddKeys),   QUORIN_HELPER(nested),     QUORIN_HELPER(count),
+    QUORIN_HELPER(slide),
 };
+
+const gameui::HelperTable& testTable() {
+  static const auto table = std::make_shared<gameui::HelperTable>(
+      std::vector<gameui::HelperDef>(std::begin(kTestHelpers), std::end(kTestHelpers)));
+  return *table;
+}
 
 TEST(UiCommand, RecordsViewsLayoutsCommandsCallsAndChangedArguments) {
   const auto table = std::make_shared<gameui::HelperTable>(
@@ -387,6 +477,205 @@ TEST(UiCommand, EnvValuesAreChecked) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("env.nodes.b.parent"), std::string::npos) << e.what();
   }
+}
+
+// A call written over several lines of source, as one line.
+std::string oneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Lines that would take the run down, or unbounded time or memory: each gets
+// an error line of its own and the lines around it still run.
+TEST(UiCommand, HostileLinesGetAnErrorAndTheRunGoesOn) {
+  const std::string ok = R"({"fn": "getIconUrl", "args": [5]})";
+  const std::size_t n = 100000;
+  const std::string deeper = "deeper than " + std::to_string(kMaxUiLineDepth) + " levels";
+  const std::string nodes = "would make more than the " + std::to_string(kMaxUiNodes) + " nodes";
+  std::string texts;
+  for (int i = 0; i < 100; ++i)
+    texts += (i ? "," : "") + ("\"t" + std::to_string(i)) + "\": {\"kind\": \"text\"}";
+  const struct {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {R"({"fn": "getIconUrl", "args": [)" + repeat("[", n) + repeat("]", n) + "]}", deeper},
+      {R"({"fn": "getIconUrl", "args": [)" + repeat(R"({"a": )", n) + "1" + repeat("}", n) + "]}",
+       deeper},
+      {R"({"fn": "getIconUrl", "args": [1], "env": {"user": )" + repeat("[", n) + repeat("]", n) +
+           "}}",
+       deeper},
+      {R"({"fn": "getIconUrl", "args": [1], "env": {"nodes": {"a": )" +
+           repeat(R"({"children": [)", n) + "{}" + repeat("]}", n) + "}}}",
+       deeper},
+      // Within the line's bound, the value's own bound answers as before.
+      {R"({"fn": "getIconUrl", "args": [)" + repeat("[", kMaxUiLineDepth - 2) +
+           repeat("]", kMaxUiLineDepth - 2) + "]}",
+       "args[0]: at /0/0/"},
+      {R"({"fn": "getIconUrl", "args": [1], "env": {"nodes": {"a": {"children": 20000000}}}})",
+       "env.nodes.a.children: " + nodes},
+      {R"({"fn": "getIconUrl", "args": [1], "env": {"nodes": {"a": {"children": 6000},
+          "b": {"children": [{}, {"children": 4000}]}}}})",
+       "env.nodes.b.children[1].children: " + nodes},
+      {R"({"fn": "getIconUrl", "args": [1], "env": {"advance_frames": 216000, "nodes": {)" + texts +
+           "}}}",
+       "env.advance_frames: 216000 frames of 101 entries each (the frame, 100 texts, 0 "
+       "callbacks) pass the 1000000 entries a call may record"},
+      {R"({"fn": "getIconUrl", "args": [1], "motion": true, "env": {"advance_frames": 216000,
+          "nodes": {"a": {"children": 300}}, "callbacks": ["c"]}})",
+       "env.advance_frames: 216000 frames of 7 entries each (the frame, 0 texts, 1 callbacks, 5 "
+       "for each of 1 nodes) pass"},
+      {R"({"fn": "getIconUrl", "args": [")" + std::string(kMaxUiLineBytes, 'x') + R"("]})",
+       "the line is longer than " + std::to_string(kMaxUiLineBytes) + " bytes"},
+      {R"({"fn": "getIconUrl", "motion": true})", "\"motion\" is recorded in the frames"},
+      {R"({"fn": "getIconUrl", "motion": 1, "env": {"advance_frames": 1}})",
+       "\"motion\" must be true or false"},
+  };
+  for (const auto& c : cases) {
+    const auto out = run(ok + "\n" + oneLine(c.line) + "\n" + ok + "\n");
+    const std::string head = c.line.substr(0, 120);
+    ASSERT_EQ(out.size(), 3u) << head;
+    EXPECT_EQ(out[0], out[2]) << head;
+    EXPECT_FALSE(out[0].contains("error")) << out[0];
+    ASSERT_TRUE(out[1].contains("error")) << head;
+    EXPECT_EQ(out[1].size(), 1u) << head;
+    EXPECT_NE(out[1]["error"].get<std::string>().find(c.error), std::string::npos)
+        << head << "\n"
+        << out[1]["error"].get<std::string>().substr(0, 300);
+  }
+  // The bounds themselves are allowed, and a long blank line is skipped as blank.
+  const auto fits =
+      run(R"({"fn": "getIconUrl", "args": [1], "env": {"nodes": {"a": {"children": 9999}}}})"
+          "\n" +
+          std::string(kMaxUiLineBytes + 1, ' ') + "\n" + R"({"fn": "getIconUrl", "args": [")" +
+          std::string(kMaxUiLineBytes - 40, 'x') + R"("]})" + "\n");
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_FALSE(fits[0].contains("error")) << fits[0]["error"];
+  EXPECT_EQ(fits[0]["nodes"]["a"]["children"].size(), 9999u);
+  EXPECT_FALSE(fits[1].contains("error")) << fits[1]["error"];
+}
+
+// Values the plain value rules cannot tell apart or cannot write.
+TEST(UiCommand, OutputKeepsNonFiniteNumbersAndKeysThatAreNotUtf8) {
+  const auto& table = testTable();
+  Json o = runUiCall(R"({"fn": "nonFinite"})", table);
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$number": "inf"}, {"$number": "-inf"},
+      {"$number": "nan"}, null, 1e300])"));
+  EXPECT_EQ(call(R"({"fn": "strToTable", "args": ["1e309"]})")["returns"],
+            Json::parse(R"([{"$number": "inf"}])"));
+  EXPECT_EQ(call(R"j({"fn": "strToTable", "args": ["os.exit()"]})j")["returns"], Json({nullptr}));
+
+  o = runUiCall(R"({"fn": "oddKeys", "args": ["$n"], "env": {"nodes": {"n": {}}}})", table);
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"], Json::parse(R"([{"$bytes:80": 2, "ok": 3}])"));
+  EXPECT_EQ(o["env_after"]["storage"], Json({{"$bytes:fe", true}}));
+  EXPECT_EQ(o["nodes"]["n"]["values"], Json({{"$bytes:ff41", 1}}));
+  EXPECT_EQ(o["args_after"], Json({"$n"}));
+
+  // Nesting the writer will not follow: an error line, not a crash.
+  o = runUiCall(R"({"fn": "nested", "args": [256]})", table);
+  EXPECT_FALSE(o.contains("error")) << o["error"];
+  for (const double depth : {257.0, 1000.0}) {
+    o = runUiCall(R"({"fn": "nested", "args": [)" + std::to_string(depth) + "]}", table);
+    EXPECT_EQ(o, Json({{"error",
+                        "the call's results cannot be written: cannot write a value "
+                        "nested deeper than 256 levels as JSON"}}));
+  }
+}
+
+// Bytes of a string, then a read error.
+class FailingBuf : public std::streambuf {
+ public:
+  explicit FailingBuf(std::string data) : data_(std::move(data)) {
+    setg(data_.data(), data_.data(), data_.data() + data_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("device gone"); }
+  int_type overflow(int_type) override { return traits_type::eof(); }  // every write fails
+
+ private:
+  std::string data_;
+};
+
+TEST(UiCommand, ReadErrorsAndFailedWritesEndTheRun) {
+  const std::string two = "{\"fn\": \"count\"}\n{\"fn\": \"count\"}\n";
+  std::ostringstream out, err;
+  // The end of input, and a read error after whole lines and a partial one.
+  {
+    std::istringstream in(two);
+    EXPECT_EQ(runUiStream({}, in, out, err, testTable()), 0);
+    FailingBuf buf(two + "{\"fn\": \"cou");
+    std::istream failing(&buf);
+    callsMade = 0;
+    EXPECT_EQ(runUiStream({}, failing, out, err, testTable()), 1);
+    EXPECT_EQ(callsMade, 2);
+    EXPECT_NE(err.str().find("quorin ui: standard input could not be read"), std::string::npos);
+  }
+  // Descriptors that cannot be read: a folder, one that is not open.
+  const int folder = ::open(QUORIN_SOURCE_DIR, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  for (const auto& [fd, why] : {std::pair{folder, EISDIR}, std::pair{-1, EBADF}}) {
+    std::ostringstream e;
+    EXPECT_EQ(runUiFile({}, fd, out, e), 1) << fd;
+    EXPECT_EQ(e.str(), std::string("quorin ui: standard input could not be read: ") +
+                           std::strerror(why) + "\n");
+  }
+  ::close(folder);
+  // A file read to its end.
+  const std::string path = ::testing::TempDir() + "ui_calls.jsonl";
+  std::ofstream(path) << R"({"fn": "getIconUrl", "args": [5]})"
+                      << "\n\n";
+  const int file = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  std::ostringstream fileOut, fileErr;
+  EXPECT_EQ(runUiFile({}, file, fileOut, fileErr), 0);
+  ::close(file);
+  EXPECT_EQ(Json::parse(fileOut.str())["returns"], Json({"assetsRes/res/package/itemicon/5.png"}));
+  EXPECT_EQ(fileErr.str(), "");
+  // The first failed write ends the run: the second call does not run.
+  FailingBuf sink("");
+  std::ostream full(&sink);
+  std::istringstream in(two);
+  callsMade = 0;
+  EXPECT_EQ(runUiStream({}, in, full, err, testTable()), 1);
+  EXPECT_EQ(callsMade, 1);
+}
+
+TEST(UiCommand, MotionInTheFramesOnRequest) {
+  const auto& table = testTable();
+  const std::string env = R"("env": {"nodes": {"n": {"x": 1, "y": 2, "scale": [2, 3]}},
+      "advance_frames": 3})";
+  Json o = runUiCall(
+      R"({"fn": "slide", "method": true, "args": ["$n"], "motion": true, )" + env + "}", table);
+  ASSERT_FALSE(o.contains("error")) << o["error"];
+  ASSERT_EQ(o["frames"].size(), 3u);
+  const Json& first = o["frames"][0]["motion"]["n"];
+  const Json& last = o["frames"][2]["motion"]["n"];
+  EXPECT_GT(first["position"][0].get<double>(), 1);  // under way
+  EXPECT_LT(first["position"][0].get<double>(), 7);
+  EXPECT_GT(first["opacity"].get<int>(), 0);
+  EXPECT_LT(first["opacity"].get<int>(), 255);
+  EXPECT_EQ(last, Json::parse(R"({"position": [7, 2], "scale": [2, 3], "rotationSkew": [0, 0],
+      "opacity": 0, "visible": true})"));
+  EXPECT_EQ(o["nodes"]["n"]["props"]["position"], Json({7, 2}));
+  // Without the request, the frames are as before.
+  o = runUiCall(R"({"fn": "slide", "method": true, "args": ["$n"], )" + env + "}", table);
+  for (const Json& f : o["frames"]) EXPECT_FALSE(f.contains("motion")) << f;
+  // An argument that names nothing, in method form: it is argument 2.
+  o = runUiCall(R"({"fn": "slide", "method": true, "args": ["$ghost"]})", table);
+  EXPECT_EQ(
+      o["error"],
+      "UICommon.slide: argument 2 must be a node of the right kind, not text (\"$ghost\" refers "
+      "to nothing: no node of env.nodes or callback of env.callbacks is named \"ghost\")");
 }
 
 }  // namespace

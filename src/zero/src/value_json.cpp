@@ -118,10 +118,13 @@ class Writer {
   }
 
  private:
-  static Json number(const Value& v) {
+  Json number(const Value& v) const {
     if (auto i = v.asInteger()) return *i;
     const double d = *v.asNumber();
-    if (!std::isfinite(d)) return nullptr;
+    if (!std::isfinite(d)) {
+      if (!o_.markNonFinite) return nullptr;
+      return Json{{"$number", std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf"}};
+    }
     if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
       return static_cast<std::uint64_t>(d);
     return d;
@@ -132,12 +135,12 @@ class Writer {
     return Json{{"$bytes", hex(s)}};
   }
 
-  static std::string keyText(std::string_view s) {
-    if (!isUtf8(s))
-      throw Error("cannot write a key that is not valid UTF-8 (bytes " + hex(s) + ")");
-    return std::string(s);
+  std::string keyText(std::string_view s) const {
+    if (isUtf8(s)) return std::string(s);
+    if (o_.bytesKeys) return "$bytes:" + hex(s);
+    throw Error("cannot write a key that is not valid UTF-8 (bytes " + hex(s) + ")");
   }
-  static std::string keyText(const Value& key) {
+  std::string keyText(const Value& key) const {
     if (auto s = key.asText()) return keyText(*s);
     if (auto i = key.asInteger()) return std::to_string(*i);
     // A real key: shortest decimal form that reads back as the same number.
@@ -153,6 +156,9 @@ class Writer {
         if (!o_.markCycles) throw Error("cannot write a value that holds itself as JSON");
         return false;
       }
+    if (o_.maxDepth && stack_.size() >= o_.maxDepth)
+      throw Error("cannot write a value nested deeper than " + std::to_string(o_.maxDepth) +
+                  " levels as JSON");
     stack_.push_back(p);
     return true;
   }

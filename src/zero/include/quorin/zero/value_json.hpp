@@ -12,7 +12,8 @@
 // [], any other table an object in iteration order with number keys in
 // decimal text; a record is an object of its fields then its extras ([] when
 // it has none), an array of a record tree the array of its elements. A whole
-// number is written without fraction or exponent; NaN and infinities as null.
+// number is written without fraction or exponent; NaN and infinities as null
+// unless the options mark them.
 // A text that is not valid UTF-8 is {"$bytes": "<hex>"}. An enumeration value
 // is {"$enum": "<enumeration>", "index": <n>, "value": "<value name>"}.
 // Objects and functions are written by the options' hooks, by default as
@@ -37,11 +38,21 @@ struct JsonValueOptions {
   /// Writes a table, record or array met again inside itself as
   /// {"$cycle": true}; unset, that throws quorin::Error.
   bool markCycles = false;
+  /// Writes NaN and the infinities as {"$number": "nan" | "inf" | "-inf"};
+  /// unset, as null.
+  bool markNonFinite = false;
+  /// Writes a key that is not valid UTF-8 as the text "$bytes:<hex>"; unset,
+  /// such a key throws quorin::Error.
+  bool bytesKeys = false;
+  /// The deepest nesting of tables, records and arrays written (0: no
+  /// bound); a deeper one throws quorin::Error.
+  std::size_t maxDepth = 0;
 };
 
 /// The JSON form of a value. Throws quorin::Error for a container inside
-/// itself (unless marked), a table key that is not valid UTF-8, or a table
-/// with a number key and a text key of the same decimal text.
+/// itself (unless marked), a table key that is not valid UTF-8 (unless
+/// written as bytes), nesting past the options' bound, or a table with a
+/// number key and a text key of the same decimal text.
 Json toJsonValue(const Value& v, const JsonValueOptions& options = {});
 /// The JSON form on one line.
 std::string writeJsonValue(const Value& v, const JsonValueOptions& options = {});
