@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <quorin/schema/internal/schema.hpp>
+#include <quorin/zero/json.hpp>
 #include "commands.hpp"
-#include "quorin/schema/internal/schema.hpp"
-#include "quorin/zero/json.hpp"
 
 namespace quorin::tools {
 

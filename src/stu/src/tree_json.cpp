@@ -63,9 +63,10 @@ json toJson(const PropertyDef& def, const PropValue& v) {
   return nullptr;
 }
 
+// A fresh node of each kind, made once and never changed.
 const Node& defaultOf(NodeKind kind) {
-  static const std::vector<Node::Ptr> defaults = [] {
-    std::vector<Node::Ptr> out;
+  static const std::vector<std::shared_ptr<const Node>> defaults = [] {
+    std::vector<std::shared_ptr<const Node>> out;
     for (int k = 0; k < engine::kNodeKindCount; ++k)
       out.push_back(makeNodeOfKind(static_cast<NodeKind>(k)));
     return out;
