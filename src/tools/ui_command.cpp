@@ -823,6 +823,9 @@ Json runUiCall(std::string_view line, const gameui::HelperTable& table) {
 
 namespace {
 
+// Whether a line holds nothing but spaces, tabs and carriage returns.
+bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\r") == s.npos; }
+
 // Lines of a source of bytes, each at most kMaxUiLineBytes long; a longer
 // line is read past without being kept.
 class LineReader {
@@ -875,8 +878,6 @@ class LineReader {
   }
 
  private:
-  static bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\r") == s.npos; }
-
   Source source_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
@@ -902,7 +903,7 @@ int runLines(LineReader& lines, std::ostream& out, std::ostream& err,
                       " bytes, the most a line may hold");
         break;
       case LineReader::Got::Line:
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (isBlank(line)) continue;
         o = runUiCall(line, table);
         break;
     }

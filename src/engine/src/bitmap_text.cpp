@@ -1,12 +1,9 @@
 #include <quorin/engine/bitmap_text.hpp>
 
+#include "anchors.hpp"
 #include "utf8.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 BitmapText::BitmapText() : Widget(NodeKind::BitmapText, kCentre, false) {}
 BitmapText::Ptr BitmapText::create() { return makeNode<BitmapText>(); }

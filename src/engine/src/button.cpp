@@ -1,10 +1,8 @@
 #include <quorin/engine/button.hpp>
 
-namespace quorin::engine {
+#include "anchors.hpp"
 
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
+namespace quorin::engine {
 
 Button::Button() : Widget(NodeKind::Button, kCentre, true) {}
 Button::Ptr Button::create() { return makeNode<Button>(); }

@@ -1,12 +1,9 @@
 #include <quorin/engine/edit_box.hpp>
 
+#include "anchors.hpp"
 #include "utf8.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 EditBox::EditBox(Size size, std::string background)
     : Widget(NodeKind::EditBox, kCentre, true), background_(std::move(background)) {

@@ -1,10 +1,8 @@
 #include <quorin/engine/image_view.hpp>
 
-namespace quorin::engine {
+#include "anchors.hpp"
 
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
+namespace quorin::engine {
 
 ImageView::ImageView() : Widget(NodeKind::ImageView, kCentre, false) {}
 ImageView::Ptr ImageView::create() { return makeNode<ImageView>(); }

@@ -1,12 +1,9 @@
 #include <quorin/engine/label.hpp>
 
 #include <quorin/engine/text.hpp>
+#include "anchors.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 Label::Label(LabelFont type, std::string font, std::string text, double size)
     : Node(NodeKind::Label), type_(type), font_(std::move(font)), size_(size) {

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include "anchors.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 ProgressBar::ProgressBar(std::string texture, double percent)
     : Widget(NodeKind::ProgressBar, kCentre, false), texture_(std::move(texture)) {

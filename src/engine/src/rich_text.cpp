@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include <quorin/engine/text.hpp>
+#include "anchors.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 RichText::RichText() : Widget(NodeKind::RichText, kCentre, false) {}
 RichText::Ptr RichText::create() { return makeNode<RichText>(); }

@@ -1,10 +1,8 @@
 #include <quorin/engine/slider.hpp>
 
-namespace quorin::engine {
+#include "anchors.hpp"
 
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
+namespace quorin::engine {
 
 Slider::Slider() : Widget(NodeKind::Slider, kCentre, true) {}
 Slider::Ptr Slider::create() { return makeNode<Slider>(); }

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "anchors.hpp"
 #include "utf8.hpp"
 
 namespace quorin::engine {
-
-namespace {
-constexpr Vec2 kCentre{0.5, 0.5};
-}  // namespace
 
 TextField::TextField() : Widget(NodeKind::TextField, kCentre, true) {}
 TextField::Ptr TextField::create() { return makeNode<TextField>(); }
