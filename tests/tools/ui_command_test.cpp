@@ -454,7 +454,7 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"screen": [-640, 960]})",
       R"({"now": 1.5})",
       R"({"nodes": {"a": {"kind": "button", "text": "x"}}})",
-      R"({"nodes": {"a": {"kind": "skeletalActor"}}})",
+      R"({"nodes": {"a": {"kind": "bogus"}}})",
       R"({"checkSkin": true})",
       R"({"checkSkin": "2a"})",
       R"({"checkSkin": ""})",
@@ -471,6 +471,13 @@ TEST(UiCommand, EnvValuesAreChecked) {
       R"({"checkSkin": null})", R"({"advance_frames": 216000})",
   };
   for (const char* env : good) EXPECT_NO_THROW(UiCallEnv(Json::parse(env))) << env;
+  // Every kind the engine has, by the name the tree writer gives it.
+  for (int k = 0; k < engine::kNodeKindCount; ++k) {
+    const std::string kind(engine::kindName(static_cast<engine::NodeKind>(k)));
+    const Json o = call(R"({"fn": "getIconUrl", "args": [1], "env": {"nodes": {"n": {"kind": ")" +
+                        kind + R"("}}}})");
+    EXPECT_EQ(o["nodes"]["n"]["kind"], kind) << o.dump();
+  }
   try {
     UiCallEnv(Json::parse(R"({"nodes": {"a": {"parent": "b"}, "b": {"parent": "a"}}})"));
     ADD_FAILURE() << "a cycle of parents was accepted";

@@ -161,10 +161,10 @@ TEST(ValueJson, ObjectsAndFunctionsGoThroughHooks) {
   t->append(Value(Function::make([](std::span<const Value>) { return std::vector<Value>{}; })));
   EXPECT_EQ(writeJsonValue(Value(t)), R"([{"$object":"sprite"},{"$function":true}])");
   JsonValueOptions o;
-  o.object = [&](const std::shared_ptr<Object>& p) {
-    return Json{{"$node", p == node ? "mine" : "other"}};
+  o.object = [&](JsonWriter& w, const std::shared_ptr<Object>& p) {
+    w.value(Json{{"$node", p == node ? "mine" : "other"}});
   };
-  o.function = [](const Function&) { return Json("$cb"); };
+  o.function = [](JsonWriter& w, const Function&) { w.value("$cb"); };
   EXPECT_EQ(writeJsonValue(Value(t), o), R"([{"$node":"mine"},"$cb"])");
 }
 

@@ -5,6 +5,7 @@
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/text.hpp>
+#include <quorin/zero/json_parse.hpp>
 
 #include "properties.hpp"
 
@@ -129,11 +130,17 @@ struct Dumper {
     return props;
   }
 
-  json node(const Node& node, engine::Size parentSize, bool designChild, bool top) const {
-    json j;
-    j["kind"] = engine::kindName(node.kind());
-    j["name"] = node.name();
-    if (node.tag()) j["tag"] = *node.tag();
+  // The node's own members: kind, name, tag and props.
+  void head(zero::JsonWriter& w, const Node& node, engine::Size parentSize,
+            bool designChild) const {
+    w.key("kind");
+    w.value(engine::kindName(node.kind()));
+    w.key("name");
+    w.value(node.name());
+    if (node.tag()) {
+      w.key("tag");
+      w.value(static_cast<std::int64_t>(*node.tag()));
+    }
     json props = json::object();
     const json layout = layoutValues(node, parentSize, designChild);
     const std::uint32_t mine = kindBit(node.kind());
@@ -157,16 +164,27 @@ struct Dumper {
       if (!(def.required & mine) && !recorded && value == def.read(base)) continue;
       props[std::string(def.key)] = toJson(def, *value);
     }
-    if (!props.empty()) j["props"] = std::move(props);
+    if (!props.empty()) {
+      w.key("props");
+      w.value(props);
+    }
+  }
+
+  void node(zero::JsonWriter& w, const Node& node, engine::Size parentSize, bool designChild,
+            bool top, const std::function<void(zero::JsonWriter&)>& more) const {
+    w.beginObject();
+    head(w, node, parentSize, designChild);
     if (!node.children().empty()) {
       const bool design = top && designSize;
       const engine::Size inner = design ? *designSize : rebuiltSize(node);
-      json kids = json::array();
+      w.key("children");
+      w.beginArray();
       for (const Node::Ptr& child : node.children())
-        kids.push_back(this->node(*child, inner, design, false));
-      j["children"] = std::move(kids);
+        this->node(w, *child, inner, design, false, {});
+      w.endArray();
     }
-    return j;
+    if (more) more(w);
+    w.endObject();
   }
 };
 
@@ -197,11 +215,19 @@ json kindDefaults(NodeKind kind) {
   return props;
 }
 
+void writeTree(zero::JsonWriter& w, const Node& root, const CallbackNames& callbacks,
+               std::optional<engine::Size> designSize,
+               const std::function<void(zero::JsonWriter&)>& more) {
+  const Dumper dumper{callbacks, designSize};
+  dumper.node(w, root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{}, false,
+              true, more);
+}
+
 json treeToJson(const Node& root, const CallbackNames& callbacks,
                 std::optional<engine::Size> designSize) {
-  const Dumper dumper{callbacks, designSize};
-  return dumper.node(root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{},
-                     false, true);
+  zero::JsonWriter w;
+  writeTree(w, root, callbacks, designSize);
+  return zero::parseJson(w.text());
 }
 
 json membersToJson(const LayoutResult& result) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include <quorin/error.hpp>
@@ -79,14 +80,14 @@ bool wholeReal(double d, std::int64_t& out) {
 
 class Writer {
  public:
-  explicit Writer(const JsonValueOptions& o) : o_(o) {}
+  Writer(JsonWriter& w, const JsonValueOptions& o) : w_(w), o_(o) {}
 
-  Json value(const Value& v) {
+  void value(const Value& v) {
     switch (v.form()) {
       case Form::Nil:
-        return nullptr;
+        return w_.null();
       case Form::Bool:
-        return *v.asBool();
+        return w_.value(*v.asBool());
       case Form::Number:
         return number(v);
       case Form::Text:
@@ -97,42 +98,69 @@ class Writer {
         return array(*v.asArray());
       case Form::Enum: {
         const EnumValue e = *v.asEnum();
-        Json j = Json::object();
-        j["$enum"] = text(e.enumeration->name());
-        j["index"] = e.index;
-        j["value"] = text(e.name());
-        return j;
+        w_.beginObject();
+        w_.key("$enum");
+        text(e.enumeration->name());
+        w_.key("index");
+        w_.value(static_cast<std::int64_t>(e.index));
+        w_.key("value");
+        text(e.name());
+        return w_.endObject();
       }
       case Form::Object: {
         auto object = v.asObject();
-        if (o_.object) return o_.object(object);
-        return Json{{"$object", text(object->typeName())}};
+        if (o_.object) return o_.object(w_, object);
+        w_.beginObject();
+        w_.key("$object");
+        text(object->typeName());
+        return w_.endObject();
       }
       case Form::Function:
-        if (o_.function) return o_.function(*v.asFunction());
-        return Json{{"$function", true}};
+        if (o_.function) return o_.function(w_, *v.asFunction());
+        w_.beginObject();
+        w_.key("$function");
+        w_.value(true);
+        return w_.endObject();
       case Form::Table:
         return table(*v.asTable());
     }
-    return nullptr;
+  }
+
+  // Named values as an object ({} or, for a record, [] when there are none).
+  void object(std::span<const std::pair<std::string_view, Value>> named, std::string_view what,
+              bool emptyAsArray) {
+    std::vector<Entry> entries;
+    entries.reserve(named.size());
+    for (const auto& [name, v] : named) entries.push_back({Value(name), v});
+    members(entries, what, emptyAsArray);
   }
 
  private:
-  Json number(const Value& v) const {
-    if (auto i = v.asInteger()) return *i;
+  struct Entry {
+    Value key, value;
+  };
+
+  void number(const Value& v) {
+    if (auto i = v.asInteger()) return w_.value(*i);
     const double d = *v.asNumber();
     if (!std::isfinite(d)) {
-      if (!o_.markNonFinite) return nullptr;
-      return Json{{"$number", std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf"}};
+      if (!o_.markNonFinite) return w_.null();
+      w_.beginObject();
+      w_.key("$number");
+      w_.value(std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf");
+      return w_.endObject();
     }
     if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
-      return static_cast<std::uint64_t>(d);
-    return d;
+      return w_.value(static_cast<std::uint64_t>(d));
+    w_.value(d);
   }
 
-  static Json text(std::string_view s) {
-    if (isUtf8(s)) return std::string(s);
-    return Json{{"$bytes", hex(s)}};
+  void text(std::string_view s) {
+    if (isUtf8(s)) return w_.value(s);
+    w_.beginObject();
+    w_.key("$bytes");
+    w_.value(hex(s));
+    w_.endObject();
   }
 
   std::string keyText(std::string_view s) const {
@@ -162,48 +190,85 @@ class Writer {
     stack_.push_back(p);
     return true;
   }
-  // Adds a key, which must be new: two entries never merge into one.
-  void put(Json& j, std::string k, const Value& v, std::string_view what) {
-    if (j.contains(k))
-      throw Error("cannot write " + std::string(what) + " as JSON: two of its keys are both \"" +
-                  k + "\"");
-    j[std::move(k)] = value(v);
+  void cycle() {
+    w_.beginObject();
+    w_.key("$cycle");
+    w_.value(true);
+    w_.endObject();
   }
-  static Json cycle() { return Json{{"$cycle", true}}; }
 
-  Json table(const Table& t) {
+  // Entries as an object by their keys' texts; two keys of one text never
+  // merge into one: they are written as a list of entries, or refused.
+  void members(const std::vector<Entry>& entries, std::string_view what, bool emptyAsArray) {
+    if (entries.empty()) {
+      if (emptyAsArray) return w_.beginArray(), w_.endArray();
+      return w_.beginObject(), w_.endObject();
+    }
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    for (const Entry& e : entries) keys.push_back(keyText(e.key));
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(keys.size());
+    for (const std::string& k : keys) {
+      if (seen.insert(k).second) continue;
+      if (!o_.entriesOnClash)
+        throw Error("cannot write " + std::string(what) + " as JSON: two of its keys are both \"" +
+                    k + "\"");
+      w_.beginObject();
+      w_.key("$entries");
+      w_.beginArray();
+      for (const Entry& e : entries) {
+        w_.beginArray();
+        value(e.key);
+        value(e.value);
+        w_.endArray();
+      }
+      w_.endArray();
+      return w_.endObject();
+    }
+    w_.beginObject();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      w_.key(keys[i]);
+      value(entries[i].value);
+    }
+    w_.endObject();
+  }
+
+  void table(const Table& t) {
     if (!enter(&t)) return cycle();
-    Json j;
     if (t.length() == t.size()) {
-      j = Json::array();
+      w_.beginArray();
       for (std::size_t i = 1; i <= t.length(); ++i)
-        j.push_back(value(t.get(Value(static_cast<std::int64_t>(i)))));
+        value(t.get(Value(static_cast<std::int64_t>(i))));
+      w_.endArray();
     } else {
-      j = Json::object();
-      for (auto [key, v] : t) put(j, keyText(key), v, "a table");
+      std::vector<Entry> entries;
+      entries.reserve(t.size());
+      for (auto [key, v] : t) entries.push_back({key, v});
+      members(entries, "a table", false);
     }
     stack_.pop_back();
-    return j;
   }
 
-  Json record(const Record& r) {
+  void record(const Record& r) {
     if (!enter(&r)) return cycle();
-    Json j = Json::object();
-    r.forEachField(
-        [&](std::string_view name, const Value& v, bool) { put(j, keyText(name), v, "a record"); });
-    if (j.empty()) j = Json::array();
+    std::vector<Entry> entries;
+    r.forEachField([&](std::string_view name, const Value& v, bool) {
+      entries.push_back({Value(name), v});
+    });
+    members(entries, "a record", true);
     stack_.pop_back();
-    return j;
   }
 
-  Json array(const Array& a) {
+  void array(const Array& a) {
     if (!enter(&a)) return cycle();
-    Json j = Json::array();
-    for (const Value& e : a.elements()) j.push_back(value(e));
+    w_.beginArray();
+    for (const Value& e : a.elements()) value(e);
+    w_.endArray();
     stack_.pop_back();
-    return j;
   }
 
+  JsonWriter& w_;
   const JsonValueOptions& o_;
   std::vector<const void*> stack_;
 };
@@ -338,16 +403,19 @@ class Reader {
 
 }  // namespace
 
-Json toJsonValue(const Value& v, const JsonValueOptions& options) {
-  return Writer(options).value(v);
+void writeJsonValue(JsonWriter& w, const Value& v, const JsonValueOptions& options) {
+  Writer(w, options).value(v);
 }
 
 std::string writeJsonValue(const Value& v, const JsonValueOptions& options) {
-  try {
-    return toJsonValue(v, options).dump();
-  } catch (const Json::exception& e) {
-    throw Error(std::string("cannot write a value as JSON: ") + e.what());
-  }
+  JsonWriter w;
+  writeJsonValue(w, v, options);
+  return w.take();
+}
+
+void writeJsonObject(JsonWriter& w, std::span<const std::pair<std::string_view, Value>> members,
+                     const JsonValueOptions& options) {
+  Writer(w, options).object(members, "an object", false);
 }
 
 Value fromJsonValue(const Json& json, std::string_view where) {

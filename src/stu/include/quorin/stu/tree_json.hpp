@@ -1,6 +1,7 @@
 #pragma once
 // JSON views of built trees and results, in the layout files' terms.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <quorin/engine/node.hpp>
 #include <quorin/stu/layout_result.hpp>
+#include <quorin/zero/json_writer.hpp>
 
 namespace quorin::stu {
 
@@ -24,6 +26,12 @@ using CallbackNames = std::map<const engine::Node*, std::string>;
 /// Read back as a layout, the dump builds the same tree.
 nlohmann::ordered_json treeToJson(const engine::Node& root, const CallbackNames& callbacks = {},
                                   std::optional<engine::Size> designSize = {});
+/// The same tree written to `w` as it is walked, so that the writer's bound
+/// stops a tree too big to write; `more`, when given, writes further members
+/// into the root's object before it closes.
+void writeTree(zero::JsonWriter& w, const engine::Node& root, const CallbackNames& callbacks = {},
+               std::optional<engine::Size> designSize = {},
+               const std::function<void(zero::JsonWriter&)>& more = {});
 /// Every property that a node of the kind has, as a fresh node of it reads.
 nlohmann::ordered_json kindDefaults(engine::NodeKind kind);
 /// The members of a result: root, animation, and in keyed results every node

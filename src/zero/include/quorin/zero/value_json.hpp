@@ -17,14 +17,18 @@
 // A text that is not valid UTF-8 is {"$bytes": "<hex>"}. An enumeration value
 // is {"$enum": "<enumeration>", "index": <n>, "value": "<value name>"}.
 // Objects and functions are written by the options' hooks, by default as
-// {"$object": "<type name>"} and {"$function": true}.
+// {"$object": "<type name>"} and {"$function": true}. Writing streams into a
+// JsonWriter, whose bound stops a value that would be written too long.
 
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include <quorin/zero/json_writer.hpp>
 #include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
@@ -33,8 +37,9 @@ namespace quorin::zero {
 using Json = nlohmann::ordered_json;
 
 struct JsonValueOptions {
-  std::function<Json(const std::shared_ptr<Object>&)> object;
-  std::function<Json(const Function&)> function;
+  /// Each writes one JSON value for an object or a function.
+  std::function<void(JsonWriter&, const std::shared_ptr<Object>&)> object;
+  std::function<void(JsonWriter&, const Function&)> function;
   /// Writes a table, record or array met again inside itself as
   /// {"$cycle": true}; unset, that throws quorin::Error.
   bool markCycles = false;
@@ -44,18 +49,28 @@ struct JsonValueOptions {
   /// Writes a key that is not valid UTF-8 as the text "$bytes:<hex>"; unset,
   /// such a key throws quorin::Error.
   bool bytesKeys = false;
+  /// Writes a table or record two of whose keys would be written as the
+  /// same text as {"$entries": [[key, value], ...]}, each key as a value (a
+  /// text, {"$bytes": "<hex>"} or a number); unset, that throws quorin::Error.
+  bool entriesOnClash = false;
   /// The deepest nesting of tables, records and arrays written (0: no
   /// bound); a deeper one throws quorin::Error.
   std::size_t maxDepth = 0;
 };
 
-/// The JSON form of a value. Throws quorin::Error for a container inside
-/// itself (unless marked), a table key that is not valid UTF-8 (unless
-/// written as bytes), nesting past the options' bound, or a table with a
-/// number key and a text key of the same decimal text.
-Json toJsonValue(const Value& v, const JsonValueOptions& options = {});
+/// Writes the JSON form of a value to `w`. Throws quorin::Error for a
+/// container inside itself (unless marked), a table key that is not valid
+/// UTF-8 (unless written as bytes), nesting past the options' bound, or a
+/// table with two keys written alike, such as a number key and a text key
+/// of the same decimal text (unless written as entries); JsonLimitError past
+/// the writer's bound.
+void writeJsonValue(JsonWriter& w, const Value& v, const JsonValueOptions& options = {});
 /// The JSON form on one line.
 std::string writeJsonValue(const Value& v, const JsonValueOptions& options = {});
+/// Writes named values as one object in the order given ({} when there are
+/// none), names and values by the rules of a record's fields.
+void writeJsonObject(JsonWriter& w, std::span<const std::pair<std::string_view, Value>> members,
+                     const JsonValueOptions& options = {});
 
 /// The value of parsed JSON. Throws quorin::Error naming `where` and the
 /// JSON pointer of the fault (a bad $bytes text, nesting deeper than

@@ -1,0 +1,19 @@
+#pragma once
+// JSON text read into a document that keeps the order of object keys, in
+// time linear in the text.
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quorin::zero {
+
+/// The document of a JSON text, object keys in the order the text gives
+/// them; a key given twice keeps its first place and takes its last value
+/// (as nlohmann's parse does, which looks up each key as it inserts it).
+/// Throws nlohmann::json::parse_error for text that is not JSON, and a
+/// quorin::Error saying "nests arrays and objects deeper than N levels" when
+/// an array or object opens inside `maxDepth` others (0: no bound).
+nlohmann::ordered_json parseJson(std::string_view text, int maxDepth = 0);
+
+}  // namespace quorin::zero

@@ -1,0 +1,86 @@
+#pragma once
+// JSON text written token by token into a buffer of bounded size, exactly
+// as nlohmann's compact dump writes it (texts that are not valid UTF-8 get
+// U+FFFD in place of each bad sequence), so that a writer can stop as soon as
+// the text passes its bound instead of building a document first.
+//
+// Example:
+//   zero::JsonWriter w;
+//   w.beginObject();
+//   w.key("a");
+//   w.beginArray();
+//   w.value(std::int64_t{1});
+//   w.value("two");
+//   w.endArray();
+//   w.endObject();
+//   // w.text() == R"({"a":[1,"two"]})"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include <quorin/error.hpp>
+
+namespace quorin::zero {
+
+/// Raised when a JsonWriter's text would pass its bound; the text written
+/// so far is kept, cut at a token.
+class JsonLimitError : public Error {
+ public:
+  using Error::Error;
+};
+
+class JsonWriter {
+ public:
+  /// A writer whose text may hold at most `limit` bytes.
+  explicit JsonWriter(std::size_t limit = std::numeric_limits<std::size_t>::max());
+  ~JsonWriter();
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  /// The key of the next value of the open object.
+  void key(std::string_view k);
+
+  void null();
+  void value(bool b);
+  void value(std::int64_t i);
+  void value(std::uint64_t u);
+  void value(int i) { value(static_cast<std::int64_t>(i)); }
+  /// A real as nlohmann writes it (NaN and the infinities as null).
+  void value(double d);
+  void value(std::string_view text);
+  void value(const char* text) { value(std::string_view(text)); }
+  void value(const std::string& text) { value(std::string_view(text)); }
+  /// A whole document.
+  void value(const nlohmann::ordered_json& j);
+  /// Text that is already one JSON value, written as it stands.
+  void raw(std::string_view json);
+
+  /// What is written so far.
+  const std::string& text() const { return out_; }
+  std::size_t size() const { return out_.size(); }
+  std::size_t limit() const { return limit_; }
+  /// Takes the text out; the writer is empty after.
+  std::string take();
+
+ private:
+  void separate();
+  void check();
+
+  std::size_t limit_;
+  std::string out_;
+  bool comma_ = false;
+  nlohmann::ordered_json scratch_;
+  std::unique_ptr<nlohmann::detail::serializer<nlohmann::ordered_json>> serializer_;
+};
+
+}  // namespace quorin::zero
