@@ -11,21 +11,27 @@
 namespace quorin::tools {
 
 int runLayout(Args args, std::ostream& out, std::ostream& err) {
+  constexpr const char* kUsage = "usage: quorin layout [PATH [--members] | --list]\n";
   std::string path;
-  bool members = false, list = false, bad = false;
+  bool members = false, list = false, bad = false, pathGiven = false;
   for (const std::string& a : args) {
     if (a == "--members") {
       members = true;
     } else if (a == "--list") {
       list = true;
-    } else if (path.empty() && !a.starts_with("-")) {
+    } else if (!pathGiven && !a.starts_with("-")) {
       path = a;
+      pathGiven = true;
     } else {
       bad = true;
     }
   }
+  if (pathGiven && path.empty()) {
+    err << "quorin layout: the module path is empty\n" << kUsage;
+    return 2;
+  }
   if (bad || (list && (members || !path.empty())) || (members && path.empty())) {
-    err << "usage: quorin layout [PATH [--members] | --list]\n";
+    err << kUsage;
     return 2;
   }
   const stu::LayoutLibrary library;

@@ -89,16 +89,22 @@ int runSchema(Args args, std::ostream& out, std::ostream& err) {
 }
 
 int runDump(Args args, std::ostream& out, std::ostream& err) {
+  constexpr const char* kUsage =
+      "usage: quorin dump sc | cs | SCT_<Type> | CST_<Type> [--show-secrets]\n";
   bool showSecrets = false;
   std::vector<std::string> names;
   for (auto& a : args) {
-    if (a == "--show-secrets")
+    if (a == "--show-secrets") {
       showSecrets = true;
-    else
+    } else if (a.starts_with("--")) {
+      err << "quorin dump: unknown option '" << a << "'\n" << kUsage;
+      return 2;
+    } else {
       names.push_back(a);
+    }
   }
   if (names.size() != 1) {
-    err << "usage: quorin dump sc | cs | SCT_<Type> | CST_<Type> [--show-secrets]\n";
+    err << kUsage;
     return 2;
   }
   const std::string& what = names.front();

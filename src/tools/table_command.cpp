@@ -137,10 +137,20 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
   }
   tables::TableStore store(root);
   if (args.empty()) {
-    for (const std::string& set : store.setNames()) {
+    const tables::TableStore::SetScan scan = store.scanSets();
+    for (const std::string& set : scan.names) {
       out << set << ": " << store.tableNames(set).size() << " tables\n";
     }
-    return 0;
+    for (const tables::TableStore::SetScan::Skipped& s : scan.skipped) {
+      if (s.path == root) {
+        err << "quorin table: " << (fromEnv ? "QUORIN_SKIN_DIR names " : "the table folder ")
+            << inQuotes(root.string()) << ", which cannot be read: " << s.reason << "\n";
+      } else {
+        err << "quorin table: skipped " << inQuotes(s.path.string())
+            << ", which cannot be read: " << s.reason << "\n";
+      }
+    }
+    return scan.skipped.empty() ? 0 : 1;
   }
   const std::string& set = args[0];
   auto noSet = [&] {

@@ -134,6 +134,16 @@ TEST(LayoutCommand, ReportsBadArguments) {
     EXPECT_EQ(r.rc, 2) << args.size();
     EXPECT_NE(r.err.find("usage: quorin layout"), std::string::npos);
   }
+  // An empty module path is a mistake, not a request for the list.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {""}, {"", "--members"}, {"--list", ""}, {"", "chat/library"}}) {
+    const Outcome r = layout(args);
+    EXPECT_EQ(r.rc, 2) << args.size();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "quorin layout: the module path is empty\n"
+              "usage: quorin layout [PATH [--members] | --list]\n");
+  }
   const Outcome missing = layout({"chat/librar"});
   EXPECT_EQ(missing.rc, 1);
   EXPECT_EQ(missing.out, "");

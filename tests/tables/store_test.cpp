@@ -8,8 +8,10 @@
 #include <fstream>
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
+#include <system_error>
 
 #include "skin_dir.hpp"
+#include "unreadable.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator replaces malloc's bookkeeping.
@@ -20,6 +22,7 @@ namespace quorin::tables {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Unreadable;
 
 // Bytes of heap in use now.
 std::size_t heapInUse() {
@@ -152,6 +155,64 @@ TEST_F(TempSkin, SetsAreTheFoldersThatHoldTables) {
   TableStore store(root_);
   EXPECT_THAT(store.setNames(), ::testing::ElementsAre("auto", "auto2/deep/er", "check/auto"));
   for (const std::string& set : store.setNames()) EXPECT_FALSE(store.tableNames(set).empty());
+}
+
+// A linked folder is a set by the link's own name, wherever it points, and is
+// not descended (a link to the root would loop); a link to nothing is named.
+TEST_F(TempSkin, LinkedSetsGoByTheirOwnNames) {
+  write("auto/a.json", "{}");
+  write("check/auto/b.json", "{}");
+  write("auto2/c.json", "{}");
+  const fs::path outside = root_.string() + "_outside";
+  fs::remove_all(outside);
+  fs::rename(root_ / "auto2", outside);
+  fs::create_directory_symlink(root_ / "auto", root_ / "linked");
+  fs::create_directory_symlink(outside, root_ / "outer");
+  fs::create_directory_symlink(root_ / "check", root_ / "check2");
+  fs::create_directory_symlink(root_, root_ / "loop");
+  fs::create_directory_symlink(root_ / "nowhere", root_ / "gone");
+  TableStore store(root_);
+  const TableStore::SetScan scan = store.scanSets();
+  const std::vector<std::string> names = store.setNames();
+  fs::remove_all(outside);
+  EXPECT_THAT(scan.names, ::testing::ElementsAre("auto", "check/auto", "linked", "outer"));
+  ASSERT_EQ(scan.skipped.size(), 1u);
+  EXPECT_EQ(scan.skipped[0].path, root_ / "gone");
+  EXPECT_EQ(scan.skipped[0].reason,
+            std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_EQ(names, scan.names);
+}
+
+TEST_F(TempSkin, AnUnreadableFolderIsSkippedAndNamed) {
+  write("auto/a.json", "{}");
+  write("b/b.json", "{}");
+  write("c/c.json", "{}");
+  write("d/d.json", "{}");
+  write("locked/e.json", "{}");
+  write("locked/inner/f.json", "{}");
+  write("check/auto/g.json", "{}");
+  write("check/shut/h.json", "{}");
+  Unreadable locked(root_ / "locked");
+  Unreadable shut(root_ / "check/shut");
+  if (!locked.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  const TableStore::SetScan scan = TableStore(root_).scanSets();
+  EXPECT_THAT(scan.names, ::testing::ElementsAre("auto", "b", "c", "check/auto", "d"));
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+  ASSERT_EQ(scan.skipped.size(), 2u);
+  EXPECT_EQ(scan.skipped[0].path, root_ / "check/shut");
+  EXPECT_EQ(scan.skipped[1].path, root_ / "locked");
+  for (const auto& s : scan.skipped) EXPECT_EQ(s.reason, denied) << s.path;
+}
+
+TEST_F(TempSkin, AnUnreadableRootIsNamed) {
+  write("auto/a.json", "{}");
+  Unreadable locked(root_);
+  if (!locked.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  const TableStore::SetScan scan = TableStore(root_).scanSets();
+  EXPECT_TRUE(scan.names.empty());
+  ASSERT_EQ(scan.skipped.size(), 1u);
+  EXPECT_EQ(scan.skipped[0].path, root_);
+  EXPECT_EQ(scan.skipped[0].reason, std::make_error_code(std::errc::permission_denied).message());
 }
 
 TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {

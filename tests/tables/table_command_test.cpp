@@ -6,17 +6,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "commands.hpp"
+#include "unreadable.hpp"
 
 namespace quorin::tools {
 namespace {
 
+using tables::testing::Unreadable;
 using ::testing::HasSubstr;
 
 struct Outcome {
@@ -189,6 +193,77 @@ TEST(TableCommand, AMissingSkinDirIsNamed) {
   EXPECT_EQ(r.code, 1);
   EXPECT_THAT(r.err,
               HasSubstr("QUORIN_SKIN_DIR names '/nonexistent/quorin-skin', which is not a folder"));
+}
+
+// QUORIN_SKIN_DIR set to a folder for the test's span, then restored.
+class SkinDir {
+ public:
+  explicit SkinDir(const std::string& dir) {
+    if (const char* old = std::getenv("QUORIN_SKIN_DIR")) saved_ = old;
+    setenv("QUORIN_SKIN_DIR", dir.c_str(), 1);
+  }
+  ~SkinDir() {
+    if (saved_) {
+      setenv("QUORIN_SKIN_DIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("QUORIN_SKIN_DIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class TableListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("quorin_table_command_" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    for (const char* file :
+         {"auto/a.json", "auto/b.json", "check/auto/c.json", "locked/d.json", "zeta/e.json"}) {
+      std::filesystem::create_directories((root_ / file).parent_path());
+      std::ofstream(root_ / file) << "{}";
+    }
+    std::filesystem::create_directory_symlink(root_ / "auto", root_ / "linked");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST_F(TableListing, ListsEveryReadableSetAndNamesWhatItSkipped) {
+  const SkinDir skin(root_.string());
+  // The linked set by its own name, beside the set it points to.
+  Outcome all = run({});
+  EXPECT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(all.out,
+            "auto: 2 tables\ncheck/auto: 1 tables\nlinked: 2 tables\nlocked: 1 tables\n"
+            "zeta: 1 tables\n");
+  EXPECT_EQ(all.err, "");
+
+  const Unreadable locked(root_ / "locked");
+  if (!locked.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  Outcome partial = run({});
+  EXPECT_EQ(partial.code, 1);
+  EXPECT_EQ(partial.out,
+            "auto: 2 tables\ncheck/auto: 1 tables\nlinked: 2 tables\nzeta: 1 tables\n");
+  EXPECT_EQ(partial.err, "quorin table: skipped '" + (root_ / "locked").string() +
+                             "', which cannot be read: " +
+                             std::make_error_code(std::errc::permission_denied).message() + "\n");
+}
+
+TEST_F(TableListing, AnUnreadableRootIsNamed) {
+  const SkinDir skin(root_.string());
+  const Unreadable locked(root_);
+  if (!locked.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  Outcome r = run({});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quorin table: QUORIN_SKIN_DIR names '" + root_.string() +
+                       "', which cannot be read: " +
+                       std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
 }  // namespace

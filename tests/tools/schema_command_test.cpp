@@ -103,5 +103,27 @@ TEST(DumpCommand, AnUnknownNameSaysWhatItIs) {
   }
 }
 
+// An option the command does not know is a usage mistake, wherever it stands,
+// and is never taken for a constructor name.
+TEST(DumpCommand, AnUnknownOptionIsAUsageMistake) {
+  const std::string usage =
+      "usage: quorin dump sc | cs | SCT_<Type> | CST_<Type> [--show-secrets]\n";
+  for (const auto& [args, option] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"dump", "--foo"}, "--foo"},
+           {{"dump", "sc", "--foo"}, "--foo"},
+           {{"dump", "--show-secrets", "--show"}, "--show"},
+           {{"dump", "--show-secrets=1", "sc"}, "--show-secrets=1"},
+           {{"dump", "--"}, "--"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), 2) << option;
+    EXPECT_EQ(err.str(), "quorin dump: unknown option '" + option + "'\n" + usage);
+    EXPECT_EQ(out.str(), "");
+  }
+  // Without a name the usage alone, as before.
+  Outcome bare = run(runDump, {"--show-secrets"});
+  EXPECT_EQ(bare.code, 2);
+  EXPECT_EQ(bare.err, usage);
+}
+
 }  // namespace
 }  // namespace quorin::tools

@@ -70,23 +70,61 @@ std::vector<std::string> TableStore::tableNames(std::string_view set) const {
   return names;
 }
 
-std::vector<std::string> TableStore::setNames() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  std::filesystem::recursive_directory_iterator it(root_, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::filesystem::directory_entry& entry = *it;
-    if (!entry.is_directory(ec)) continue;
-    std::string set = std::filesystem::relative(entry.path(), root_, ec).generic_string();
-    if (ec || !setName(set)) {
-      it.disable_recursion_pending();
+TableStore::SetScan TableStore::scanSets() const {
+  SetScan scan;
+  // Folders still to read, by their path under the root ("" is the root);
+  // linked folders are read for their tables but not descended.
+  struct Pending {
+    std::string set;
+    bool descend;
+  };
+  std::vector<Pending> pending{{"", true}};
+  while (!pending.empty()) {
+    const Pending folder = std::move(pending.back());
+    pending.pop_back();
+    const std::filesystem::path dir = folder.set.empty() ? root_ : root_ / folder.set;
+    auto skip = [&](const std::filesystem::path& path, const std::error_code& ec) {
+      scan.skipped.push_back({path, ec.message()});
+    };
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) {
+      skip(dir, ec);
       continue;
     }
-    if (!tableNames(set).empty()) names.push_back(std::move(set));
+    bool holdsTable = false;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      // Only entries that may be a table or a set matter; only they are named
+      // when they cannot be read.
+      const std::filesystem::directory_entry& entry = *it;
+      const std::filesystem::path& path = entry.path();
+      const std::string name = path.filename().string();
+      const bool mayBeTable = path.extension() == ".json" && plainName(path.stem().string());
+      const bool mayBeSet = folder.descend && plainName(name);
+      if (!mayBeTable && !mayBeSet) continue;
+      std::error_code statEc;
+      const std::filesystem::file_status status = entry.status(statEc);
+      if (statEc) {
+        skip(path, statEc);
+        continue;
+      }
+      if (mayBeTable && std::filesystem::is_regular_file(status)) {
+        holdsTable = true;
+      } else if (mayBeSet && std::filesystem::is_directory(status)) {
+        const bool linked = entry.is_symlink(statEc) || statEc;
+        pending.push_back({folder.set.empty() ? name : folder.set + "/" + name, !linked});
+      }
+    }
+    if (ec) skip(dir, ec);
+    if (holdsTable && !folder.set.empty()) scan.names.push_back(folder.set);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(scan.names.begin(), scan.names.end());
+  std::sort(scan.skipped.begin(), scan.skipped.end(),
+            [](const SetScan::Skipped& a, const SetScan::Skipped& b) { return a.path < b.path; });
+  return scan;
 }
+
+std::vector<std::string> TableStore::setNames() const { return scanSets().names; }
 
 std::vector<std::string_view> TableStore::fallbackChain(std::string_view set) {
   if (set == "check/auto") return {"check/auto", "auto"};

@@ -14,11 +14,15 @@
 namespace quorin::tables {
 
 /// The root folder of the shipped table sets (auto, auto2, check/auto,
-/// check/auto2): share/quorin/skin of the installed package, found from where
-/// the package lies (so it may move), or the source tree's skin/ for a
-/// program built inside the tree. CMake users also get it as QUORIN_SKIN_DIR.
-/// Throws quorin::Error for a program built without the quorin::tables
-/// target's compile definitions.
+/// check/auto2): share/quorin/skin of the installed package, or the source
+/// tree's skin/ for a program built inside the tree. The path is fixed when
+/// the calling program compiles (from where find_package found the package
+/// then): after the package moves, a program built before finds nothing
+/// there until it is rebuilt; one that must not depend on that passes its
+/// own root to TableStore. Reads no environment (QUORIN_SKIN_DIR is the
+/// tool's override and CMake's name for the same folder). Throws
+/// quorin::Error for a program built without the quorin::tables target's
+/// compile definitions.
 inline std::filesystem::path installedSkinRoot() {
 #ifdef QUORIN_SKIN_ROOT
   return std::filesystem::path(QUORIN_SKIN_ROOT);

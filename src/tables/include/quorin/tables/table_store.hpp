@@ -40,8 +40,24 @@ class TableStore {
   /// The names of the tables of a set (its *.json files), sorted.
   std::vector<std::string> tableNames(std::string_view set) const;
 
+  /// A walk of the root for its sets.
+  struct SetScan {
+    /// A folder or entry the walk could not read, and why.
+    struct Skipped {
+      std::filesystem::path path;  // under the root, or the root itself
+      std::string reason;          // the system's message ("Permission denied")
+    };
+    std::vector<std::string> names;  // sorted
+    std::vector<Skipped> skipped;    // sorted by path
+  };
+
   /// The sets under the root that hold at least one table ("auto",
-  /// "check/auto", ...), sorted.
+  /// "check/auto", ...), each by its own path under the root (a linked
+  /// folder is a set by the link's name and is not descended), and every
+  /// folder or entry that could not be read, whose sets are then missing.
+  SetScan scanSets() const;
+
+  /// scanSets().names: the sets that could be read, with no word of the rest.
   std::vector<std::string> setNames() const;
 
   /// The sets that resolve() tries, in order: check/auto, auto; auto2, auto;
