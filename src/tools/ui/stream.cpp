@@ -1,6 +1,7 @@
 // quorin ui: the calls of a stream of JSON lines, one output line each.
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <quorin/gameui/helper_table.hpp>
@@ -87,11 +87,14 @@ class LineReader {
 
 // Memory held while the calls run, given back when an allocation fails so
 // that the call can unwind (destructors that allocate included) and answer
-// with an error line. The new-handler is process-wide by nature: the reserve
-// installs its own for the run and puts the previous one back after.
+// with an error line. It is held in the allocator's own heap, in blocks
+// below its threshold for mappings of their own, so that what a call let go
+// of serves to take it again. The new-handler is process-wide by nature:
+// the reserve installs its own for the run and puts the previous one back.
 class MemoryReserve {
  public:
   MemoryReserve() : previous_(std::set_new_handler(&MemoryReserve::onFailure)) {
+    blocks_.reserve(kBlocks);
     current_ = this;
     renew();
   }
@@ -103,28 +106,29 @@ class MemoryReserve {
   MemoryReserve(const MemoryReserve&) = delete;
   MemoryReserve& operator=(const MemoryReserve&) = delete;
 
-  // Takes the reserve again after a call that used it; without the memory,
-  // the next call runs without one.
+  // Takes the reserve again after a call that used it; what cannot be had
+  // is left out, and the next call runs with less.
   void renew() {
-    if (block_) return;
-    void* p =
-        ::mmap(nullptr, kBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    block_ = p == MAP_FAILED ? nullptr : p;
+    while (blocks_.size() < kBlocks) {
+      void* p = std::malloc(kBlockBytes);
+      if (!p) return;
+      blocks_.push_back(p);
+    }
   }
 
  private:
-  static constexpr std::size_t kBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kBlocks = 512, kBlockBytes = std::size_t{64} << 10;  // 32 MiB
 
   void release() {
-    if (block_) ::munmap(block_, kBytes);
-    block_ = nullptr;
+    for (void* p : blocks_) std::free(p);
+    blocks_.clear();
   }
 
   // Gives the reserve back; while an exception unwinds, the allocation is
   // tried again (throwing there would end the process), otherwise it fails.
   static void onFailure() {
     MemoryReserve* r = current_;
-    const bool had = r && r->block_;
+    const bool had = r && !r->blocks_.empty();
     if (r) r->release();
     if (had && std::uncaught_exceptions() > 0) return;
     throw std::bad_alloc();
@@ -132,7 +136,7 @@ class MemoryReserve {
 
   static inline MemoryReserve* current_ = nullptr;
   std::new_handler previous_;
-  void* block_ = nullptr;
+  std::vector<void*> blocks_;
 };
 
 constexpr const char* kUsage = "usage: quorin ui [--list [--names]] < calls.jsonl\n";

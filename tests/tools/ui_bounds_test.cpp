@@ -1,0 +1,307 @@
+// Lines of the biggest shapes the bounds let through, and the first past
+// them, each run in a child process under a cap on its address space: a
+// call whose cost grows faster than its line, or that holds what it writes
+// too long, fails here instead of taking the machine.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <quorin/gameui/helper_table.hpp>
+#include <quorin/tools/ui_calls.hpp>
+#include <quorin/zero/json_parse.hpp>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORIN_ASAN 1
+#endif
+#endif
+
+namespace quorin::tools {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr long kMiB = 1 << 20;
+
+// Fills memory with documents until an allocation fails: what is held is
+// let go of while the failure unwinds, and letting go of a document
+// allocates. (Each step allocates outside the documents' own destructors,
+// which may not throw.)
+void exhaust() {
+  std::vector<Json> held;
+  for (;;) {
+    held.push_back(Json::array());
+    for (int i = 0; i < 4096; ++i) {
+      held.back().push_back(Json::object());
+      held.back().back()["k"] = std::string(64, 'x');
+    }
+  }
+}
+
+const gameui::HelperDef kHelpers[] = {QUORIN_HELPER(exhaust)};
+
+struct ChildRun {
+  std::vector<Json> lines;
+  long maxRssMiB = 0;
+  std::string failure;  // how the child ended, when it did not exit with 0
+};
+
+// The current size of this process's address space.
+long addressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Runs `input` through the stream runner in a child whose address space may
+// grow by `headroom` bytes at most (no cap under the address sanitizer,
+// which maps its shadow memory up front).
+ChildRun runCapped(const std::string& input, long headroom,
+                   const gameui::HelperTable& table = *gameui::HelperTable::get()) {
+  ChildRun run;
+  std::FILE* file = std::tmpfile();
+  if (!file) {
+    run.failure = "no temporary file";
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+#ifndef QUORIN_ASAN
+    const rlimit cap{static_cast<rlim_t>(addressSpaceBytes() + headroom),
+                     static_cast<rlim_t>(addressSpaceBytes() + headroom)};
+    setrlimit(RLIMIT_AS, &cap);
+#endif
+    alarm(600);  // a guard against a hang, not a measure of speed
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = runUiStream({}, in, out, err, table);
+    const std::string text = out.str();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    _exit(code);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.maxRssMiB = usage.ru_maxrss / 1024;
+  if (WIFSIGNALED(status))
+    run.failure = "killed by signal " + std::to_string(WTERMSIG(status));
+  else if (WEXITSTATUS(status) != 0)
+    run.failure = "exit status " + std::to_string(WEXITSTATUS(status));
+  std::rewind(file);
+  std::string line;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    run.lines.push_back(zero::parseJson(line));
+    line.clear();
+  }
+  std::fclose(file);
+  return run;
+}
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Lines are made as text: a document that keeps key order looks up each key
+// as it inserts it, which is too slow for lines of these sizes.
+std::string quoted(const std::string& s) { return dump(Json(s)); }
+
+// "{<member 0>,<member 1>,...}" or "[...]" of n members made by `each`.
+std::string many(char open, int n, const std::function<std::string(int)>& each) {
+  std::string s(1, open);
+  for (int i = 0; i < n; ++i) s += (i ? "," : "") + each(i);
+  return s + (open == '{' ? '}' : ']');
+}
+
+std::string call(const std::string& env, const std::string& args = "[1]") {
+  return R"({"fn": "getIconUrl", "args": )" + args + R"(, "env": )" + env + "}";
+}
+
+// n nodes, each the parent of the next; the last holds `childrenAtEnd`
+// plain nodes, and each is named with `nameBytes` bytes when that is not 0.
+std::string chain(int n, int childrenAtEnd = 0, std::size_t nameBytes = 0) {
+  return R"({"nodes": )" +
+         many('{', n,
+              [&](int i) {
+                std::vector<std::string> members;
+                if (nameBytes)
+                  members.push_back(R"("name": )" + quoted(std::string(nameBytes, 'a')));
+                if (i) members.push_back(R"("parent": "n)" + std::to_string(i - 1) + "\"");
+                if (i == n - 1 && childrenAtEnd)
+                  members.push_back(R"("children": )" + std::to_string(childrenAtEnd));
+                return "\"n" + std::to_string(i) +
+                       "\": " + many('{', static_cast<int>(members.size()), [&](int m) {
+                         return members[m];
+                       });
+              }) +
+         "}";
+}
+
+std::string numbered(const char* prefix, int i) { return quoted(prefix + std::to_string(i)); }
+
+std::string texts(int count, std::size_t length) {
+  return many('{', count, [&](int i) {
+    return numbered("t", i) + R"(: {"kind": "text", "text": )" + quoted(std::string(length, 'y')) +
+           "}";
+  });
+}
+
+std::string literal(int n) {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i) s += "k" + std::to_string(i) + "=" + std::to_string(i) + ",";
+  return s + "}";
+}
+
+struct Shape {
+  const char* name;
+  std::function<std::string()> line;
+  // Part of the error the line must get, or "" when it must be answered.
+  std::string error;
+  // What else an answered line must show.
+  std::function<void(const Json&)> check = {};
+};
+
+std::string tooLong() {
+  return "the output line is longer than " + std::to_string(kMaxUiOutputBytes) + " bytes";
+}
+const std::string kTooDeep = "nests nodes deeper than the 256 levels";
+
+TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
+  const Shape shapes[] = {
+      {"a 100 KB text over an hour of frames",
+       [] {
+         return call(R"({"nodes": )" + texts(1, 100 * 1024) + R"(, "advance_frames": 216000})");
+       },
+       tooLong()},
+      {"a 100 KB callback name over an hour of frames",
+       [] {
+         return call(R"({"callbacks": [)" + quoted(std::string(100 * 1024, 'c')) +
+                     R"(], "advance_frames": 216000})");
+       },
+       tooLong()},
+      {"three short texts over an hour of frames",
+       [] { return call(R"({"nodes": )" + texts(3, 8) + R"(, "advance_frames": 216000})"); }, "",
+       [](const Json& o) { EXPECT_EQ(o["frames"].size(), 216000u); }},
+      {"a chain of 256 nodes", [] { return call(chain(256)); }, "",
+       [](const Json& o) { EXPECT_EQ(o["nodes"].size(), 256u); }},
+      {"a chain of 257 nodes", [] { return call(chain(257)); }, kTooDeep},
+      {"a chain of 10000 nodes", [] { return call(chain(10000)); }, kTooDeep},
+      {"a chain of 255 named nodes over 9745 children",
+       [] { return call(chain(255, 10000 - 255, 1024)); }, tooLong()},
+      {"200000 keys in an argument",
+       [] {
+         return call("{}", "[" + many('{', 200000, [](int i) {
+                             return numbered("k", i) + ":" + std::to_string(i);
+                           }) + "]");
+       },
+       "argument 1 must be", [](const Json& o) { EXPECT_EQ(o["args_after"][0].size(), 200000u); }},
+      {"200000 keys given twice in an argument",
+       [] {
+         return call("{}", "[" + many('{', 200000, [](int i) {
+                             return numbered("k", i % 1000) + ":" + std::to_string(i);
+                           }) + "]");
+       },
+       "argument 1 must be",
+       [](const Json& o) {
+         ASSERT_EQ(o["args_after"][0].size(), 1000u);
+         EXPECT_EQ(o["args_after"][0]["k0"], 199000);  // the first place, the last value
+       }},
+      {"200000 language entries",
+       [] {
+         return call(R"({"lang": )" +
+                     many('{', 200000, [](int i) { return numbered("key", i) + R"(:"v")"; }) + "}");
+       },
+       ""},
+      {"a literal of 70000 entries (near the literal reader's 1 MiB)",
+       [] { return R"({"fn": "strToTable", "args": [)" + quoted(literal(70000)) + "]}"; }, "",
+       [](const Json& o) { EXPECT_EQ(o["returns"][0].size(), 70000u); }},
+      {"10000 callbacks over 99 frames",
+       [] {
+         return call(R"({"callbacks": )" +
+                     many('[', 10000, [](int i) { return numbered("c", i); }) +
+                     R"(, "advance_frames": 99})");
+       },
+       "", [](const Json& o) { EXPECT_EQ(o["frames"][98]["calls"].size(), 10000u); }},
+      {"10001 callbacks",
+       [] {
+         return call(R"({"callbacks": )" +
+                     many('[', 10001, [](int i) { return numbered("c", i); }) + "}");
+       },
+       "more than the 10000 a call may have"},
+      {"200000 arguments naming env nodes",
+       [] {
+         return call(R"({"nodes": )" +
+                         many('{', 10000, [](int i) { return numbered("n", i) + ": {}"; }) + "}",
+                     many('[', 200000, [](int i) { return numbered("$n", i % 10000); }));
+       },
+       "argument 1 must be", [](const Json& o) { EXPECT_EQ(o["args_after"][199999], "$n9999"); }},
+  };
+  const std::string next = R"({"fn": "getIconUrl", "args": [1]})";
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    const std::string line = s.line();
+    ASSERT_LE(line.size(), kMaxUiLineBytes);
+    const ChildRun run = runCapped(line + "\n" + next + "\n", 4096 * kMiB);
+    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.lines.size(), 2u);
+    const Json& o = run.lines[0];
+    if (s.error.empty()) {
+      EXPECT_FALSE(o.contains("error")) << dump(o["error"]);
+    } else {
+      ASSERT_TRUE(o.contains("error"));
+      EXPECT_NE(o["error"].get<std::string>().find(s.error), std::string::npos) << o["error"];
+    }
+    if (s.check) s.check(o);
+    EXPECT_FALSE(run.lines[1].contains("error")) << dump(run.lines[1]);
+#ifndef QUORIN_ASAN
+    EXPECT_LT(run.maxRssMiB, 1024);
+#endif
+  }
+}
+
+// Memory that runs out during a call: the call answers with an error line,
+// even where what it held allocates as it is let go of, and the next line
+// is answered.
+TEST(UiBounds, ACallThatRunsOutOfMemoryAnswersAndTheRunGoesOn) {
+#ifdef QUORIN_ASAN
+  GTEST_SKIP() << "the address sanitizer cannot run under a cap on the address space";
+#else
+  const gameui::HelperTable table(
+      std::vector<gameui::HelperDef>(std::begin(kHelpers), std::end(kHelpers)));
+  const std::string exhausting = "{\"fn\": \"exhaust\"}\n";
+  const ChildRun run = runCapped(exhausting + exhausting + exhausting, 256 * kMiB, table);
+  ASSERT_EQ(run.failure, "");
+  ASSERT_EQ(run.lines.size(), 3u);
+  for (const Json& o : run.lines) EXPECT_EQ(o, Json({{"error", "the call ran out of memory"}}));
+  // Three 2 KB texts over an hour of frames under a 400 MB cap: refused by
+  // the output bound long before memory runs short.
+  const std::string frames =
+      call(R"({"nodes": )" + texts(3, 2048) + R"(, "advance_frames": 216000})");
+  const ChildRun capped =
+      runCapped(frames + "\n" + R"({"fn": "getIconUrl", "args": [1]})" + "\n", 400 * kMiB);
+  ASSERT_EQ(capped.failure, "");
+  ASSERT_EQ(capped.lines.size(), 2u);
+  EXPECT_NE(dump(capped.lines[0]).find(tooLong()), std::string::npos) << dump(capped.lines[0]);
+  EXPECT_FALSE(capped.lines[1].contains("error"));
+#endif
+}
+
+}  // namespace
+}  // namespace quorin::tools
