@@ -40,7 +40,9 @@ declare -A seeds=(
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).
-declare -A max_len=([table_loader_fuzz]=65536)
+# ui_lines gets room for lines of many keys, nodes and callbacks; the lines
+# at the bounds themselves (megabytes) are run by the tools tests.
+declare -A max_len=([table_loader_fuzz]=65536 [ui_lines_fuzz]=16384)
 
 # The targets fuzz/CMakeLists.txt defines, in written order.
 mapfile -t targets < <(sed -n 's/^[[:space:]]*quorin_add_fuzzer([[:space:]]*\([A-Za-z0-9_]*\).*/\1/p' \

@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -343,6 +347,19 @@ Value oddKeys(const engine::Node::Ptr& n) {
   t->set(Value("ok"), Value(3));
   return Value(std::move(t));
 }
+// Keys written alike in a returned table, in storage and in a node's values:
+// a byte key beside the text of its written form.
+Value clashingKeys(const engine::Node::Ptr& n) {
+  n->setValue("\xff", Value(1));
+  n->setValue("$bytes:ff", Value(2));
+  auto& storage = app::current().context().platform().storage();
+  storage.setBool("\xfe", true);
+  storage.setBool("$bytes:fe", false);
+  zero::TableRef t = zero::Table::make();
+  t->set(Value("\xff"), Value(1));
+  t->set(Value("$bytes:ff"), Value(2));
+  return Value(std::move(t));
+}
 // A table nested `depth` levels deep.
 Value nested(double depth) {
   Value v = Value(zero::Table::make());
@@ -362,12 +379,12 @@ void slide(const Value&, const engine::Node::Ptr& n) {
 }
 
 const gameui::HelperDef kTestHelpers[] = {
-    QUORIN_HELPER(openView),  QUORIN_HELPER(holds),      QUORIN_HELPER(makeLayout),
-    QUORIN_HELPER(layoutBox), QUORIN_HELPER(raise),      QUORIN_HELPER(sendKa),
-    QUORIN_HELPER(fire),      QUORIN_HELPER(markAwards), QUORIN_HELPER(several),
-    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),   QUORIN_HELPER(nonFinite),
-    QUORIN_HELPER(oddKeys),   QUORIN_HELPER(nested),     QUORIN_HELPER(count),
-    QUORIN_HELPER(slide),
+    QUORIN_HELPER(openView),  QUORIN_HELPER(holds),        QUORIN_HELPER(makeLayout),
+    QUORIN_HELPER(layoutBox), QUORIN_HELPER(raise),        QUORIN_HELPER(sendKa),
+    QUORIN_HELPER(fire),      QUORIN_HELPER(markAwards),   QUORIN_HELPER(several),
+    QUORIN_HELPER(grow),      QUORIN_HELPER(nameNode),     QUORIN_HELPER(nonFinite),
+    QUORIN_HELPER(oddKeys),   QUORIN_HELPER(nested),       QUORIN_HELPER(count),
+    QUORIN_HELPER(slide),     QUORIN_HELPER(clashingKeys),
 };
 
 const gameui::HelperTable& testTable() {
@@ -586,6 +603,17 @@ TEST(UiCommand, OutputKeepsNonFiniteNumbersAndKeysThatAreNotUtf8) {
   EXPECT_EQ(o["env_after"]["storage"], Json({{"$bytes:fe", true}}));
   EXPECT_EQ(o["nodes"]["n"]["values"], Json({{"$bytes:ff41", 1}}));
   EXPECT_EQ(o["args_after"], Json({"$n"}));
+  // Keys written alike: each such table is a list of its entries, and the
+  // rest of the line is written as usual.
+  o = runUiCall(R"({"fn": "clashingKeys", "args": ["$n"], "env": {"nodes": {"n": {}}}})", table);
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"],
+            Json::parse(R"([{"$entries": [[{"$bytes": "ff"}, 1], ["$bytes:ff", 2]]}])"));
+  EXPECT_EQ(o["env_after"]["storage"],
+            Json::parse(R"({"$entries": [["$bytes:fe", false], [{"$bytes": "fe"}, true]]})"));
+  EXPECT_EQ(o["nodes"]["n"]["values"],
+            Json::parse(R"({"$entries": [["$bytes:ff", 2], [{"$bytes": "ff"}, 1]]})"));
+  EXPECT_EQ(o["args_after"], Json({"$n"}));
 
   // Nesting the writer will not follow: an error line, not a crash.
   o = runUiCall(R"({"fn": "nested", "args": [256]})", table);
@@ -655,6 +683,43 @@ TEST(UiCommand, ReadErrorsAndFailedWritesEndTheRun) {
   callsMade = 0;
   EXPECT_EQ(runUiStream({}, in, full, err, testTable()), 1);
   EXPECT_EQ(callsMade, 1);
+}
+
+// Errors keep the whole text they quote and name the env entry at fault.
+TEST(UiCommand, ErrorsQuoteWholeTextsAndNameTheirEntry) {
+  const struct {
+    const char* line;
+    std::string error;
+  } cases[] = {
+      {R"({"fn": "getIconUrl", "env": {"tz": "Etc/Unknown\u0000x"}})",
+       std::string("local time: unknown time zone \"Etc/Unknown\0x\"", 45)},
+      {R"({"fn": "getIconUrl", "env": {"files": ["a.png", {"path": "b.png"}, "../c.png"]}})",
+       "env.files[2]: file service: cannot register \"../c.png\": not a plain relative path"},
+      {R"({"fn": "getIconUrl", "env": {"files": [{"path": "/d.png", "size": [1, 1]}]}})",
+       "env.files[0]: file service: cannot register \"/d.png\": not a plain relative path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.line), Json({{"error", c.error}})) << c.line;
+}
+
+// Standard input opened non-blocking is waited on until it ends.
+TEST(UiCommand, NonBlockingInputIsWaitedOn) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([w = fds[1]] {
+    const std::string line = "{\"fn\": \"getIconUrl\", \"args\": [1]}\n";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(::write(w, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader finds it empty
+    }
+    ::close(w);
+  });
+  std::ostringstream out, err;
+  EXPECT_EQ(runUiFile({}, fds[0], out, err), 0) << err.str();
+  writer.join();
+  ::close(fds[0]);
+  const std::string lines = out.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
 }
 
 TEST(UiCommand, MotionInTheFramesOnRequest) {
