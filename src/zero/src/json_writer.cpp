@@ -25,28 +25,15 @@ void JsonWriter::check() {
                          " bytes, the most it may hold");
 }
 
-void JsonWriter::beginObject() {
+void JsonWriter::open(char bracket) {
   separate();
-  out_.push_back('{');
+  out_.push_back(bracket);
   comma_ = false;
   check();
 }
 
-void JsonWriter::endObject() {
-  out_.push_back('}');
-  comma_ = true;
-  check();
-}
-
-void JsonWriter::beginArray() {
-  separate();
-  out_.push_back('[');
-  comma_ = false;
-  check();
-}
-
-void JsonWriter::endArray() {
-  out_.push_back(']');
+void JsonWriter::close(char bracket) {
+  out_.push_back(bracket);
   comma_ = true;
   check();
 }

@@ -43,10 +43,10 @@ class JsonWriter {
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  void beginObject();
-  void endObject();
-  void beginArray();
-  void endArray();
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
   /// The key of the next value of the open object.
   void key(std::string_view k);
 
@@ -73,6 +73,8 @@ class JsonWriter {
   std::string take();
 
  private:
+  void open(char bracket);
+  void close(char bracket);
   void separate();
   void check();
 
