@@ -36,6 +36,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long kMiB = 1 << 20;
+// The address sanitizer maps its shadow memory up front, so its build runs
+// the children uncapped and does not weigh their memory.
+#ifdef QUORIN_ASAN
+constexpr bool kCapped = false;
+#else
+constexpr bool kCapped = true;
+#endif
 
 // Fills memory with documents until an allocation fails: what is held is
 // let go of while the failure unwinds, and letting go of a document
@@ -69,8 +76,7 @@ long addressSpaceBytes() {
 }
 
 // Runs `input` through the stream runner in a child whose address space may
-// grow by `headroom` bytes at most (no cap under the address sanitizer,
-// which maps its shadow memory up front).
+// grow by `headroom` bytes at most (when kCapped).
 ChildRun runCapped(const std::string& input, long headroom,
                    const gameui::HelperTable& table = *gameui::HelperTable::get()) {
   ChildRun run;
@@ -81,11 +87,11 @@ ChildRun runCapped(const std::string& input, long headroom,
   }
   const pid_t pid = fork();
   if (pid == 0) {
-#ifndef QUORIN_ASAN
-    const rlimit cap{static_cast<rlim_t>(addressSpaceBytes() + headroom),
-                     static_cast<rlim_t>(addressSpaceBytes() + headroom)};
-    setrlimit(RLIMIT_AS, &cap);
-#endif
+    if (kCapped) {
+      const auto bytes = static_cast<rlim_t>(addressSpaceBytes() + headroom);
+      const rlimit cap{bytes, bytes};
+      setrlimit(RLIMIT_AS, &cap);
+    }
     alarm(600);  // a guard against a hang, not a measure of speed
     std::istringstream in(input);
     std::ostringstream out, err;
@@ -270,9 +276,9 @@ TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
     }
     if (s.check) s.check(o);
     EXPECT_FALSE(run.lines[1].contains("error")) << dump(run.lines[1]);
-#ifndef QUORIN_ASAN
-    EXPECT_LT(run.maxRssMiB, 1024);
-#endif
+    if (kCapped) {
+      EXPECT_LT(run.maxRssMiB, 1024);
+    }
   }
 }
 
@@ -280,9 +286,7 @@ TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
 // even where what it held allocates as it is let go of, and the next line
 // is answered.
 TEST(UiBounds, ACallThatRunsOutOfMemoryAnswersAndTheRunGoesOn) {
-#ifdef QUORIN_ASAN
-  GTEST_SKIP() << "the address sanitizer cannot run under a cap on the address space";
-#else
+  if (!kCapped) GTEST_SKIP() << "the address sanitizer cannot run under a cap on the address space";
   const gameui::HelperTable table(
       std::vector<gameui::HelperDef>(std::begin(kHelpers), std::end(kHelpers)));
   const std::string exhausting = "{\"fn\": \"exhaust\"}\n";
@@ -300,7 +304,6 @@ TEST(UiBounds, ACallThatRunsOutOfMemoryAnswersAndTheRunGoesOn) {
   ASSERT_EQ(capped.lines.size(), 2u);
   EXPECT_NE(dump(capped.lines[0]).find(tooLong()), std::string::npos) << dump(capped.lines[0]);
   EXPECT_FALSE(capped.lines[1].contains("error"));
-#endif
 }
 
 }  // namespace
