@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -189,8 +190,9 @@ std::string tooLong() {
 }
 const std::string kTooDeep = "nests nodes deeper than the 256 levels";
 
-TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
-  const Shape shapes[] = {
+// The shapes, each a test of its own so that they run side by side.
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = {
       {"a 100 KB text over an hour of frames",
        [] {
          return call(R"({"nodes": )" + texts(1, 100 * 1024) + R"(, "advance_frames": 216000})");
@@ -235,7 +237,7 @@ TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
                      many('{', 200000, [](int i) { return numbered("key", i) + R"(:"v")"; }) + "}");
        },
        ""},
-      {"a literal of 70000 entries (near the literal reader's 1 MiB)",
+      {"a literal of 70000 entries, near the literal reader's 1 MiB",
        [] { return R"({"fn": "strToTable", "args": [)" + quoted(literal(70000)) + "]}"; }, "",
        [](const Json& o) { EXPECT_EQ(o["returns"][0].size(), 70000u); }},
       {"10000 callbacks over 99 frames",
@@ -259,28 +261,52 @@ TEST(UiBounds, BigShapesAreAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
        },
        "argument 1 must be", [](const Json& o) { EXPECT_EQ(o["args_after"][199999], "$n9999"); }},
   };
+  return all;
+}
+
+class UiBigShape : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(UiBigShape, IsAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
+  const Shape& s = shapes()[GetParam()];
+  SCOPED_TRACE(s.name);
+  const std::string line = s.line();
+  ASSERT_LE(line.size(), kMaxUiLineBytes);
   const std::string next = R"({"fn": "getIconUrl", "args": [1]})";
-  for (const Shape& s : shapes) {
-    SCOPED_TRACE(s.name);
-    const std::string line = s.line();
-    ASSERT_LE(line.size(), kMaxUiLineBytes);
-    const ChildRun run = runCapped(line + "\n" + next + "\n", 4096 * kMiB);
-    ASSERT_EQ(run.failure, "");
-    ASSERT_EQ(run.lines.size(), 2u);
-    const Json& o = run.lines[0];
-    if (s.error.empty()) {
-      EXPECT_FALSE(o.contains("error")) << dump(o["error"]);
-    } else {
-      ASSERT_TRUE(o.contains("error"));
-      EXPECT_NE(o["error"].get<std::string>().find(s.error), std::string::npos) << o["error"];
-    }
-    if (s.check) s.check(o);
-    EXPECT_FALSE(run.lines[1].contains("error")) << dump(run.lines[1]);
-    if (kCapped) {
-      EXPECT_LT(run.maxRssMiB, 1024);
-    }
+  const ChildRun run = runCapped(line + "\n" + next + "\n", 4096 * kMiB);
+  ASSERT_EQ(run.failure, "");
+  ASSERT_EQ(run.lines.size(), 2u);
+  const Json& o = run.lines[0];
+  if (s.error.empty()) {
+    EXPECT_FALSE(o.contains("error")) << dump(o["error"]);
+  } else {
+    ASSERT_TRUE(o.contains("error"));
+    EXPECT_NE(o["error"].get<std::string>().find(s.error), std::string::npos) << o["error"];
+  }
+  if (s.check) s.check(o);
+  EXPECT_FALSE(run.lines[1].contains("error")) << dump(run.lines[1]);
+  if (kCapped) {
+    EXPECT_LT(run.maxRssMiB, 1024);
   }
 }
+
+// A test name of the shape's words: "a chain of 257 nodes" is AChainOf257Nodes.
+std::string shapeName(const ::testing::TestParamInfo<std::size_t>& info) {
+  std::string name;
+  bool upper = true;
+  for (char c : std::string(shapes()[info.param].name)) {
+    if (c == '\'') continue;
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UiBigShape, ::testing::Range<std::size_t>(0, shapes().size()),
+                         shapeName);
 
 // Memory that runs out during a call: the call answers with an error line,
 // even where what it held allocates as it is let go of, and the next line
