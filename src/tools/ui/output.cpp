@@ -158,8 +158,9 @@ void writeOutput(JsonWriter& w, CallEnv& env, const gameui::Results& returns,
   w.endArray();
   begin("nodes");
   w.beginObject();
-  for (const auto& [name, n] : env.nodes()) {
-    w.key(name);
+  for (const auto& entry : env.nodes()) {
+    const engine::Node::Ptr& n = entry.second;
+    w.key(entry.first);
     stu::writeTree(w, *n, {}, {}, [&](JsonWriter& w) {
       std::vector<std::pair<std::string_view, Value>> values;
       for (const auto& [k, v] : n->values())
