@@ -1,7 +1,10 @@
 #include <quorin/zero/json_parse.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <quorin/error.hpp>
@@ -15,8 +18,9 @@ using Json = nlohmann::ordered_json;
 using Members = Json::object_t::Container;
 
 // Builds the document from the parser's events, appending each member
-// without a lookup; a repeated key is found through an index that an object
-// gets once it has more than a few keys.
+// without a lookup. A key repeated among an object's first few members is
+// found as it comes; past those, repeats are merged when the object closes,
+// through its keys' hashes in order.
 class Builder {
  public:
   explicit Builder(int maxDepth) : maxDepth_(maxDepth) {}
@@ -33,20 +37,23 @@ class Builder {
 
   bool start_object(std::size_t) { return open(Json::object()); }
   bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
+  bool end_object() {
+    if (open_.back().merge) merge(open_.back().node->get_ref<Json::object_t&>());
+    return close();
+  }
   bool end_array() { return close(); }
 
   bool key(std::string& k) {
     Open& top = open_.back();
     Members& members = top.node->get_ref<Json::object_t&>();
-    if (const std::size_t at = find(top, k); at != kAbsent) {
-      slot_ = &members[at].second;
-      return true;
-    }
-    if (!top.index.empty() || members.size() >= kIndexFrom) {
-      if (top.index.empty())
-        for (std::size_t i = 0; i < members.size(); ++i) top.index.emplace(members[i].first, i);
-      top.index.emplace(k, members.size());
+    if (members.size() < kScanned) {
+      for (auto& [name, v] : members)
+        if (name == k) {
+          slot_ = &v;
+          return true;
+        }
+    } else {
+      top.merge = true;
     }
     members.emplace_back(std::move(k), nullptr);
     slot_ = &members.back().second;
@@ -59,25 +66,46 @@ class Builder {
   }
 
  private:
-  static constexpr std::size_t kIndexFrom = 8;
+  // How many members an object has before its repeats wait for its close.
+  static constexpr std::size_t kScanned = 8;
 
   struct Open {
     Json* node;
-    std::unordered_map<std::string, std::size_t> index;
+    bool merge = false;
   };
 
-  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
-  // The place of a key in the open object, or kAbsent.
-  static std::size_t find(const Open& top, const std::string& k) {
-    if (!top.index.empty()) {
-      const auto it = top.index.find(k);
-      return it == top.index.end() ? kAbsent : it->second;
-    }
-    const Members& members = top.node->get_ref<const Json::object_t&>();
+  // Keeps each key once, at its first place, with its last value.
+  static void merge(Members& members) {
+    std::vector<std::pair<std::size_t, std::size_t>> byHash;  // (hash, place)
+    byHash.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i)
-      if (members[i].first == k) return i;
-    return kAbsent;
+      byHash.emplace_back(std::hash<std::string_view>{}(members[i].first), i);
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> gone(members.size());
+    bool any = false;
+    for (std::size_t run = 0; run < byHash.size();) {
+      std::size_t end = run + 1;
+      while (end < byHash.size() && byHash[end].first == byHash[run].first) ++end;
+      // Within a run of one hash, in order of place: the first of each key
+      // takes the value of its last.
+      for (std::size_t a = run; a < end; ++a) {
+        const std::size_t first = byHash[a].second;
+        if (gone[first]) continue;
+        for (std::size_t b = a + 1; b < end; ++b) {
+          const std::size_t later = byHash[b].second;
+          if (gone[later] || members[later].first != members[first].first) continue;
+          members[first].second = std::move(members[later].second);
+          gone[later] = any = true;
+        }
+      }
+      run = end;
+    }
+    if (!any) return;
+    Members kept;
+    kept.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+      if (!gone[i]) kept.emplace_back(std::move(members[i].first), std::move(members[i].second));
+    members.swap(kept);
   }
 
   // Where the next value goes: the root, the open array's end, or the slot
@@ -105,7 +133,7 @@ class Builder {
   bool open(Json&& empty) {
     if (maxDepth_ > 0 && open_.size() >= static_cast<std::size_t>(maxDepth_))
       throw Error("nests arrays and objects deeper than " + std::to_string(maxDepth_) + " levels");
-    open_.push_back({place(std::move(empty)), {}});
+    open_.push_back({place(std::move(empty))});
     return true;
   }
 

@@ -1,5 +1,6 @@
 #include <quorin/zero/value_json.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -132,7 +133,7 @@ class Writer {
     std::vector<Entry> entries;
     entries.reserve(named.size());
     for (const auto& [name, v] : named) entries.push_back({Value(name), v});
-    members(entries, what, emptyAsArray);
+    members(entries, what, emptyAsArray, true);
   }
 
  private:
@@ -199,39 +200,71 @@ class Writer {
 
   // Entries as an object by their keys' texts; two keys of one text never
   // merge into one: they are written as a list of entries, or refused.
-  void members(const std::vector<Entry>& entries, std::string_view what, bool emptyAsArray) {
+  // `mayClash` is false where no two keys can be written alike.
+  void members(const std::vector<Entry>& entries, std::string_view what, bool emptyAsArray,
+               bool mayClash) {
     if (entries.empty()) {
       if (emptyAsArray) return w_.beginArray(), w_.endArray();
       return w_.beginObject(), w_.endObject();
     }
-    std::vector<std::string> keys;
-    keys.reserve(entries.size());
-    for (const Entry& e : entries) keys.push_back(keyText(e.key));
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(keys.size());
-    for (const std::string& k : keys) {
-      if (seen.insert(k).second) continue;
-      if (!o_.entriesOnClash)
-        throw Error("cannot write " + std::string(what) + " as JSON: two of its keys are both \"" +
-                    k + "\"");
-      w_.beginObject();
-      w_.key("$entries");
-      w_.beginArray();
-      for (const Entry& e : entries) {
-        w_.beginArray();
-        value(e.key);
-        value(e.value);
-        w_.endArray();
+    if (mayClash) {
+      std::vector<std::string> keys;
+      keys.reserve(entries.size());
+      for (const Entry& e : entries) keys.push_back(keyText(e.key));
+      std::unordered_set<std::string_view> seen;
+      seen.reserve(keys.size());
+      for (const std::string& k : keys) {
+        if (seen.insert(k).second) continue;
+        if (!o_.entriesOnClash)
+          throw Error("cannot write " + std::string(what) +
+                      " as JSON: two of its keys are both \"" + k + "\"");
+        return pairs(entries);
       }
-      w_.endArray();
-      return w_.endObject();
     }
     w_.beginObject();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      w_.key(keys[i]);
-      value(entries[i].value);
+    for (const Entry& e : entries) {
+      if (auto text = e.key.asText(); text && isUtf8(*text))
+        w_.key(*text);
+      else
+        w_.key(keyText(e.key));
+      value(e.value);
     }
     w_.endObject();
+  }
+
+  // {"$entries": [[key, value], ...]}.
+  void pairs(const std::vector<Entry>& entries) {
+    w_.beginObject();
+    w_.key("$entries");
+    w_.beginArray();
+    for (const Entry& e : entries) {
+      w_.beginArray();
+      value(e.key);
+      value(e.value);
+      w_.endArray();
+    }
+    w_.endArray();
+    w_.endObject();
+  }
+
+  // Whether two keys of a table may be written alike: a number key beside a
+  // text key that may spell a number, or a key that is not UTF-8 beside a
+  // text key that begins as the written form of one.
+  static bool mayClash(const std::vector<Entry>& entries) {
+    bool number = false, digits = false, bytes = false, bytesLike = false;
+    for (const Entry& e : entries) {
+      const auto text = e.key.asText();
+      if (!text) {
+        number = true;
+        continue;
+      }
+      digits = digits ||
+               (!text->empty() &&
+                (std::isdigit(static_cast<unsigned char>(text->front())) || text->front() == '-'));
+      bytesLike = bytesLike || text->starts_with("$bytes:");
+      bytes = bytes || !isUtf8(*text);
+    }
+    return (number && digits) || (bytes && bytesLike);
   }
 
   void table(const Table& t) {
@@ -245,7 +278,7 @@ class Writer {
       std::vector<Entry> entries;
       entries.reserve(t.size());
       for (auto [key, v] : t) entries.push_back({key, v});
-      members(entries, "a table", false);
+      members(entries, "a table", false, mayClash(entries));
     }
     stack_.pop_back();
   }
@@ -256,7 +289,7 @@ class Writer {
     r.forEachField([&](std::string_view name, const Value& v, bool) {
       entries.push_back({Value(name), v});
     });
-    members(entries, "a record", true);
+    members(entries, "a record", true, true);
     stack_.pop_back();
   }
 
@@ -337,7 +370,7 @@ class Reader {
         TableRef t = Table::make();
         std::int64_t k = 1;
         for (const Json& e : j) {
-          path_.push_back(std::to_string(k - 1));
+          path_.push_back({{}, static_cast<std::size_t>(k - 1)});
           t->set(Value(k++), value(e, depth + 1));
           path_.pop_back();
         }
@@ -346,14 +379,14 @@ class Reader {
       case Json::value_t::object: {
         enter(depth);
         if (j.size() == 1 && j.begin().key() == "$bytes" && j.begin()->is_string()) {
-          path_.push_back("$bytes");
+          path_.push_back({"$bytes", kKey});
           Value v = bytes(j.begin()->get_ref<const std::string&>());
           path_.pop_back();
           return v;
         }
         TableRef t = Table::make();
         for (auto it = j.begin(); it != j.end(); ++it) {
-          path_.push_back(it.key());
+          path_.push_back({it.key(), kKey});
           Value key = numberKey(it.key()).value_or(Value(it.key()));
           t->set(key, value(it.value(), depth + 1));
           path_.pop_back();
@@ -383,9 +416,13 @@ class Reader {
 
   [[noreturn]] void fail(const std::string& what) const {
     std::string pointer;
-    for (const std::string& p : path_) {
+    for (const Step& step : path_) {
       pointer += '/';
-      for (char c : p) {
+      if (step.index != kKey) {
+        pointer += std::to_string(step.index);
+        continue;
+      }
+      for (char c : step.key) {
         if (c == '~')
           pointer += "~0";
         else if (c == '/')
@@ -398,7 +435,14 @@ class Reader {
   }
 
   std::string_view where_;
-  std::vector<std::string> path_;
+  // A step of the path read so far: an object's key (viewed in the document
+  // being read) or an array's index.
+  static constexpr std::size_t kKey = static_cast<std::size_t>(-1);
+  struct Step {
+    std::string_view key;
+    std::size_t index;
+  };
+  std::vector<Step> path_;
 };
 
 }  // namespace
