@@ -33,12 +33,12 @@ std::string runCall(const Json& call, const gameui::HelperTable& table) {
   for (const auto& [k, v] : call.items())
     if (k != "fn" && k != "args" && k != "env" && k != "method" && k != "motion")
       return errorLine("\"" + k + "\" is not a key of a call");
-  static const Json kNoArgs = Json::array(), kNoEnv = Json::object(), kFalse = false;
+  static const Json kNull, kNoArgs = Json::array(), kNoEnv = Json::object(), kFalse = false;
   const auto member = [&call](const char* key, const Json& absent) -> const Json& {
     const auto it = call.find(key);
     return it == call.end() ? absent : *it;
   };
-  const Json& fnJson = member("fn", kNoEnv);
+  const Json& fnJson = member("fn", kNull);
   if (!fnJson.is_string()) return errorLine("the call needs \"fn\", a text");
   const std::string& fn = fnJson.get_ref<const std::string&>();
   if (!table.find(fn)) return errorLine("UICommon has no helper \"" + fn + "\"");

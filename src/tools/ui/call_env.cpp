@@ -349,17 +349,15 @@ void CallEnv::setScreen(const Json& v, const std::string& where) {
 
 void CallEnv::setNodes(const Json& v, const std::string& where) {
   // How many levels each named node's tree has below and with it.
-  std::vector<int> heights;
+  std::unordered_map<const engine::Node*, int> heights;
   for (const auto& [name, desc] : object(v, where).items()) {
     int height = 0;
     nodeIndex_.emplace(name, nodes_.size());
     nodes_.emplace_back(name, makeNode(desc, name, where + "." + name, height));
     names_.emplace(nodes_.back().second.get(), name);
-    heights.push_back(height);
+    heights.emplace(nodes_.back().second.get(), height);
   }
-  auto heightOf = [&](const engine::Node* n) -> int& {
-    return heights[nodeIndex_.at(names_.at(n))];
-  };
+  auto heightOf = [&](const engine::Node* n) -> int& { return heights.at(n); };
   for (const auto& [name, desc] : v.items()) {
     const Json* p = member(desc, "parent");
     if (!p) continue;

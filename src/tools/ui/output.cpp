@@ -15,10 +15,6 @@ using zero::Value;
 
 namespace {
 
-// The value rules' options; `byName` writes env nodes and callbacks as
-// "$name".
-zero::JsonValueOptions valueOptions(const CallEnv& env, bool byName);
-
 // A node as {"$node": TREE}, with its layout and member when a layout made
 // during the call holds it.
 void writeNode(JsonWriter& w, const CallEnv& env, const std::shared_ptr<engine::Node>& n) {
@@ -43,6 +39,8 @@ void writeNode(JsonWriter& w, const CallEnv& env, const std::shared_ptr<engine::
   w.endObject();
 }
 
+// The value rules' options; `byName` writes env nodes and callbacks as
+// "$name".
 zero::JsonValueOptions valueOptions(const CallEnv& env, bool byName) {
   zero::JsonValueOptions o;
   o.markCycles = true;
@@ -86,9 +84,12 @@ void writeLines(JsonWriter& w, const std::vector<std::string>& lines) {
 }
 
 void writeNumber(JsonWriter& w, double d) {
-  zero::JsonValueOptions o;
-  o.markNonFinite = true;
-  zero::writeJsonValue(w, Value(d), o);
+  static const zero::JsonValueOptions marked = [] {
+    zero::JsonValueOptions o;
+    o.markNonFinite = true;
+    return o;
+  }();
+  zero::writeJsonValue(w, Value(d), marked);
 }
 
 void writePair(JsonWriter& w, double a, double b) {

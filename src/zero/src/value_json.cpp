@@ -203,12 +203,12 @@ class Writer {
   // `mayClash` is false where no two keys can be written alike.
   void members(const std::vector<Entry>& entries, std::string_view what, bool emptyAsArray,
                bool mayClash) {
-    if (entries.empty()) {
-      if (emptyAsArray) return w_.beginArray(), w_.endArray();
-      return w_.beginObject(), w_.endObject();
+    if (entries.empty() && emptyAsArray) {
+      w_.beginArray();
+      return w_.endArray();
     }
+    std::vector<std::string> keys;  // written forms, where keys may clash
     if (mayClash) {
-      std::vector<std::string> keys;
       keys.reserve(entries.size());
       for (const Entry& e : entries) keys.push_back(keyText(e.key));
       std::unordered_set<std::string_view> seen;
@@ -222,8 +222,11 @@ class Writer {
       }
     }
     w_.beginObject();
-    for (const Entry& e : entries) {
-      if (auto text = e.key.asText(); text && isUtf8(*text))
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      if (!keys.empty())
+        w_.key(keys[i]);
+      else if (auto text = e.key.asText(); text && isUtf8(*text))
         w_.key(*text);
       else
         w_.key(keyText(e.key));
