@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev make libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libsimdjson-dev libpugixml-dev clang-format
-          libsqlite3-dev libicu-dev libstb-dev glslang-tools)
+          libsqlite3-dev libicu-dev libstb-dev glslang-tools libsodium-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
