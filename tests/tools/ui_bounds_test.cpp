@@ -3,47 +3,18 @@
 // call whose cost grows faster than its line, or that holds what it writes
 // too long, fails here instead of taking the machine.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <quorin/gameui/helper_table.hpp>
-#include <quorin/tools/ui_calls.hpp>
-#include <quorin/zero/json_parse.hpp>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORIN_ASAN 1
-#endif
-#endif
+#include "capped_run.hpp"
 
 namespace quorin::tools {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-constexpr long kMiB = 1 << 20;
-// The address sanitizer maps its shadow memory up front, so its build runs
-// the children uncapped and does not weigh their memory.
-#ifdef QUORIN_ASAN
-constexpr bool kCapped = false;
-#else
-constexpr bool kCapped = true;
-#endif
+using namespace capped;
 
 // Fills memory with documents until an allocation fails: what is held is
 // let go of while the failure unwinds, and letting go of a document
@@ -61,85 +32,6 @@ void exhaust() {
 }
 
 const gameui::HelperDef kHelpers[] = {QUORIN_HELPER(exhaust)};
-
-struct ChildRun {
-  std::vector<Json> lines;
-  long maxRssMiB = 0;
-  std::string failure;  // how the child ended, when it did not exit with 0
-};
-
-// The current size of this process's address space.
-long addressSpaceBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  statm >> pages;
-  return pages * sysconf(_SC_PAGESIZE);
-}
-
-// Runs `input` through the stream runner in a child whose address space may
-// grow by `headroom` bytes at most (when kCapped).
-ChildRun runCapped(const std::string& input, long headroom,
-                   const gameui::HelperTable& table = *gameui::HelperTable::get()) {
-  ChildRun run;
-  std::FILE* file = std::tmpfile();
-  if (!file) {
-    run.failure = "no temporary file";
-    return run;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (kCapped) {
-      const auto bytes = static_cast<rlim_t>(addressSpaceBytes() + headroom);
-      const rlimit cap{bytes, bytes};
-      setrlimit(RLIMIT_AS, &cap);
-    }
-    alarm(600);  // a guard against a hang, not a measure of speed
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = runUiStream({}, in, out, err, table);
-    const std::string text = out.str();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
-    _exit(code);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.maxRssMiB = usage.ru_maxrss / 1024;
-  if (WIFSIGNALED(status))
-    run.failure = "killed by signal " + std::to_string(WTERMSIG(status));
-  else if (WEXITSTATUS(status) != 0)
-    run.failure = "exit status " + std::to_string(WEXITSTATUS(status));
-  std::rewind(file);
-  std::string line;
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    run.lines.push_back(zero::parseJson(line));
-    line.clear();
-  }
-  std::fclose(file);
-  return run;
-}
-
-std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-// Lines are made as text: a document that keeps key order looks up each key
-// as it inserts it, which is too slow for lines of these sizes.
-std::string quoted(const std::string& s) { return dump(Json(s)); }
-
-// "{<member 0>,<member 1>,...}" or "[...]" of n members made by `each`.
-std::string many(char open, int n, const std::function<std::string(int)>& each) {
-  std::string s(1, open);
-  for (int i = 0; i < n; ++i) s += (i ? "," : "") + each(i);
-  return s + (open == '{' ? '}' : ']');
-}
-
-std::string call(const std::string& env, const std::string& args = "[1]") {
-  return R"({"fn": "getIconUrl", "args": )" + args + R"(, "env": )" + env + "}";
-}
 
 // n nodes, each the parent of the next; the last holds `childrenAtEnd`
 // plain nodes, and each is named with `nameBytes` bytes when that is not 0.
