@@ -73,5 +73,21 @@ TEST(Json, ExtrasAndTablesInsideRecords) {
             R"({"$type": "T","$build": "data","$extra": {"skinVO": {"ok":true,"v":1.5}}})");
 }
 
+TEST(Json, TextsThatAreNotUtf8AreTheirBytes) {
+  TableRef r = Table::make();
+  r->set("t", std::string("a\xff"));
+  RecordType t("T", {});
+  RecordRef typed = Record::make(t);
+  Runtime().makeDataTable(*typed);
+  typed->setExtra("raw", Value(std::string("\xc0\x80")));
+  typed->setExtra("table", Value(r));
+  typed->setExtra("ok", Value("称号"));
+  JsonOptions o;
+  o.indent = 0;
+  EXPECT_EQ(toJson(Value(typed), o),
+            R"({"$type": "T","$build": "data","$extra": {"raw": {"$bytes": "c080"},)"
+            R"("table": {"t":{"$bytes":"61ff"}},"ok": "称号"}})");
+}
+
 }  // namespace
 }  // namespace quorin::zero

@@ -84,14 +84,15 @@ TEST(JsonWriter, WritesAsNlohmannDumpsAndStopsAtItsBound) {
   w.raw(R"({"e":[[]]})");
   w.endObject();
   EXPECT_EQ(w.text(), doc.dump());
-  // Bytes that are not UTF-8 become U+FFFD, as the dump with "replace" writes them.
+  // A text that is not UTF-8 is written as its bytes, a key as their text.
   JsonWriter bytes;
+  bytes.beginObject();
+  bytes.key("k\xff");
   bytes.value(
       "a\xff"
       "b");
-  EXPECT_EQ(bytes.text(), Json("a\xff"
-                               "b")
-                              .dump(-1, ' ', false, Json::error_handler_t::replace));
+  bytes.endObject();
+  EXPECT_EQ(bytes.text(), R"({"$bytes:6bff":{"$bytes":"61ff62"}})");
 
   JsonWriter bounded(8);
   bounded.beginArray();

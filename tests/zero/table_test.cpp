@@ -84,7 +84,7 @@ TEST(Table, IntegralRealsAreWholeNumberKeys) {
   EXPECT_EQ(t->get(2), Value("two"));
   EXPECT_EQ(t->size(), 6u);
   EXPECT_EQ(Table::normalKey(3.0).asInteger(), 3);
-  EXPECT_THAT(keys(*t), ElementsAre("2", "-1", "0.5", "0", "1e+300", "\"2\""));
+  EXPECT_THAT(keys(*t), ElementsAre("2", "-1", "0.5", "0", "1" + std::string(300, '0'), "\"2\""));
 }
 
 TEST(Table, BadKeysThrowOnWriteAndReadAsNil) {

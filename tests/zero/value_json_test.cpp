@@ -101,7 +101,7 @@ TEST(ValueJson, WritesTablesByTheirKeys) {
   };
   struct Case {
     Value value;
-    const char* json;
+    std::string json;
   };
   const Case cases[] = {
       {table({}), "[]"},
@@ -115,6 +115,13 @@ TEST(ValueJson, WritesTablesByTheirKeys) {
       {Value(2.0), "2"},
       {Value(-7.0), "-7"},
       {Value(1e19), "10000000000000000000"},
+      // Whole numbers past the 64-bit range: plain digits, no exponent.
+      {Value(1e20), "100000000000000000000"},
+      {Value(-1e20), "-100000000000000000000"},
+      {Value(-9223372036854775808.0), "-9223372036854776000"},
+      {Value(18446744073709551616.0), "18446744073709552000"},
+      {Value(1.5e300), "15" + std::string(299, '0')},
+      {Value(-1.7976931348623157e308), "-17976931348623157" + std::string(292, '0')},
       {Value(0.1), "0.1"},
       {Value(std::numeric_limits<double>::quiet_NaN()), "null"},
       {Value(std::numeric_limits<double>::infinity()), "null"},

@@ -12,6 +12,7 @@
 #include <quorin/app/framework.hpp>
 #include <quorin/gameui/adapt.hpp>
 #include <quorin/gameui/literal.hpp>
+#include <quorin/keyed_hash.hpp>
 #include <quorin/zero/table.hpp>
 
 #include "script_values.hpp"
@@ -81,15 +82,8 @@ bool isEmoticonName(std::string_view n) {
   });
 }
 
-// FNV-1a: names are short, and this stays inline.
-struct ViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
-};
+// Names come from the text being written, so their index is keyed.
+using ViewHash = KeyedTextHash;
 
 // The colour codes: "#" and a letter switch the colour of the text after them.
 constexpr std::pair<char, std::string_view> kColorCodes[] = {
@@ -439,8 +433,8 @@ class PieceHashes {
   explicit PieceHashes(std::string_view s) : prefix_(s.size() + 1), power_(s.size() + 1) {
     power_[0] = 1;
     for (std::size_t i = 0; i < s.size(); ++i) {
-      prefix_[i + 1] = add(mul(prefix_[i], kBase), static_cast<unsigned char>(s[i]) + 1);
-      power_[i + 1] = mul(power_[i], kBase);
+      prefix_[i + 1] = add(mul(prefix_[i], base()), static_cast<unsigned char>(s[i]) + 1);
+      power_[i + 1] = mul(power_[i], base());
     }
   }
   /// The hash of the `n` bytes from `at`.
@@ -450,7 +444,13 @@ class PieceHashes {
 
  private:
   static constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
-  static constexpr std::uint64_t kBase = 1'000'003;
+  // Drawn once per process, so that no one can write pieces chosen to share
+  // a hash.
+  static std::uint64_t base() {
+    static const std::uint64_t b =
+        keyedHash(std::string_view("piece hashes")) % (kPrime - 512) + 256;
+    return b;
+  }
   static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t r = a + b;
     return r >= kPrime ? r - kPrime : r;

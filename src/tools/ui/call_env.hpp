@@ -18,6 +18,7 @@
 #include <quorin/engine/node.hpp>
 #include <quorin/engine/platform/platform.hpp>
 #include <quorin/gameui/environment.hpp>
+#include <quorin/keyed_hash.hpp>
 #include <quorin/zero/value.hpp>
 
 namespace quorin::tools::ui {
@@ -117,9 +118,10 @@ class CallEnv {
 
   gameui::Environment env_;
   std::vector<std::pair<std::string, engine::Node::Ptr>> nodes_;
-  std::unordered_map<std::string, std::size_t> nodeIndex_;
+  // Names come from the line: their index is keyed (see keyed_hash.hpp).
+  std::unordered_map<std::string, std::size_t, KeyedTextHash, std::equal_to<>> nodeIndex_;
   std::vector<std::pair<std::string, zero::Value>> callbacks_;
-  std::unordered_map<std::string, std::size_t> callbackIndex_;
+  std::unordered_map<std::string, std::size_t, KeyedTextHash, std::equal_to<>> callbackIndex_;
   std::vector<std::pair<std::string, std::shared_ptr<std::int64_t>>> counts_;
   // The env name of each env node and callback function.
   std::unordered_map<const void*, std::string> names_;

@@ -72,7 +72,7 @@ class Writer {
         number(v);
         break;
       case Form::Text:
-        writeJsonString(out_, *v.asText());
+        text(*v.asText());
         break;
       case Form::Record:
         record(*v.asRecord(), depth);
@@ -107,6 +107,15 @@ class Writer {
   }
 
  private:
+  // A text that is not valid UTF-8 as {"$bytes": "<hex>"}, as every JSON
+  // writer of the system writes it.
+  void text(std::string_view s) {
+    if (isUtf8(s)) return writeJsonString(out_, s);
+    out_ << "{\"$bytes\": ";
+    writeJsonString(out_, hexBytes(s));
+    out_.put('}');
+  }
+
   void number(const Value& v) {
     if (auto i = v.asInteger(); i && v.asNumber() == static_cast<double>(*i)) {
       out_ << *i;

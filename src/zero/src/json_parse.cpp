@@ -1,13 +1,14 @@
 #include <quorin/zero/json_parse.hpp>
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
 
 namespace quorin::zero {
 
@@ -20,7 +21,7 @@ using Members = Json::object_t::Container;
 // Builds the document from the parser's events, appending each member
 // without a lookup. A key repeated among an object's first few members is
 // found as it comes; past those, repeats are merged when the object closes,
-// through its keys' hashes in order.
+// by sorting its keys.
 class Builder {
  public:
   explicit Builder(int maxDepth) : maxDepth_(maxDepth) {}
@@ -74,29 +75,35 @@ class Builder {
     bool merge = false;
   };
 
-  // Keeps each key once, at its first place, with its last value.
+  // Keeps each key once, at its first place, with its last value. The
+  // members are sorted by keyed hash, then key, then place, so that the
+  // places of one key come together in order, whatever the keys.
   static void merge(Members& members) {
-    std::vector<std::pair<std::size_t, std::size_t>> byHash;  // (hash, place)
-    byHash.reserve(members.size());
+    struct Place {
+      std::uint64_t hash;
+      std::size_t at;
+    };
+    std::vector<Place> order;
+    order.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i)
-      byHash.emplace_back(std::hash<std::string_view>{}(members[i].first), i);
-    std::sort(byHash.begin(), byHash.end());
+      order.push_back({keyedHash(members[i].first), i});
+    std::sort(order.begin(), order.end(), [&members](const Place& a, const Place& b) {
+      if (a.hash != b.hash) return a.hash < b.hash;
+      if (const int c = members[a.at].first.compare(members[b.at].first); c != 0) return c < 0;
+      return a.at < b.at;
+    });
     std::vector<bool> gone(members.size());
     bool any = false;
-    for (std::size_t run = 0; run < byHash.size();) {
+    for (std::size_t run = 0; run < order.size();) {
+      const std::size_t first = order[run].at;
       std::size_t end = run + 1;
-      while (end < byHash.size() && byHash[end].first == byHash[run].first) ++end;
-      // Within a run of one hash, in order of place: the first of each key
-      // takes the value of its last.
-      for (std::size_t a = run; a < end; ++a) {
-        const std::size_t first = byHash[a].second;
-        if (gone[first]) continue;
-        for (std::size_t b = a + 1; b < end; ++b) {
-          const std::size_t later = byHash[b].second;
-          if (gone[later] || members[later].first != members[first].first) continue;
-          members[first].second = std::move(members[later].second);
-          gone[later] = any = true;
-        }
+      while (end < order.size() && order[end].hash == order[run].hash &&
+             members[order[end].at].first == members[first].first)
+        ++end;
+      if (end - run > 1) {
+        members[first].second = std::move(members[order[end - 1].at].second);
+        for (std::size_t k = run + 1; k < end; ++k) gone[order[k].at] = true;
+        any = true;
       }
       run = end;
     }

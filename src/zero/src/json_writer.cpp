@@ -1,10 +1,58 @@
 #include <quorin/zero/json_writer.hpp>
 
 #include <charconv>
+#include <vector>
 
 namespace quorin::zero {
 
 using Json = nlohmann::ordered_json;
+
+bool isUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+std::string hexBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
 
 JsonWriter::JsonWriter(std::size_t limit)
     : limit_(limit),
@@ -39,10 +87,22 @@ void JsonWriter::close(char bracket) {
 }
 
 void JsonWriter::key(std::string_view k) {
-  value(k);
+  separate();
+  if (isUtf8(k))
+    text(k);
+  else
+    text("$bytes:" + hexBytes(k));
   out_.push_back(':');
   comma_ = false;
   check();
+}
+
+// A text known to be valid UTF-8, escaped as nlohmann escapes it.
+void JsonWriter::text(std::string_view s) {
+  // The serializer escapes what a document holds; the scratch text keeps
+  // its buffer from one text to the next.
+  scratch_.get_ref<std::string&>().assign(s);
+  serializer_->dump(scratch_, false, false, 0);
 }
 
 void JsonWriter::null() { raw("null"); }
@@ -63,21 +123,85 @@ void JsonWriter::value(std::uint64_t u) {
 
 void JsonWriter::value(double d) { value(Json(d)); }
 
-void JsonWriter::value(std::string_view text) {
+void JsonWriter::value(std::string_view s) {
+  if (!isUtf8(s)) {
+    beginObject();
+    key("$bytes");
+    value(hexBytes(s));
+    return endObject();
+  }
   separate();
-  // The serializer escapes what a document holds; the scratch text keeps
-  // its buffer from one text to the next.
-  scratch_.get_ref<std::string&>().assign(text);
-  serializer_->dump(scratch_, false, false, 0);
+  text(s);
   comma_ = true;
   check();
 }
 
+// Walks the document with a stack of its open containers, so that no depth
+// of nesting recurses.
 void JsonWriter::value(const Json& j) {
-  separate();
-  serializer_->dump(j, false, false, 0);
-  comma_ = true;
-  check();
+  struct Open {
+    const Json* node;
+    std::size_t next;
+  };
+  std::vector<Open> open;
+  const Json* at = &j;
+  for (;;) {
+    if (at) {
+      switch (at->type()) {
+        case Json::value_t::object:
+          beginObject();
+          open.push_back({at, 0});
+          break;
+        case Json::value_t::array:
+          beginArray();
+          open.push_back({at, 0});
+          break;
+        case Json::value_t::string:
+          value(at->get_ref<const std::string&>());
+          break;
+        case Json::value_t::number_integer:
+          value(at->get<std::int64_t>());
+          break;
+        case Json::value_t::number_unsigned:
+          value(at->get<std::uint64_t>());
+          break;
+        case Json::value_t::boolean:
+          value(at->get<bool>());
+          break;
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+          null();
+          break;
+        default:  // reals and binary data, as the serializer writes them
+          separate();
+          serializer_->dump(*at, false, false, 0);
+          comma_ = true;
+          check();
+      }
+      at = nullptr;
+    }
+    if (open.empty()) return;
+    Open& top = open.back();
+    if (top.node->is_object()) {
+      const auto& members = top.node->get_ref<const Json::object_t&>();
+      if (top.next == members.size()) {
+        open.pop_back();
+        endObject();
+        continue;
+      }
+      const auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(top.next++));
+      key(member.first);
+      at = &member.second;
+    } else {
+      const auto& items = top.node->get_ref<const Json::array_t&>();
+      if (top.next == items.size()) {
+        open.pop_back();
+        endArray();
+        continue;
+      }
+      at = &items[top.next++];
+    }
+  }
 }
 
 void JsonWriter::raw(std::string_view json) {

@@ -1,11 +1,15 @@
 #include <quorin/zero/table.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
+#include <quorin/zero/internal/table_index.hpp>
 #include <quorin/zero/value_json.hpp>
 
 #include "block_pool.hpp"
@@ -92,17 +96,35 @@ bool Table::sameNormalKey(const Value& a, const Value& b) {
   }
 }
 
+// Keys come from outside (JSON objects, texts read as tables), so they are
+// hashed with the process's secret key: no one can choose keys that share a
+// bucket.
 std::size_t Table::hashKey(const Value& key) {
   using Tag = Value::Tag;
   switch (key.tag_) {
     case Tag::Int:
-      return std::hash<std::int64_t>{}(key.u_.i);
-    case Tag::Real:
-      return std::hash<double>{}(key.u_.d);
+      return static_cast<std::size_t>(keyedHash(static_cast<std::uint64_t>(key.u_.i)));
+    case Tag::Real: {
+      // Never 0.0 or -0.0 (those are whole numbers) nor NaN: the bits are the key.
+      std::uint64_t bits;
+      std::memcpy(&bits, &key.u_.d, sizeof bits);
+      return static_cast<std::size_t>(keyedHash(bits));
+    }
     default:
-      return std::hash<std::string_view>{}(*key.asText());
+      return static_cast<std::size_t>(keyedHash(*key.asText()));
   }
 }
+
+std::size_t Table::longestIndexBucket() const {
+  std::size_t longest = 0;
+  for (std::size_t b = 0; b < index_.bucket_count(); ++b)
+    longest = std::max(longest, index_.bucket_size(b));
+  return longest;
+}
+
+namespace detail {
+std::size_t longestIndexBucket(const Table& t) { return t.longestIndexBucket(); }
+}  // namespace detail
 
 std::size_t Table::KeyHash::operator()(std::uint32_t slot) const {
   return hashKey(table->slots_[slot].key);

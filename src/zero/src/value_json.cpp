@@ -4,63 +4,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
+#include <quorin/zero/json_parse.hpp>
 #include <quorin/zero/table.hpp>
 
 namespace quorin::zero {
 
-bool isUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    const unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int more;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p <= more) return false;
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    p += more + 1;
-  }
-  return true;
-}
-
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-std::string hex(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 15]);
-  }
-  return out;
-}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,6 +33,24 @@ bool wholeReal(double d, std::int64_t& out) {
 }
 
 // ---- Writing -----------------------------------------------------------------
+
+// A whole number past the 64-bit range in plain digits: the fewest digits
+// that read back as the same number, then zeros (1e+20 is
+// "100000000000000000000").
+std::string wholeDigits(double d) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // -d.ddde+NN
+  const std::size_t e = sci.find('e');
+  std::string out;
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+  for (const char c : sci.substr(0, e))
+    if (c != '.') out.push_back(c);
+  const std::size_t digits = out.size() - (out.front() == '-');
+  out.append(static_cast<std::size_t>(exponent + 1) - digits, '0');
+  return out;
+}
 
 class Writer {
  public:
@@ -151,23 +124,18 @@ class Writer {
       w_.value(std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf");
       return w_.endObject();
     }
-    if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
-      return w_.value(static_cast<std::uint64_t>(d));
-    w_.value(d);
+    if (std::trunc(d) != d) return w_.value(d);
+    if (d >= 0 && d < 18446744073709551616.0) return w_.value(static_cast<std::uint64_t>(d));
+    w_.raw(wholeDigits(d));
   }
 
-  void text(std::string_view s) {
-    if (isUtf8(s)) return w_.value(s);
-    w_.beginObject();
-    w_.key("$bytes");
-    w_.value(hex(s));
-    w_.endObject();
-  }
+  // A text that is not UTF-8 is {"$bytes": "<hex>"}, as the writer writes it.
+  void text(std::string_view s) { w_.value(s); }
 
   std::string keyText(std::string_view s) const {
     if (isUtf8(s)) return std::string(s);
-    if (o_.bytesKeys) return "$bytes:" + hex(s);
-    throw Error("cannot write a key that is not valid UTF-8 (bytes " + hex(s) + ")");
+    if (o_.bytesKeys) return "$bytes:" + hexBytes(s);
+    throw Error("cannot write a key that is not valid UTF-8 (bytes " + hexBytes(s) + ")");
   }
   std::string keyText(const Value& key) const {
     if (auto s = key.asText()) return keyText(*s);
@@ -211,7 +179,7 @@ class Writer {
     if (mayClash) {
       keys.reserve(entries.size());
       for (const Entry& e : entries) keys.push_back(keyText(e.key));
-      std::unordered_set<std::string_view> seen;
+      std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> seen;
       seen.reserve(keys.size());
       for (const std::string& k : keys) {
         if (seen.insert(k).second) continue;
@@ -472,7 +440,7 @@ Value fromJsonValue(const Json& json, std::string_view where) {
 Value readJsonValue(std::string_view text, std::string_view where) {
   Json j;
   try {
-    j = Json::parse(text);
+    j = parseJson(text);
   } catch (const Json::exception& e) {
     throw Error(std::string(where) + ": " + e.what());
   }

@@ -5,7 +5,8 @@
 // "lite", or "unmarked") first; extra fields follow under "$extra". An array
 // is {"$array": {"key": <text or null>, "template": ..., "elements": [...]}};
 // an enumeration value is {"$enum": "<enumeration>", "index": <n>, "value":
-// "<value name>"}. An object is {"$object": "<type name>"}, a function
+// "<value name>"}. A text that is not valid UTF-8 is {"$bytes": "<hex>"}.
+// An object is {"$object": "<type name>"}, a function
 // {"$function": true}; a table is written on one line by the rules of
 // value_json.hpp.
 
@@ -30,7 +31,8 @@ struct JsonOptions {
 
 void writeJson(std::ostream& out, const Value& v, const JsonOptions& options = {});
 std::string toJson(const Value& v, const JsonOptions& options = {});
-/// Writes a text as a JSON string literal.
+/// Writes a text as a JSON string literal, escaping quotes, backslashes and
+/// control characters; other bytes are written as they are.
 void writeJsonString(std::ostream& out, std::string_view s);
 
 }  // namespace quorin::zero

@@ -1,8 +1,9 @@
 #pragma once
-// JSON text written token by token into a buffer of bounded size, exactly
-// as nlohmann's compact dump writes it (texts that are not valid UTF-8 get
-// U+FFFD in place of each bad sequence), so that a writer can stop as soon as
-// the text passes its bound instead of building a document first.
+// JSON text written token by token into a buffer of bounded size, as
+// nlohmann's compact dump writes it, so that a writer can stop as soon as
+// the text passes its bound instead of building a document first. A text
+// that is not valid UTF-8 is written as {"$bytes": "<hex>"} (a key as the
+// text "$bytes:<hex>"), here and by every JSON writer of the system.
 //
 // Example:
 //   zero::JsonWriter w;
@@ -28,6 +29,13 @@
 
 namespace quorin::zero {
 
+/// Whether a text is valid UTF-8 (no overlong forms, surrogates or code
+/// points above U+10FFFF).
+bool isUtf8(std::string_view s);
+
+/// The bytes of a text as lowercase hex digits, two a byte.
+std::string hexBytes(std::string_view bytes);
+
 /// Raised when a JsonWriter's text would pass its bound; the text written
 /// so far is kept, cut at a token.
 class JsonLimitError : public Error {
@@ -47,7 +55,8 @@ class JsonWriter {
   void endObject() { close('}'); }
   void beginArray() { open('['); }
   void endArray() { close(']'); }
-  /// The key of the next value of the open object.
+  /// The key of the next value of the open object; one that is not valid
+  /// UTF-8 is written as "$bytes:<hex>".
   void key(std::string_view k);
 
   void null();
@@ -57,10 +66,11 @@ class JsonWriter {
   void value(int i) { value(static_cast<std::int64_t>(i)); }
   /// A real as nlohmann writes it (NaN and the infinities as null).
   void value(double d);
+  /// A text; one that is not valid UTF-8 as {"$bytes": "<hex>"}.
   void value(std::string_view text);
   void value(const char* text) { value(std::string_view(text)); }
   void value(const std::string& text) { value(std::string_view(text)); }
-  /// A whole document.
+  /// A whole document, its texts and keys by the rules above.
   void value(const nlohmann::ordered_json& j);
   /// Text that is already one JSON value, written as it stands.
   void raw(std::string_view json);
@@ -77,6 +87,7 @@ class JsonWriter {
   void close(char bracket);
   void separate();
   void check();
+  void text(std::string_view s);
 
   std::size_t limit_;
   std::string out_;

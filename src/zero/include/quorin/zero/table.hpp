@@ -35,6 +35,11 @@
 
 namespace quorin::zero {
 
+class Table;
+namespace detail {
+std::size_t longestIndexBucket(const Table& t);
+}
+
 class Table final : public RefCounted {
   struct Slot {
     Value key;  // nil for a removed entry
@@ -127,6 +132,9 @@ class Table final : public RefCounted {
   static void destroy(Table* t);
 
  private:
+  friend std::size_t detail::longestIndexBucket(const Table&);
+  std::size_t longestIndexBucket() const;
+
   Table();
   ~Table() = default;
 

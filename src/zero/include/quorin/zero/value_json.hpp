@@ -83,8 +83,4 @@ Value readJsonValue(std::string_view text, std::string_view where = "JSON");
 /// The deepest nesting of arrays and objects fromJsonValue reads.
 inline constexpr int kMaxJsonDepth = 256;
 
-/// Whether a text is valid UTF-8 (no overlong forms, surrogates or code
-/// points above U+10FFFF).
-bool isUtf8(std::string_view s);
-
 }  // namespace quorin::zero
