@@ -14,6 +14,8 @@
 
 #include <quorin/tools/ui_calls.hpp>
 
+#include "../../tests/support/hash_collisions.hpp"
+
 namespace {
 
 // The calls of a case file, one a line.
@@ -214,5 +216,85 @@ BENCHMARK(BM_UiBigLiteral)
     ->Arg(400 << 10)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+
+// ---- Keys chosen to share a hash ----------------------------------------------
+//
+// The same line shapes with keys chosen to share one libstdc++ std::hash
+// value (16-byte printable texts) or one bucket of its containers (whole
+// numbers), against plain keys of the same sizes: a reader or table keyed by
+// an unkeyed hash goes quadratic on the first kind.
+
+enum class Keys { Plain, Chosen };
+
+std::vector<std::string> keyTexts(Keys keys, std::size_t n) {
+  if (keys == Keys::Chosen) return quorin::testing::collidingTexts(n);
+  std::vector<std::string> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string k = "k" + std::to_string(i);
+    out.push_back(k + std::string(16 - k.size(), '_'));
+  }
+  return out;
+}
+
+// `head`, then `part(i)` for i from 0 to n - 1 separated by commas, then `tail`.
+template <typename Part>
+std::string joined(std::size_t n, std::string_view head, std::string_view tail, Part part) {
+  std::string line(head);
+  for (std::size_t i = 0; i < n; ++i) line += (i ? "," : "") + part(i);
+  line += tail;
+  return line;
+}
+
+// One table argument of 180,000 keys (3.8 MB).
+void BM_UiKeysInAnArgument(benchmark::State& state) {
+  const auto keys = keyTexts(static_cast<Keys>(state.range(0)), 180000);
+  runBigLine(state,
+             joined(keys.size(), R"({"fn":"getIconUrl","args":[{)", "}]}",
+                    [&](std::size_t i) { return "\"" + keys[i] + "\":1"; }),
+             true);
+}
+BENCHMARK(BM_UiKeysInAnArgument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// env.lang of 20,000 keys.
+void BM_UiKeysInLang(benchmark::State& state) {
+  const auto keys = keyTexts(static_cast<Keys>(state.range(0)), 20000);
+  runBigLine(state, joined(keys.size(), R"({"fn":"getIconUrl","args":[1],"env":{"lang":{)", "}}}",
+                           [&](std::size_t i) { return "\"" + keys[i] + "\":\"v\""; }));
+}
+BENCHMARK(BM_UiKeysInLang)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 172,933 whole-number keys: 1, 2, 3, ... against multiples of the bucket
+// count an index of that many keys grows to.
+void BM_UiWholeKeysInAnArgument(benchmark::State& state) {
+  const std::size_t n = 172933;
+  const auto chosen = quorin::testing::collidingWholes(n);
+  const bool plain = state.range(0) == 0;
+  runBigLine(state,
+             joined(n, R"({"fn":"getIconUrl","args":[{)", "}]}",
+                    [&](std::size_t i) {
+                      return "\"" +
+                             std::to_string(plain ? static_cast<std::int64_t>(i + 1) : chosen[i]) +
+                             "\":1";
+                    }),
+             true);
+}
+BENCHMARK(BM_UiWholeKeysInAnArgument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A strToTable literal of 40,000 keys ["<key>"]=1 (within 1 MiB).
+void BM_UiKeysInALiteral(benchmark::State& state) {
+  std::string literal = "{";
+  for (const std::string& key : keyTexts(static_cast<Keys>(state.range(0)), 40000)) {
+    literal += "[\"";
+    for (const char c : key) {
+      if (c == '"' || c == '\\') literal += '\\';
+      literal += c;
+    }
+    literal += "\"]=1,";
+  }
+  literal += "}";
+  runBigLine(state, R"({"fn":"strToTable","args":[)" + nlohmann::json(literal).dump() + "]}");
+}
+BENCHMARK(BM_UiKeysInALiteral)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
