@@ -66,11 +66,11 @@ inline std::vector<std::string> collidingTexts(std::size_t count) {
 }
 
 /// `count` whole numbers that are multiples of the bucket count that a
-/// std::unordered_set of `count` elements grows to, so that under an
-/// identity hash all of them share bucket 0 at that size.
+/// std::unordered_set grows to as `count` elements are inserted one by one,
+/// so that under an identity hash all of them share bucket 0 at that size.
 inline std::vector<std::int64_t> collidingWholes(std::size_t count) {
   std::unordered_set<std::int64_t> probe;
-  probe.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) probe.insert(static_cast<std::int64_t>(i));
   const auto buckets = static_cast<std::int64_t>(probe.bucket_count());
   std::vector<std::int64_t> out;
   out.reserve(count);

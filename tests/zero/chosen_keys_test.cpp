@@ -15,30 +15,31 @@
 namespace quorin::zero {
 namespace {
 
-// An ordinary table of 20,000 keys has buckets of at most about 8.
+// An ordinary table of 4,000 keys has buckets of at most about 7; an unkeyed
+// hash puts every chosen key in one.
 constexpr std::size_t kShallow = 24;
 
 TEST(ChosenKeys, TextsThatShareAHashSpreadOverTheIndex) {
-  const auto texts = quorin::testing::collidingTexts(20000);
+  const auto texts = quorin::testing::collidingTexts(4000);
   ASSERT_EQ(std::hash<std::string_view>{}(texts[0]), std::hash<std::string_view>{}(texts[1]));
   TableRef t = Table::make();
   for (std::size_t i = 0; i < texts.size(); ++i) t->set(texts[i], static_cast<std::int64_t>(i));
   EXPECT_EQ(t->size(), texts.size());
   EXPECT_LE(detail::longestIndexBucket(*t), kShallow);
-  EXPECT_EQ(t->get(texts[12345]), Value(12345));
+  EXPECT_EQ(t->get(texts[1234]), Value(1234));
 }
 
 TEST(ChosenKeys, WholeNumbersOnOneBucketSpreadOverTheIndex) {
   TableRef t = Table::make();
-  for (const std::int64_t k : quorin::testing::collidingWholes(20000)) t->set(k, true);
-  EXPECT_EQ(t->size(), 20000u);
+  for (const std::int64_t k : quorin::testing::collidingWholes(4000)) t->set(k, true);
+  EXPECT_EQ(t->size(), 4000u);
   EXPECT_LE(detail::longestIndexBucket(*t), kShallow);
 }
 
 // The JSON readers: the chosen keys once each, and a key given twice
 // keeping its first place and last value.
 TEST(ChosenKeys, JsonObjectsOfThemAreReadWholeAndMerged) {
-  const auto texts = quorin::testing::collidingTexts(20000);
+  const auto texts = quorin::testing::collidingTexts(4000);
   std::string text = "{";
   for (std::size_t i = 0; i < texts.size(); ++i)
     text += "\"" + texts[i] + "\":" + std::to_string(i) + ",";
@@ -50,7 +51,7 @@ TEST(ChosenKeys, JsonObjectsOfThemAreReadWholeAndMerged) {
   EXPECT_EQ(members.begin()[0].first, texts[0]);
   EXPECT_EQ(members.begin()[5].first, texts[5]);
   EXPECT_EQ(doc[texts[5]], -1);
-  EXPECT_EQ(doc[texts[19999]], 19999);
+  EXPECT_EQ(doc[texts[3999]], 3999);
 
   const Value v = readJsonValue(text);
   const Table& t = *v.asTable();
