@@ -89,22 +89,22 @@ const std::vector<Shape>& shapes() {
   return all;
 }
 
-// Caps on how far the child's address space may grow, each shape run under
-// two of them, so that every cap sees several shapes.
-constexpr long kCaps[] = {120 * kMiB, 160 * kMiB, 200 * kMiB, 240 * kMiB};
+// Caps on how far the child's address space may grow past the test's own.
+// The child starts with the test's free heap, so it gets more under a cap
+// than a fresh process would; the lowest cap is under 120 MiB for that.
+constexpr long kCaps[] = {100 * kMiB, 150 * kMiB, 200 * kMiB, 240 * kMiB};
 
 class UiMemoryShape : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(UiMemoryShape, EachLineIsAnsweredTwiceInARowAndTheRunGoesOn) {
   if (!kCapped) GTEST_SKIP() << "the address sanitizer cannot run under a cap on the address space";
-  const std::size_t i = GetParam();
-  const Shape& s = shapes()[i];
+  const Shape& s = shapes()[GetParam()];
   SCOPED_TRACE(s.name);
   const std::string line = s.line();
   ASSERT_LE(line.size(), kMaxUiLineBytes);
   const std::string input =
       line + "\n" + line + "\n" + R"({"fn": "getIconUrl", "args": [1]})" + "\n";
-  for (const long cap : {kCaps[i % 4], kCaps[(i + 2) % 4]}) {
+  for (const long cap : kCaps) {
     SCOPED_TRACE("a cap of " + std::to_string(cap / kMiB) + " MiB");
     const ChildRun run = runCapped(input, cap);
     EXPECT_EQ(run.failure, "");
