@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kOutOfMemory = "the call ran out of memory";
 
+static_assert(kMaxUiLineDepth <= zero::kReleaseJsonDepth,
+              "a line's document is let go of in time linear in its size");
+
 std::string outputTooLong(const std::string& at) {
   return "the output line is longer than " + std::to_string(kMaxUiOutputBytes) +
          " bytes, the most an output line may hold (passed while writing " + at + ")";
@@ -156,6 +159,12 @@ std::string runUiLine(std::string_view line) {
 std::string runUiLine(std::string_view line, const gameui::HelperTable& table) {
   try {
     Json call;
+    // The document goes without allocating on every way out, so that a
+    // call that ran out of memory can still let go of it.
+    struct Release {
+      Json& document;
+      ~Release() { zero::releaseJson(document); }
+    } release{call};
     try {
       // The nesting is bounded while parsing, before anything walks the tree.
       call = zero::parseJson(line, kMaxUiLineDepth);

@@ -125,7 +125,10 @@ class MemoryReserve {
   }
 
   // Gives the reserve back; while an exception unwinds, the allocation is
-  // tried again (throwing there would end the process), otherwise it fails.
+  // tried again (throwing there would end the process), otherwise it fails,
+  // so that the reserve is free for the unwinding. A destructor that runs
+  // outside an unwinding may not throw either: what a line lets go of then
+  // allocates nothing (its document goes through zero::releaseJson).
   static void onFailure() {
     MemoryReserve* r = current_;
     const bool had = r && !r->blocks_.empty();

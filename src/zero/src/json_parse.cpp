@@ -18,6 +18,20 @@ using Json = nlohmann::ordered_json;
 // The members of an object as the list they are kept in.
 using Members = Json::object_t::Container;
 
+// Appends a member with a null value. A member cannot be moved (its key is
+// const), so the list's own growth would copy each member's value whole;
+// here the keys are copied into the new list first and the values moved.
+void appendMember(Members& members, std::string&& key) {
+  if (members.size() == members.capacity()) {
+    Members grown;
+    grown.reserve(std::max<std::size_t>(1, 2 * members.size()));
+    for (const auto& m : members) grown.emplace_back(m.first, nullptr);
+    for (std::size_t i = 0; i < members.size(); ++i) grown[i].second = std::move(members[i].second);
+    members.swap(grown);
+  }
+  members.emplace_back(std::move(key), nullptr);
+}
+
 // Builds the document from the parser's events, appending each member
 // without a lookup. A key repeated among an object's first few members is
 // found as it comes; past those, repeats are merged when the object closes,
@@ -56,7 +70,7 @@ class Builder {
     } else {
       top.merge = true;
     }
-    members.emplace_back(std::move(k), nullptr);
+    appendMember(members, std::move(k));
     slot_ = &members.back().second;
     return true;
   }
@@ -159,8 +173,70 @@ class Builder {
 
 Json parseJson(std::string_view text, int maxDepth) {
   Builder builder(maxDepth);
-  Json::sax_parse(text.begin(), text.end(), &builder);
+  try {
+    Json::sax_parse(text.begin(), text.end(), &builder);
+  } catch (...) {
+    // What was read goes without allocating, also when memory ran out.
+    Json read = builder.take();
+    releaseJson(read);
+    throw;
+  }
   return builder.take();
+}
+
+namespace {
+
+// The last member of a container, or null when there is none.
+Json* lastMember(Json& j) noexcept {
+  if (j.is_array()) {
+    auto& items = j.get_ref<Json::array_t&>();
+    return items.empty() ? nullptr : &items.back();
+  }
+  if (j.is_object()) {
+    auto& members = static_cast<Members&>(j.get_ref<Json::object_t&>());
+    return members.empty() ? nullptr : &members.back().second;
+  }
+  return nullptr;
+}
+
+void dropLastMember(Json& j) noexcept {
+  if (j.is_array())
+    j.get_ref<Json::array_t&>().pop_back();
+  else
+    static_cast<Members&>(j.get_ref<Json::object_t&>()).pop_back();
+}
+
+}  // namespace
+
+// Members are taken from the back, each once it is a leaf or an empty
+// container, so that a document's destructor only ever sees empty ones. The
+// containers walked down into are kept on a stack of fixed size; below its
+// depth, each member is reached by a walk from the deepest one kept.
+void releaseJson(Json& j) noexcept {
+  Json* path[kReleaseJsonDepth];
+  std::size_t depth = 0;
+  path[depth++] = &j;
+  while (depth > 0) {
+    Json* parent = path[depth - 1];
+    Json* member = lastMember(*parent);
+    if (!member) {
+      // An empty container (or a leaf at the root): its parent lets it go.
+      if (--depth > 0) dropLastMember(*path[depth - 1]);
+      continue;
+    }
+    if (lastMember(*member)) {
+      if (depth < static_cast<std::size_t>(kReleaseJsonDepth)) {
+        path[depth++] = member;
+        continue;
+      }
+      while (Json* below = lastMember(*member)) {
+        parent = member;
+        member = below;
+      }
+    }
+    dropLastMember(*parent);
+  }
+  j = nullptr;
 }
 
 }  // namespace quorin::zero

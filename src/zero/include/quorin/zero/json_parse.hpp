@@ -16,4 +16,13 @@ namespace quorin::zero {
 /// an array or object opens inside `maxDepth` others (0: no bound).
 nlohmann::ordered_json parseJson(std::string_view text, int maxDepth = 0);
 
+/// How deep a document releaseJson takes apart in time linear in its size;
+/// each level past it costs another walk down from that depth.
+inline constexpr int kReleaseJsonDepth = 1024;
+
+/// Lets go of the document's members and leaves it null, allocating
+/// nothing, so that it can be let go of while memory runs out (a document's
+/// own destructor gathers its members in a vector first).
+void releaseJson(nlohmann::ordered_json& j) noexcept;
+
 }  // namespace quorin::zero
