@@ -124,8 +124,16 @@ class Builder {
     if (!any) return;
     Members kept;
     kept.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i)
-      if (!gone[i]) kept.emplace_back(std::move(members[i].first), std::move(members[i].second));
+    try {
+      // The keys are const, so each is copied, which may run out of memory:
+      // then what was moved here is let go of without allocating, and the
+      // failed parse lets go of the rest.
+      for (std::size_t i = 0; i < members.size(); ++i)
+        if (!gone[i]) kept.emplace_back(members[i].first, std::move(members[i].second));
+    } catch (...) {
+      for (auto& member : kept) releaseJson(member.second);
+      throw;
+    }
     members.swap(kept);
   }
 
