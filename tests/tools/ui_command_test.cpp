@@ -27,6 +27,8 @@
 
 #include <quorin/tools/ui_calls.hpp>
 
+#include "ui/output.hpp"
+
 namespace quorin::tools {
 namespace {
 
@@ -658,6 +660,43 @@ TEST(UiCommand, TheLineBoundLeavesOutACrLfEnding) {
     if (lines.size() == 3) {
       EXPECT_EQ(lines[2], lines[0]) << what;
     }
+  }
+}
+
+// An error line is a text even when what it quotes is not UTF-8: each byte
+// outside a valid sequence is written \xHH; an error that is valid UTF-8 is
+// written as it is.
+TEST(UiCommand, ErrorLinesQuoteBytesThatAreNotUtf8AsEscapes) {
+  const struct {
+    std::string line;
+    std::string error;  // a part of the error
+  } cases[] = {
+      {"{\"fn\": \"a\xff"
+       "b\"}",
+       R"(last read: '"a\xff')"},
+      {"{\"fn\": \"getIconUrl\", \"args\": [\"\xe2\x82\"]}", R"(last read: '"\xe2\x82"')"},
+      {"{\"\xc0\x80\": 1}", R"(last read: '"\xc0')"},
+      {"{\"fn\": \"getIconUrl\", \"env\": {\"tz\": \"\xed\xa0\x80\"}}",
+       R"(last read: '"\xed\xa0')"},
+      // Valid UTF-8 stays as it is, a backslash in a quoted text included.
+      {"{\"fn\": \"n\xe2\x82\xac\"}", "UICommon has no helper \"n\xe2\x82\xac\""},
+      {R"({"fn": "a\\xff"})", R"(UICommon has no helper "a\xff")"},
+  };
+  // Each bad byte on its own; the valid sequences around it kept whole.
+  const std::pair<std::string, std::string> texts[] = {
+      {"a\xff\xe2\x82\xac\xf0\x9f\x98", "a\\xff\xe2\x82\xac\\xf0\\x9f\\x98"},
+      {"\xf0\x9f\x98\x80\xf4\x90\x80\x80", "\xf0\x9f\x98\x80\\xf4\\x90\\x80\\x80"},
+      {"\xc1\xbf\xe0\x80\xaf", R"(\xc1\xbf\xe0\x80\xaf)"},
+  };
+  for (const auto& [text, readable] : texts)
+    EXPECT_EQ(ui::readableText(text), readable) << readable;
+  for (const auto& c : cases) {
+    const std::string o = runUiLine(c.line);
+    const Json j = Json::parse(o);  // valid UTF-8, or this throws
+    ASSERT_TRUE(j.contains("error")) << o;
+    ASSERT_TRUE(j["error"].is_string()) << o;
+    EXPECT_NE(j["error"].get<std::string>().find(c.error), std::string::npos)
+        << j["error"].get<std::string>();
   }
 }
 
