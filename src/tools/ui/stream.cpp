@@ -191,14 +191,12 @@ bool options(Args args, std::ostream& out, std::ostream& err, const gameui::Help
     } else if (a == "--names") {
       names = true;
     } else {
-      err << kUsage;
-      code = 2;
+      code = usageMistake(err, "ui", strayArgument(a), kUsage);
       return true;
     }
   }
   if (names && !list) {
-    err << kUsage;
-    code = 2;
+    code = usageMistake(err, "ui", "--names goes with --list", kUsage);
     return true;
   }
   if (list) {
