@@ -10,10 +10,15 @@
 
 namespace quorin::tools {
 
+namespace {
+
+constexpr const char* kUsage = "usage: quorin layout [PATH [--members] | --list]\n";
+
+}  // namespace
+
 int runLayout(Args args, std::ostream& out, std::ostream& err) {
-  constexpr const char* kUsage = "usage: quorin layout [PATH [--members] | --list]\n";
-  std::string path;
-  bool members = false, list = false, bad = false, pathGiven = false;
+  std::string path, stray;
+  bool members = false, list = false, pathGiven = false;
   for (const std::string& a : args) {
     if (a == "--members") {
       members = true;
@@ -22,18 +27,18 @@ int runLayout(Args args, std::ostream& out, std::ostream& err) {
     } else if (!pathGiven && !a.starts_with("-")) {
       path = a;
       pathGiven = true;
-    } else {
-      bad = true;
+    } else if (stray.empty()) {
+      stray = strayArgument(a);
     }
   }
-  if (pathGiven && path.empty()) {
-    err << "quorin layout: the module path is empty\n" << kUsage;
-    return 2;
-  }
-  if (bad || (list && (members || !path.empty())) || (members && path.empty())) {
-    err << kUsage;
-    return 2;
-  }
+  const auto mistake = [&err](std::string_view problem) {
+    return usageMistake(err, "layout", problem, kUsage);
+  };
+  if (pathGiven && path.empty()) return mistake("the module path is empty");
+  if (!stray.empty()) return mistake(stray);
+  if (list && pathGiven) return mistake("--list takes no module path");
+  if (list && members) return mistake("--members goes with a module path, not with --list");
+  if (members && !pathGiven) return mistake("--members needs a module path");
   const stu::LayoutLibrary library;
   if (path.empty()) {
     for (const std::string& m : library.modules()) out << m << "\n";

@@ -57,10 +57,8 @@ nlohmann::ordered_json fieldJson(const schema::FieldDesc& f) {
 }  // namespace
 
 int runSchema(Args args, std::ostream& out, std::ostream& err) {
-  if (!args.empty()) {
-    err << "usage: quorin schema\n";
-    return 2;
-  }
+  if (!args.empty())
+    return usageMistake(err, "schema", strayArgument(args[0]), "usage: quorin schema\n");
   const schema::Schema& s = schema::loadedSchema();
   auto marks = s.treeMarks();
   nlohmann::ordered_json types = nlohmann::ordered_json::array();
@@ -96,17 +94,15 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
   for (auto& a : args) {
     if (a == "--show-secrets") {
       showSecrets = true;
-    } else if (a.starts_with("--")) {
-      err << "quorin dump: unknown option '" << a << "'\n" << kUsage;
-      return 2;
+    } else if (a.starts_with("-")) {
+      return usageMistake(err, "dump", strayArgument(a), kUsage);
     } else {
       names.push_back(a);
     }
   }
-  if (names.size() != 1) {
-    err << kUsage;
-    return 2;
-  }
+  if (names.empty()) return usageMistake(err, "dump", "no tree or record is named", kUsage);
+  if (names.front().empty()) return usageMistake(err, "dump", "the name is empty", kUsage);
+  if (names.size() > 1) return usageMistake(err, "dump", strayArgument(names[1]), kUsage);
   const std::string& what = names.front();
   const schema::Schema& s = schema::loadedSchema();
   zero::RecordRef r;

@@ -42,7 +42,7 @@ int dispatch(const std::string& command, Args rest, std::ostream& out, std::ostr
 
 int runTool(Args args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << kUsage;
+    err << "quorin: no command given\n" << kUsage;
     return 2;
   }
   const std::string& command = args[0];

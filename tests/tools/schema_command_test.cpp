@@ -119,10 +119,10 @@ TEST(DumpCommand, AnUnknownOptionIsAUsageMistake) {
     EXPECT_EQ(err.str(), "quorin dump: unknown option '" + option + "'\n" + usage);
     EXPECT_EQ(out.str(), "");
   }
-  // Without a name the usage alone, as before.
+  // Without a name the mistake is that no name is given.
   Outcome bare = run(runDump, {"--show-secrets"});
   EXPECT_EQ(bare.code, 2);
-  EXPECT_EQ(bare.err, usage);
+  EXPECT_EQ(bare.err, "quorin dump: no tree or record is named\n" + usage);
 }
 
 }  // namespace

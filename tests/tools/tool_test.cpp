@@ -71,5 +71,46 @@ TEST(Tool, AFailedCommandKeepsItsCode) {
   EXPECT_THAT(err.str(), HasSubstr("unknown command 'nope'"));
 }
 
+// A mistake in the arguments exits 2, names the mistake on standard error in
+// the tool's words, then prints the command's usage; nothing is looked up.
+TEST(Tool, UsageMistakesAreNamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::string mistake;  // the first line on standard error
+  } cases[] = {
+      {{}, "quorin: no command given"},
+      {{"nope"}, "quorin: unknown command 'nope'"},
+      {{"schema", "x"}, "quorin schema: unexpected argument 'x'"},
+      {{"schema", "-x"}, "quorin schema: unknown option '-x'"},
+      {{"dump", "-x"}, "quorin dump: unknown option '-x'"},
+      {{"dump", "sc", "-"}, "quorin dump: unknown option '-'"},
+      {{"dump", "--foo"}, "quorin dump: unknown option '--foo'"},
+      {{"dump", ""}, "quorin dump: the name is empty"},
+      {{"dump", "", "sc"}, "quorin dump: the name is empty"},
+      {{"dump"}, "quorin dump: no tree or record is named"},
+      {{"dump", "--show-secrets"}, "quorin dump: no tree or record is named"},
+      {{"dump", "sc", "cs"}, "quorin dump: unexpected argument 'cs'"},
+      {{"layout", "a", "b"}, "quorin layout: unexpected argument 'b'"},
+      {{"layout", "-x"}, "quorin layout: unknown option '-x'"},
+      {{"layout", "chat/library", "--bogus"}, "quorin layout: unknown option '--bogus'"},
+      {{"layout", ""}, "quorin layout: the module path is empty"},
+      {{"layout", "--list", "--members"},
+       "quorin layout: --members goes with a module path, not with --list"},
+      {{"layout", "--list", "chat/library"}, "quorin layout: --list takes no module path"},
+      {{"layout", "--members"}, "quorin layout: --members needs a module path"},
+      {{"ui", "-x"}, "quorin ui: unknown option '-x'"},
+      {{"ui", "--list", "calls"}, "quorin ui: unexpected argument 'calls'"},
+      {{"ui", "--names"}, "quorin ui: --names goes with --list"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(c.args, out, err), 2) << c.mistake;
+    EXPECT_EQ(out.str(), "") << c.mistake;
+    const bool tool = c.args.empty() || c.args[0] == "nope";
+    const std::string usage = "usage: quorin " + (tool ? "<command>" : c.args[0]);
+    EXPECT_TRUE(err.str().starts_with(c.mistake + "\n" + usage)) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace quorin::tools

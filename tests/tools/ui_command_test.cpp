@@ -27,6 +27,8 @@
 
 #include <quorin/tools/ui_calls.hpp>
 
+#include "ui/output.hpp"
+
 namespace quorin::tools {
 namespace {
 
@@ -585,6 +587,117 @@ TEST(UiCommand, HostileLinesGetAnErrorAndTheRunGoesOn) {
   EXPECT_FALSE(fits[0].contains("error")) << fits[0]["error"];
   EXPECT_EQ(fits[0]["nodes"]["a"]["children"].size(), 9999u);
   EXPECT_FALSE(fits[1].contains("error")) << fits[1]["error"];
+}
+
+// Input served in the given pieces, one read each, so that a test decides
+// where the reads cut the lines.
+class PiecesBuf : public std::streambuf {
+ public:
+  explicit PiecesBuf(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == pieces_.size()) return traits_type::eof();
+    std::string& p = pieces_[next_++];
+    setg(p.data(), p.data(), p.data() + p.size());
+    return p.empty() ? underflow() : traits_type::to_int_type(p[0]);
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+};
+
+// The line bound counts the line's bytes, not its ending: the CR of a CR LF
+// ending is no byte of the line, wherever the reads cut it from its LF.
+TEST(UiCommand, TheLineBoundLeavesOutACrLfEnding) {
+  const std::string ok = R"({"fn": "getIconUrl", "args": [5]})";
+  // A call of exactly n bytes, padded with spaces inside the object.
+  const auto callOf = [&ok](std::size_t n) {
+    return ok.substr(0, ok.size() - 1) + std::string(n - ok.size(), ' ') + "}";
+  };
+  const std::size_t bound = kMaxUiLineBytes;
+  const struct {
+    std::size_t bytes;
+    const char* ending;
+    bool cutBeforeLf;  // the CR ends one read, the LF begins the next
+    bool answered;
+  } cases[] = {
+      {bound, "\r\n", false, true},      {bound, "\r\n", true, true},
+      {bound + 1, "\r\n", false, false}, {bound + 1, "\r\n", true, false},
+      {bound, "\n", false, true},        {bound + 1, "\n", false, false},
+      {bound, "\r \n", false, false},    {bound, "\r\r\n", false, false},
+      {bound, "\r", false, false},  // at the end of input: no CR LF ending
+  };
+  const std::string tooLong = "the line is longer than " + std::to_string(bound) + " bytes";
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.bytes) + " bytes, ending " +
+                             Json(std::string(c.ending)).dump() + (c.cutBeforeLf ? ", cut" : "");
+    std::string line = callOf(c.bytes) + c.ending;
+    std::vector<std::string> pieces{ok + "\r\n"};
+    if (c.cutBeforeLf) {
+      pieces.push_back(line.substr(0, line.size() - 1));
+      pieces.emplace_back("\n");
+    } else {
+      pieces.push_back(line);
+    }
+    if (std::string_view(c.ending).ends_with("\n")) pieces.push_back(ok + "\n");
+    PiecesBuf buf(std::move(pieces));
+    std::istream in(&buf);
+    std::ostringstream out, err;
+    ASSERT_EQ(runUiStream({}, in, out, err), 0) << what << ": " << err.str();
+    std::vector<Json> lines;
+    std::istringstream o(out.str());
+    for (std::string l; std::getline(o, l);) lines.push_back(Json::parse(l));
+    ASSERT_EQ(lines.size(), std::string_view(c.ending).ends_with("\n") ? 3u : 2u) << what;
+    EXPECT_EQ(lines[0]["returns"], Json({"assetsRes/res/package/itemicon/5.png"})) << what;
+    if (c.answered) {
+      EXPECT_EQ(lines[1], lines[0]) << what;
+    } else {
+      ASSERT_TRUE(lines[1].contains("error")) << what;
+      EXPECT_NE(lines[1]["error"].get<std::string>().find(tooLong), std::string::npos) << what;
+    }
+    if (lines.size() == 3) {
+      EXPECT_EQ(lines[2], lines[0]) << what;
+    }
+  }
+}
+
+// An error line is a text even when what it quotes is not UTF-8: each byte
+// outside a valid sequence is written \xHH; an error that is valid UTF-8 is
+// written as it is.
+TEST(UiCommand, ErrorLinesQuoteBytesThatAreNotUtf8AsEscapes) {
+  const struct {
+    std::string line;
+    std::string error;  // a part of the error
+  } cases[] = {
+      {"{\"fn\": \"a\xff"
+       "b\"}",
+       R"(last read: '"a\xff')"},
+      {"{\"fn\": \"getIconUrl\", \"args\": [\"\xe2\x82\"]}", R"(last read: '"\xe2\x82"')"},
+      {"{\"\xc0\x80\": 1}", R"(last read: '"\xc0')"},
+      {"{\"fn\": \"getIconUrl\", \"env\": {\"tz\": \"\xed\xa0\x80\"}}",
+       R"(last read: '"\xed\xa0')"},
+      // Valid UTF-8 stays as it is, a backslash in a quoted text included.
+      {"{\"fn\": \"n\xe2\x82\xac\"}", "UICommon has no helper \"n\xe2\x82\xac\""},
+      {R"({"fn": "a\\xff"})", R"(UICommon has no helper "a\xff")"},
+  };
+  // Each bad byte on its own; the valid sequences around it kept whole.
+  const std::pair<std::string, std::string> texts[] = {
+      {"a\xff\xe2\x82\xac\xf0\x9f\x98", "a\\xff\xe2\x82\xac\\xf0\\x9f\\x98"},
+      {"\xf0\x9f\x98\x80\xf4\x90\x80\x80", "\xf0\x9f\x98\x80\\xf4\\x90\\x80\\x80"},
+      {"\xc1\xbf\xe0\x80\xaf", R"(\xc1\xbf\xe0\x80\xaf)"},
+  };
+  for (const auto& [text, readable] : texts)
+    EXPECT_EQ(ui::readableText(text), readable) << readable;
+  for (const auto& c : cases) {
+    const std::string o = runUiLine(c.line);
+    const Json j = Json::parse(o);  // valid UTF-8, or this throws
+    ASSERT_TRUE(j.contains("error")) << o;
+    ASSERT_TRUE(j["error"].is_string()) << o;
+    EXPECT_NE(j["error"].get<std::string>().find(c.error), std::string::npos)
+        << j["error"].get<std::string>();
+  }
 }
 
 // Values the plain value rules cannot tell apart or cannot write.

@@ -110,6 +110,27 @@ void writeCalls(JsonWriter& w, const CallEnv& env) {
 
 }  // namespace
 
+std::string readableText(std::string_view text) {
+  if (zero::isUtf8(text)) return std::string(text);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (c < 0x80 || (n <= text.size() - i && zero::isUtf8(text.substr(i, n)))) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      ++i;
+    }
+  }
+  return out;
+}
+
 void writeText(JsonWriter& w, std::string_view text) { zero::writeJsonValue(w, Value(text)); }
 
 void writeOutput(JsonWriter& w, CallEnv& env, const gameui::Results& returns,
@@ -216,7 +237,7 @@ std::string errorLine(const std::string& message) {
   JsonWriter w;
   w.beginObject();
   w.key("error");
-  writeText(w, message);
+  w.value(readableText(message));
   w.endObject();
   return w.take();
 }

@@ -27,7 +27,12 @@ void writeOutput(zero::JsonWriter& w, CallEnv& env, const gameui::Results& retur
 /// each env node's motion.
 void writeFrame(zero::JsonWriter& w, const CallEnv& env, std::int64_t k, bool motion);
 
-/// The error line of a message, without its newline.
+/// A message as valid UTF-8: unchanged when it is, else each byte outside a
+/// valid sequence written as \xHH (two lowercase hex digits).
+std::string readableText(std::string_view text);
+
+/// The error line of a message, without its newline; the message is written
+/// as a text by readableText, never as {"$bytes": ...}.
 std::string errorLine(const std::string& message);
 
 }  // namespace quorin::tools::ui

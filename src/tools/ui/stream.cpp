@@ -27,8 +27,8 @@ namespace {
 // Whether a line holds nothing but spaces, tabs and carriage returns.
 bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\r") == s.npos; }
 
-// Lines of a source of bytes, each at most kMaxUiLineBytes long; a longer
-// line is read past without being kept.
+// Lines of a source of bytes, each at most kMaxUiLineBytes long, the CR of a
+// CR LF ending aside; a longer line is read past without being kept.
 class LineReader {
  public:
   // Reads up to n bytes: how many, 0 at the end of input, -1 on a read error.
@@ -37,8 +37,9 @@ class LineReader {
 
   explicit LineReader(Source source) : source_(std::move(source)), buffer_(std::size_t{1} << 16) {}
 
-  // The next line, without its newline. A too long line that is blank
-  // comes as an empty Line. A line cut short by a read error is dropped.
+  // The next line, without its newline (a CR before it stays). A too long
+  // line that is blank comes as an empty Line. A line cut short by a read
+  // error is dropped.
   Got next(std::string& line) {
     line.clear();
     bool started = false, tooLong = false, blank = true;
@@ -56,6 +57,11 @@ class LineReader {
         }
         if (failed_) return Got::Failed;
         if (!started) return Got::End;
+        // A CR past the bound is no CR LF ending when no newline follows.
+        if (!tooLong && line.size() > kMaxUiLineBytes) {
+          tooLong = true;
+          blank = isBlank(line);
+        }
         return tooLong && !blank ? Got::TooLong : Got::Line;
       }
       started = true;
@@ -65,7 +71,11 @@ class LineReader {
       const std::size_t len = nl ? static_cast<std::size_t>(nl - from) : left;
       pos_ += len + (nl ? 1 : 0);
       const std::string_view part(from, len);
-      if (!tooLong && line.size() + len > kMaxUiLineBytes) {
+      // One byte past the bound is kept while it may be the CR of a CR LF
+      // ending: when it is a CR and nothing but the newline follows it.
+      const std::size_t total = line.size() + len;
+      const char last = len > 0 ? part.back() : line.empty() ? '\0' : line.back();
+      if (!tooLong && total > kMaxUiLineBytes && (total > kMaxUiLineBytes + 1 || last != '\r')) {
         tooLong = true;
         blank = isBlank(line);
         std::string().swap(line);
@@ -184,14 +194,12 @@ bool options(Args args, std::ostream& out, std::ostream& err, const gameui::Help
     } else if (a == "--names") {
       names = true;
     } else {
-      err << kUsage;
-      code = 2;
+      code = usageMistake(err, "ui", strayArgument(a), kUsage);
       return true;
     }
   }
   if (names && !list) {
-    err << kUsage;
-    code = 2;
+    code = usageMistake(err, "ui", "--names goes with --list", kUsage);
     return true;
   }
   if (list) {
