@@ -5,7 +5,6 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <quorin/error.hpp>
-#include <unordered_set>
 
 #include <quorin/tables/table.hpp>
 #include "table_data.hpp"
@@ -214,27 +213,30 @@ class Builder {
     s.indexSheet = index;
     s.byId = &index->ids;
     std::vector<std::uint8_t> taken(s.rows.size());
-    std::string failure;
-    index->ids.forEach([&](std::int64_t id, std::uint32_t p) {
-      if (!failure.empty()) return;
+    // The keys in the order written (readIndex checked them), so that the
+    // key named is the same whatever the map's slots.
+    const std::size_t end = typeAt(tape_, index->word) == '{' ? after(tape_, index->word) - 1 : 0;
+    for (std::size_t k = index->word + 1; k < end; k = after(tape_, k + 1)) {
+      std::int64_t id = 0, position = 0;
+      parseIdKey(textAt(tape_, k), id);
+      detail::wholeAt(tape_, k + 1, position);
+      const auto p = static_cast<std::uint32_t>(position);
       auto key = [&] {
         return "sheet " + inQuotes(indexName) + ": key 'id_" + std::to_string(id) + "'";
       };
       if (p >= s.rows.size()) {
-        failure = key() + " gives position " + std::to_string(p) + ", outside sheet " +
-                  inQuotes(s.name) + " of " + std::to_string(s.rows.size()) + " rows";
+        fail(key() + " gives position " + std::to_string(p) + ", outside sheet " +
+             inQuotes(s.name) + " of " + std::to_string(s.rows.size()) + " rows");
       } else if (ids.has[p] == kOtherId) {
-        failure = key() + " gives row " + std::to_string(p) + ", whose id is not a whole number";
+        fail(key() + " gives row " + std::to_string(p) + ", whose id is not a whole number");
       } else if (ids.has[p] == kWholeId && ids.id[p] != id) {
-        failure = key() + " gives row " + std::to_string(p) + ", whose id is " +
-                  std::to_string(ids.id[p]);
+        fail(key() + " gives row " + std::to_string(p) + ", whose id is " +
+             std::to_string(ids.id[p]));
       } else if (taken[p]) {
-        failure = key() + " gives row " + std::to_string(p) + ", as another key does";
-      } else {
-        taken[p] = true;
+        fail(key() + " gives row " + std::to_string(p) + ", as another key does");
       }
-    });
-    if (!failure.empty()) fail(failure);
+      taken[p] = true;
+    }
     const_cast<SheetData*>(index)->ids.link(s.rows);  // a sheet of t_, found through find()
   }
 
@@ -289,7 +291,8 @@ std::string locate(const Tape& tape, std::size_t w, std::string* path = nullptr)
 /// sheets the builder checks), naming the first such key. One walk over the
 /// words: in a small record each key's hash marks a bit of a filter, and
 /// names are compared only where a bit is already set; a large record's
-/// hashes are sorted afterwards.
+/// hashes are sorted afterwards, and where two agree its names go through a
+/// set keyed by a secret hash (the cheap hash is easily made to agree).
 void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& origin) {
   // The length and the first and last eight bytes (all of a key of up to 16
   // bytes). Eight bytes are read at once: the text bytes end with kTextSlack
@@ -368,7 +371,8 @@ void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& ori
     }
     std::sort(hashes.begin(), hashes.end());
     if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) continue;
-    std::unordered_set<std::string_view> seen;
+    detail::NameSet seen;
+    seen.reserve(hashes.size());
     for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
       if (!seen.insert(textAt(tape, k)).second) fail(k);
     }
