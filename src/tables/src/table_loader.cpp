@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <quorin/error.hpp>
+#include <system_error>
 
 #include <quorin/tables/table.hpp>
 #include "table_data.hpp"
@@ -379,6 +385,36 @@ void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& ori
   }
 }
 
+/// The bytes of a file, padded for the parser; raises quorin::Error with the
+/// system's reason when it cannot be read.
+simdjson::padded_string readFile(const std::filesystem::path& file) {
+  auto fail = [&](int error) -> simdjson::padded_string {
+    throw Error(file.string() +
+                ": cannot be read: " + std::error_code(error, std::generic_category()).message());
+  };
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  simdjson::padded_string bytes(size);
+  if (bytes.data() == nullptr) throw std::bad_alloc();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) throw Error(file.string() + ": cannot be read: it shrank while being read");
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
 /// Parses and builds a table. The parser's buffers live only as long as this
 /// call; `owned`, when given, holds the text and is freed once parsed.
 std::unique_ptr<detail::TableData> parseTable(std::string_view text, bool padded,
@@ -460,11 +496,7 @@ std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::stri
 }
 
 std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
-  auto text = simdjson::padded_string::load(file.string());
-  if (text.error()) {
-    throw Error(file.string() + ": cannot be read: " + simdjson::error_message(text.error()));
-  }
-  simdjson::padded_string bytes = std::move(text).value_unsafe();
+  simdjson::padded_string bytes = readFile(file);
   return std::shared_ptr<const Table>(
       new Table(parseTable(std::string_view(bytes), true, file.string(), &bytes)));
 }
