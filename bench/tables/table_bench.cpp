@@ -1,10 +1,12 @@
 // Loading the tables of the set auto, measured against the raw JSON parse of
-// the same bytes, and row lookups by id.
+// the same bytes; loads of keys chosen against the loader's hashes beside
+// plain keys; and row lookups by id.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <quorin/tables/table_store.hpp>
@@ -12,6 +14,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "hash_collisions.hpp"
 
 namespace {
 
@@ -150,6 +154,62 @@ void BM_LoadAutoFromFiles(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.total));
 }
 BENCHMARK(BM_LoadAutoFromFiles);
+
+// Keys chosen by a reader of an unkeyed loader against keys of the same
+// shape and size: a row sheet of 150,000 rows whose ids share the top bits of
+// their product with 2^64 over the golden ratio (so slot 0 of any
+// multiply-shift table by that constant), against ids 3, 6, 9, ... (sparse,
+// so also hashed); one record of 40,000 field names that share their length,
+// first and last eight bytes and std::hash value, against names of the same
+// length that differ in their ends.
+constexpr std::size_t kChosenRows = 150000;
+constexpr std::size_t kChosenNames = 40000;
+
+std::string rowsWithIds(bool aimed) {
+  constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ull;
+  std::uint64_t inverse = golden;  // Newton's iteration for the inverse modulo 2^64
+  for (int i = 0; i < 6; ++i) inverse *= 2 - golden * inverse;
+  std::string json = R"({"s":[)";
+  for (std::uint64_t p = 0; p < kChosenRows; ++p) {
+    const auto id = static_cast<std::int64_t>(aimed ? (p + 1) * inverse : 3 * (p + 1));
+    json += (p == 0 ? "{" : ",{") + std::string(R"("_id":)") + std::to_string(p) + R"(,"id":)" +
+            std::to_string(id) + R"(,"v":1})";
+  }
+  return json + "]}";
+}
+
+std::string recordWithNames(bool colliding) {
+  std::vector<std::string> names;
+  if (colliding) {
+    names = quorin::testing::collidingTexts(kChosenNames, "field_n_", "_of_row_");
+  } else {
+    for (std::size_t i = 0; i < kChosenNames; ++i) {
+      std::string n = std::to_string(i);
+      names.push_back(n + std::string(32 - 2 * n.size(), '_') + n);
+    }
+  }
+  std::string json = R"({"s":[{"_id":0)";
+  for (const std::string& name : names) json += ",\"" + name + "\":1";
+  return json + "}]}";
+}
+
+void loadText(benchmark::State& state, const std::string& text) {
+  TableLoader loader;
+  for (auto _ : state) benchmark::DoNotOptimize(loader.parse(text, "chosen").get());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_LoadAimedIds(benchmark::State& state) { loadText(state, rowsWithIds(true)); }
+BENCHMARK(BM_LoadAimedIds)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlainIds(benchmark::State& state) { loadText(state, rowsWithIds(false)); }
+BENCHMARK(BM_LoadPlainIds)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCollidingNames(benchmark::State& state) { loadText(state, recordWithNames(true)); }
+BENCHMARK(BM_LoadCollidingNames)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlainNames(benchmark::State& state) { loadText(state, recordWithNames(false)); }
+BENCHMARK(BM_LoadPlainNames)->Unit(benchmark::kMillisecond);
 
 // How a lookup finds its row: by sheet name on the table, through a sheet
 // handle resolved once, or in a plain hash map of the same ids to row

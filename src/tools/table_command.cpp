@@ -96,14 +96,18 @@ std::vector<std::string_view> fieldNames(const tables::Sheet& sheet) {
 
 int runTable(Args args, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!args[i].starts_with("--")) continue;
+    // A dash starts an option, except in an id or a position (-5 is a number).
+    if (!args[i].starts_with("-")) continue;
+    const bool number = (i == 3 && !args[i].starts_with("--")) || (i == 4 && args[3] == "--at");
+    if (number) continue;
     if (args[i] != "--at") return usage(err, "unknown option " + inQuotes(args[i]));
     if (i != 3) return usage(err, "--at N follows SET TABLE SHEET");
     if (i + 1 == args.size()) return usage(err, "--at needs a position");
   }
   const bool byPosition = args.size() == 5 && args[3] == "--at";
-  if (args.size() == 3 || (args.size() == 5 && !byPosition) || args.size() > 5) {
-    return usage(err, "");
+  if (args.size() == 3) return usage(err, "SHEET needs an ID or --at N");
+  if ((args.size() == 5 && !byPosition) || args.size() > 5) {
+    return usage(err, "too many arguments");
   }
   // The id or position: a whole number of 64 bits, or an id written as a
   // real (1.0 is id 1).
@@ -158,10 +162,19 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     return 1;
   };
   if (args.size() == 1) {
-    const std::vector<std::string> names = store.tableNames(set);
-    if (names.empty()) return noSet();
-    for (const std::string& name : names) out << name << "\n";
-    return 0;
+    const tables::TableStore::TableScan scan = store.scanTables(set);
+    if (scan.unreadableSet) {
+      err << "quorin table: the set " << inQuotes(set) << " in " << root.string()
+          << " cannot be read: " << scan.unreadableSet->reason << "\n";
+      return 1;
+    }
+    if (scan.names.empty() && scan.skipped.empty()) return noSet();
+    for (const std::string& name : scan.names) out << name << "\n";
+    for (const tables::TableStore::SetScan::Skipped& s : scan.skipped) {
+      err << "quorin table: skipped " << inQuotes(s.path.string())
+          << ", which cannot be read: " << s.reason << "\n";
+    }
+    return scan.skipped.empty() ? 0 : 1;
   }
   const std::string& name = args[1];
   auto table = store.load(set, name);

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,13 +40,23 @@ inline bool plain(std::uint64_t v) {
 }
 }  // namespace detail
 
-/// `count` distinct 16-byte printable keys with one std::hash<std::string_view>
-/// value (libstdc++ on a 64-bit target). The same keys on every run.
-inline std::vector<std::string> collidingTexts(std::size_t count) {
+/// `count` distinct printable keys with one std::hash<std::string_view>
+/// value (libstdc++ on a 64-bit target), each the prefix, 16 bytes of its own
+/// and the suffix; the prefix's length is a multiple of 8 and the prefix and
+/// suffix are printable. The same keys on every run.
+inline std::vector<std::string> collidingTexts(std::size_t count, std::string_view prefix,
+                                               std::string_view suffix) {
   using namespace detail;
+  if (prefix.size() % 8 != 0) throw std::invalid_argument("the prefix is not whole blocks");
   constexpr std::uint64_t inv = inverse(kMul);
-  const std::uint64_t start = kSeed ^ (16 * kMul);
-  const std::uint64_t target = 0x5eed5eed5eed5eedULL;  // the state after both blocks
+  const std::size_t length = prefix.size() + 16 + suffix.size();
+  std::uint64_t start = kSeed ^ (length * kMul);
+  for (std::size_t i = 0; i + 8 <= prefix.size(); i += 8) {
+    start = (start ^ (shiftMix(load(prefix.data() + i) * kMul) * kMul)) * kMul;
+  }
+  // The state after the two blocks of the key's own; the suffix then takes
+  // every key to the same hash.
+  const std::uint64_t target = 0x5eed5eed5eed5eedULL;
   std::vector<std::string> out;
   out.reserve(count);
   char key[16];
@@ -60,9 +72,18 @@ inline std::vector<std::string> collidingTexts(std::size_t count) {
     const std::uint64_t k = shiftMix(data * inv) * inv;
     if (!plain(k)) continue;
     std::memcpy(key + 8, &k, 8);
-    out.emplace_back(key, 16);
+    std::string text(prefix);
+    text.append(key, 16);
+    text += suffix;
+    out.push_back(std::move(text));
   }
   return out;
+}
+
+/// `count` distinct 16-byte printable keys with one std::hash<std::string_view>
+/// value (libstdc++ on a 64-bit target). The same keys on every run.
+inline std::vector<std::string> collidingTexts(std::size_t count) {
+  return collidingTexts(count, {}, {});
 }
 
 /// `count` whole numbers that are multiples of the bucket count that a

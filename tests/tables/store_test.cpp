@@ -8,7 +8,10 @@
 #include <fstream>
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "skin_dir.hpp"
 #include "unreadable.hpp"
@@ -213,6 +216,72 @@ TEST_F(TempSkin, AnUnreadableRootIsNamed) {
   ASSERT_EQ(scan.skipped.size(), 1u);
   EXPECT_EQ(scan.skipped[0].path, root_);
   EXPECT_EQ(scan.skipped[0].reason, std::make_error_code(std::errc::permission_denied).message());
+}
+
+// A set's tables, each opened: what cannot be read is named with the
+// system's reason, by the scan and by a load.
+TEST_F(TempSkin, TablesThatCannotBeReadAreNamed) {
+  write("auto/a.json", "{}");
+  write("auto/b.json", "{}");
+  write("auto/c.txt", "{}");
+  write("auto/folder.json/d.json", "{}");
+  write("locked/e.json", "{}");
+  TableStore store(root_);
+  auto scanned = [&](std::string_view set) {
+    const TableStore::TableScan scan = store.scanTables(set);
+    EXPECT_TRUE(scan.skipped.empty()) << set;
+    EXPECT_FALSE(scan.unreadableSet) << set;
+    return scan.names;
+  };
+  EXPECT_THAT(scanned("auto"), ::testing::ElementsAre("a", "b"));
+  EXPECT_EQ(scanned("auto"), store.tableNames("auto"));
+  for (const std::string_view set : {"nowhere", "auto/a.json", "../auto", ""}) {
+    EXPECT_TRUE(scanned(set).empty()) << set;
+  }
+  // Files that are no table file, each with its reason.
+  for (const auto& [file, reason] : std::vector<std::pair<std::string, std::errc>>{
+           {"auto/missing.json", std::errc::no_such_file_or_directory},
+           {"auto/folder.json", std::errc::is_a_directory}}) {
+    try {
+      TableLoader().loadFile(root_ / file);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), (root_ / file).string() + ": cannot be read: " +
+                                           std::make_error_code(reason).message());
+    }
+  }
+
+  Unreadable shut(root_ / "auto/b.json");
+  Unreadable locked(root_ / "locked");
+  if (!shut.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+  const TableStore::TableScan scan = store.scanTables("auto");
+  EXPECT_THAT(scan.names, ::testing::ElementsAre("a"));
+  ASSERT_EQ(scan.skipped.size(), 1u);
+  EXPECT_EQ(scan.skipped[0].path, root_ / "auto/b.json");
+  EXPECT_EQ(scan.skipped[0].reason, denied);
+  EXPECT_FALSE(scan.unreadableSet);
+
+  const TableStore::TableScan shutSet = store.scanTables("locked");
+  EXPECT_TRUE(shutSet.names.empty());
+  EXPECT_TRUE(shutSet.skipped.empty());
+  ASSERT_TRUE(shutSet.unreadableSet);
+  EXPECT_EQ(shutSet.unreadableSet->path, root_ / "locked");
+  EXPECT_EQ(shutSet.unreadableSet->reason, denied);
+
+  // Loads name the file and the reason, from the store and from the loader.
+  for (const auto& [set, table] :
+       std::vector<std::pair<std::string, std::string>>{{"auto", "b"}, {"locked", "e"}}) {
+    const std::string file = (root_ / set / (table + ".json")).string();
+    try {
+      store.load(set, table);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), file + ": cannot be read: " + denied);
+    }
+  }
+  EXPECT_THROW(TableLoader().loadFile(root_ / "auto/b.json"), Error);
+  EXPECT_NE(store.load("auto", "a"), nullptr);
 }
 
 TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {

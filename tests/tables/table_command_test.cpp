@@ -166,6 +166,14 @@ TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
             1,
             "no row at position 50 in sheet 'wifeDress' of auto/dress (50 rows)"},
            {{"nowhere", "dress"}, 1, "no set 'nowhere' in "},
+           {{"auto", "dress", "wifeDress", "-5"}, 1, "no row with id -5 in"},
+           {{"-s1"}, 2, "unknown option '-s1'"},
+           {{"auto", "-x"}, 2, "unknown option '-x'"},
+           {{"auto", "dress", "-"}, 2, "unknown option '-'"},
+           {{"auto", "dress", "wifeDress", "-5", "-1"}, 2, "unknown option '-1'"},
+           {{"auto", "dress", "servantDress"}, 2, "SHEET needs an ID or --at N"},
+           {{"a", "b", "c", "d", "e"}, 2, "too many arguments"},
+           {{"auto", "dress", "wifeDress", "--at", "1", "2"}, 2, "too many arguments"},
            {{"auto", "nope"}, 1, "the set 'auto' has no table 'nope'"}}) {
     Outcome r = run(m.args);
     EXPECT_EQ(r.code, m.code) << m.message;
@@ -252,6 +260,46 @@ TEST_F(TableListing, ListsEveryReadableSetAndNamesWhatItSkipped) {
   EXPECT_EQ(partial.err, "quorin table: skipped '" + (root_ / "locked").string() +
                              "', which cannot be read: " +
                              std::make_error_code(std::errc::permission_denied).message() + "\n");
+}
+
+// A set's tables that cannot be read are named, as is a set's folder that
+// cannot be read; loading one gives the system's reason.
+TEST_F(TableListing, UnreadableTablesAndSetsAreNamed) {
+  const SkinDir skin(root_.string());
+  auto tool = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "table");
+    std::ostringstream out, err;
+    const int code = runTool(args, out, err);
+    return Outcome{code, out.str(), err.str()};
+  };
+  Outcome readable = run({"auto"});
+  EXPECT_EQ(readable.code, 0) << readable.err;
+  EXPECT_EQ(readable.out, "a\nb\n");
+  EXPECT_EQ(readable.err, "");
+
+  const Unreadable shut(root_ / "auto/b.json");
+  const Unreadable locked(root_ / "locked");
+  if (!shut.holds()) GTEST_SKIP() << "permissions do not bind this reader (running as root?)";
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+  Outcome tables = run({"auto"});
+  EXPECT_EQ(tables.code, 1);
+  EXPECT_EQ(tables.out, "a\n");
+  EXPECT_EQ(tables.err, "quorin table: skipped '" + (root_ / "auto/b.json").string() +
+                            "', which cannot be read: " + denied + "\n");
+  Outcome set = run({"locked"});
+  EXPECT_EQ(set.code, 1);
+  EXPECT_EQ(set.out, "");
+  EXPECT_EQ(set.err, "quorin table: the set 'locked' in " + root_.string() +
+                         " cannot be read: " + denied + "\n");
+  for (const auto& [args, file] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"auto", "b"}, "auto/b.json"}, {{"locked", "d"}, "locked/d.json"}}) {
+    Outcome r = tool(args);
+    EXPECT_EQ(r.code, 1) << file;
+    EXPECT_EQ(r.out, "") << file;
+    EXPECT_EQ(r.err,
+              "quorin table: " + (root_ / file).string() + ": cannot be read: " + denied + "\n");
+  }
+  EXPECT_EQ(run({"auto", "a"}).code, 0);
 }
 
 TEST_F(TableListing, AnUnreadableRootIsNamed) {

@@ -1,5 +1,9 @@
 #pragma once
-// A folder made unreadable for a test's span, then given back to its owner.
+// A folder or file made unreadable for a test's span, then given back to its
+// owner.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -8,22 +12,22 @@ namespace quorin::tables::testing {
 
 class Unreadable {
  public:
-  explicit Unreadable(std::filesystem::path folder) : folder_(std::move(folder)) {
-    std::filesystem::permissions(folder_, std::filesystem::perms::none);
+  explicit Unreadable(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::permissions(path_, std::filesystem::perms::none);
   }
-  ~Unreadable() { std::filesystem::permissions(folder_, std::filesystem::perms::owner_all); }
+  ~Unreadable() { std::filesystem::permissions(path_, std::filesystem::perms::owner_all); }
   Unreadable(const Unreadable&) = delete;
   Unreadable& operator=(const Unreadable&) = delete;
 
   /// False for a reader that permissions do not bind (root, CAP_DAC_OVERRIDE).
   bool holds() const {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder_, ec);
-    return static_cast<bool>(ec);
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd < 0;
   }
 
  private:
-  std::filesystem::path folder_;
+  std::filesystem::path path_;
 };
 
 }  // namespace quorin::tables::testing

@@ -1,3 +1,4 @@
+#include <quorin/tables/internal/probes.hpp>
 #include <quorin/tables/table.hpp>
 
 #include <algorithm>
@@ -148,3 +149,22 @@ std::optional<Row> Table::findRow(std::string_view sheet, std::string_view field
 }
 
 }  // namespace quorin::tables
+
+namespace quorin::tables::internal {
+
+std::size_t longestIdProbe(const Sheet& sheet) noexcept {
+  const detail::SheetData* s = sheet.sheet_;
+  return (s->byId != nullptr ? *s->byId : s->ids).longestProbe();
+}
+
+std::size_t longestNameBucket(std::span<const std::string_view> names) {
+  detail::NameSet set;
+  set.reserve(names.size());
+  set.insert(names.begin(), names.end());
+  std::size_t longest = 0;
+  for (std::size_t b = 0; b < set.bucket_count(); ++b)
+    longest = std::max(longest, set.bucket_size(b));
+  return longest;
+}
+
+}  // namespace quorin::tables::internal

@@ -4,19 +4,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include <quorin/keyed_hash.hpp>
 #include <quorin/tables/value.hpp>
 
 namespace quorin::tables::detail {
 
 /// Map from an id to a position and, once linked to a row sheet, the row's
 /// opening word. Built as an open-addressing table with each key beside its
-/// entry, so that a probe reads one slot; once linked, ids that fill most of
-/// their range are kept instead as one entry per id of the range.
+/// entry, so that a probe reads one slot, probed from the top bits of the
+/// id's keyed product (so that no one can choose ids that share a slot); once
+/// linked, ids that fill most of their range are kept instead as one entry
+/// per id of the range. Nothing read from it depends on the order of its
+/// slots, except forEach's order.
 class IdMap {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -78,6 +84,17 @@ class IdMap {
 
   std::size_t size() const noexcept { return size_; }
 
+  /// The most slots a lookup of a held id reads (0 when the ids are kept one
+  /// entry per id, or there are none).
+  std::size_t longestProbe() const noexcept {
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].entry.value == kNone) continue;
+      longest = std::max(longest, ((i - slot(slots_[i].key)) & mask_) + 1);
+    }
+    return longest;
+  }
+
   template <class F>
   void forEach(F&& f) const {
     for (std::size_t d = 0; d < dense_.size(); ++d) {
@@ -120,10 +137,11 @@ class IdMap {
     Entry entry;
   };
 
-  // The top bits of the key times 2^64 over the golden ratio.
+  // The top bits of the key's keyed product: the key times the secret odd
+  // multiplier of keyedProduct (the product of 1), which is kept beside the
+  // slots so that a lookup reads no shared state.
   std::size_t slot(std::int64_t key) const noexcept {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >>
-                                    shift_);
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * multiplier_) >> shift_);
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
@@ -137,10 +155,15 @@ class IdMap {
   std::vector<Slot> slots_;
   std::vector<Entry> dense_;
   std::int64_t min_ = 0;
+  std::uint64_t multiplier_ = keyedProduct(1);
   std::size_t mask_ = 0;
   unsigned shift_ = 61;
   std::size_t size_ = 0;
 };
+
+/// The set of a record's field names that the check of repeated names falls
+/// back to where cheaper hashes agree.
+using NameSet = std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>>;
 
 struct SheetData {
   std::string_view name;  // into the table's text bytes

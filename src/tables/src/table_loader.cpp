@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <quorin/error.hpp>
-#include <unordered_set>
+#include <system_error>
 
 #include <quorin/tables/table.hpp>
 #include "table_data.hpp"
@@ -214,27 +219,30 @@ class Builder {
     s.indexSheet = index;
     s.byId = &index->ids;
     std::vector<std::uint8_t> taken(s.rows.size());
-    std::string failure;
-    index->ids.forEach([&](std::int64_t id, std::uint32_t p) {
-      if (!failure.empty()) return;
+    // The keys in the order written (readIndex checked them), so that the
+    // key named is the same whatever the map's slots.
+    const std::size_t end = typeAt(tape_, index->word) == '{' ? after(tape_, index->word) - 1 : 0;
+    for (std::size_t k = index->word + 1; k < end; k = after(tape_, k + 1)) {
+      std::int64_t id = 0, position = 0;
+      parseIdKey(textAt(tape_, k), id);
+      detail::wholeAt(tape_, k + 1, position);
+      const auto p = static_cast<std::uint32_t>(position);
       auto key = [&] {
         return "sheet " + inQuotes(indexName) + ": key 'id_" + std::to_string(id) + "'";
       };
       if (p >= s.rows.size()) {
-        failure = key() + " gives position " + std::to_string(p) + ", outside sheet " +
-                  inQuotes(s.name) + " of " + std::to_string(s.rows.size()) + " rows";
+        fail(key() + " gives position " + std::to_string(p) + ", outside sheet " +
+             inQuotes(s.name) + " of " + std::to_string(s.rows.size()) + " rows");
       } else if (ids.has[p] == kOtherId) {
-        failure = key() + " gives row " + std::to_string(p) + ", whose id is not a whole number";
+        fail(key() + " gives row " + std::to_string(p) + ", whose id is not a whole number");
       } else if (ids.has[p] == kWholeId && ids.id[p] != id) {
-        failure = key() + " gives row " + std::to_string(p) + ", whose id is " +
-                  std::to_string(ids.id[p]);
+        fail(key() + " gives row " + std::to_string(p) + ", whose id is " +
+             std::to_string(ids.id[p]));
       } else if (taken[p]) {
-        failure = key() + " gives row " + std::to_string(p) + ", as another key does";
-      } else {
-        taken[p] = true;
+        fail(key() + " gives row " + std::to_string(p) + ", as another key does");
       }
-    });
-    if (!failure.empty()) fail(failure);
+      taken[p] = true;
+    }
     const_cast<SheetData*>(index)->ids.link(s.rows);  // a sheet of t_, found through find()
   }
 
@@ -289,7 +297,8 @@ std::string locate(const Tape& tape, std::size_t w, std::string* path = nullptr)
 /// sheets the builder checks), naming the first such key. One walk over the
 /// words: in a small record each key's hash marks a bit of a filter, and
 /// names are compared only where a bit is already set; a large record's
-/// hashes are sorted afterwards.
+/// hashes are sorted afterwards, and where two agree its names go through a
+/// set keyed by a secret hash (the cheap hash is easily made to agree).
 void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& origin) {
   // The length and the first and last eight bytes (all of a key of up to 16
   // bytes). Eight bytes are read at once: the text bytes end with kTextSlack
@@ -368,11 +377,42 @@ void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& ori
     }
     std::sort(hashes.begin(), hashes.end());
     if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) continue;
-    std::unordered_set<std::string_view> seen;
+    detail::NameSet seen;
+    seen.reserve(hashes.size());
     for (std::size_t k = o + 1; k < end; k = after(tape, k + 1)) {
       if (!seen.insert(textAt(tape, k)).second) fail(k);
     }
   }
+}
+
+/// The bytes of a file, padded for the parser; raises quorin::Error with the
+/// system's reason when it cannot be read.
+simdjson::padded_string readFile(const std::filesystem::path& file) {
+  auto fail = [&](int error) -> simdjson::padded_string {
+    throw Error(file.string() +
+                ": cannot be read: " + std::error_code(error, std::generic_category()).message());
+  };
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  simdjson::padded_string bytes(size);
+  if (bytes.data() == nullptr) throw std::bad_alloc();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) throw Error(file.string() + ": cannot be read: it shrank while being read");
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
 }
 
 /// Parses and builds a table. The parser's buffers live only as long as this
@@ -456,11 +496,7 @@ std::shared_ptr<const Table> TableLoader::parse(std::string_view json, std::stri
 }
 
 std::shared_ptr<const Table> TableLoader::loadFile(const std::filesystem::path& file) {
-  auto text = simdjson::padded_string::load(file.string());
-  if (text.error()) {
-    throw Error(file.string() + ": cannot be read: " + simdjson::error_message(text.error()));
-  }
-  simdjson::padded_string bytes = std::move(text).value_unsafe();
+  simdjson::padded_string bytes = readFile(file);
   return std::shared_ptr<const Table>(
       new Table(parseTable(std::string_view(bytes), true, file.string(), &bytes)));
 }

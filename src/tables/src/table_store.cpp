@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
 #include <system_error>
@@ -22,6 +26,21 @@ bool setName(std::string_view set) {
   }
 }
 
+// No such folder or file (nor one of so long a name): an absent set or table
+// rather than one that cannot be read.
+bool absent(const std::error_code& ec) {
+  return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||
+         ec == std::errc::filename_too_long;
+}
+
+// Why a file cannot be opened for reading, or nothing.
+std::error_code openError(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {errno, std::generic_category()};
+  ::close(fd);
+  return {};
+}
+
 }  // namespace
 
 TableStore::TableStore(std::filesystem::path root) : root_(std::move(root)) {
@@ -41,7 +60,9 @@ std::shared_ptr<const Table> TableStore::load(std::string_view set, std::string_
   std::filesystem::path file = root_ / std::string(set) / (std::string(table) + ".json");
   std::error_code ec;
   std::shared_ptr<const Table> loaded;
-  if (std::filesystem::is_regular_file(file, ec)) loaded = TableLoader().loadFile(file);
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (ec && !absent(ec)) throw Error(file.string() + ": cannot be read: " + ec.message());
+  if (std::filesystem::is_regular_file(status)) loaded = TableLoader().loadFile(file);
   cache_.emplace(std::move(key), loaded);
   return loaded;
 }
@@ -68,6 +89,33 @@ std::vector<std::string> TableStore::tableNames(std::string_view set) const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+TableStore::TableScan TableStore::scanTables(std::string_view set) const {
+  TableScan scan;
+  if (!setName(set)) return scan;
+  const std::filesystem::path dir = root_ / std::string(set);
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& p = it->path();
+    if (p.extension() != ".json" || !plainName(p.stem().string())) continue;
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc) && !fileEc) continue;
+    if (!fileEc) fileEc = openError(p);
+    if (fileEc) {
+      scan.skipped.push_back({p, fileEc.message()});
+    } else {
+      scan.names.push_back(p.stem().string());
+    }
+  }
+  if (ec && !(absent(ec) && scan.names.empty() && scan.skipped.empty())) {
+    scan.unreadableSet = SetScan::Skipped{dir, ec.message()};
+  }
+  std::sort(scan.names.begin(), scan.names.end());
+  std::sort(scan.skipped.begin(), scan.skipped.end(),
+            [](const SetScan::Skipped& a, const SetScan::Skipped& b) { return a.path < b.path; });
+  return scan;
 }
 
 TableStore::SetScan TableStore::scanSets() const {

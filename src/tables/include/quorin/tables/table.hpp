@@ -50,6 +50,10 @@ namespace detail {
 struct SheetData;
 struct TableData;
 }  // namespace detail
+class Sheet;
+namespace internal {
+std::size_t longestIdProbe(const Sheet& sheet) noexcept;
+}  // namespace internal
 
 /// A row of a row sheet: a record and its position.
 class Row {
@@ -112,6 +116,7 @@ class Sheet {
 
  private:
   friend class Table;
+  friend std::size_t internal::longestIdProbe(const Sheet& sheet) noexcept;
   Sheet(const detail::TableData* table, const detail::SheetData* sheet) noexcept
       : table_(table), sheet_(sheet) {}
   const detail::TableData* table_;

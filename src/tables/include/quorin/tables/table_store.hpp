@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,14 +31,16 @@ class TableStore {
   /// call (from any reader) gets the same Table. Nothing when the set holds
   /// no such table, or a name is not a plain name (letters, digits, '_';
   /// sets may have '/'-separated parts). Raises quorin::Error when the file
-  /// exists but does not load. The store keeps the loaded tables and
+  /// exists but does not load, or cannot be looked for (a folder on its way
+  /// cannot be read), with the system's reason. The store keeps the loaded tables and
   /// nothing of their parsing.
   std::shared_ptr<const Table> load(std::string_view set, std::string_view table) const;
 
   /// Returns the table from the first set of fallbackChain(set) that holds it.
   std::shared_ptr<const Table> resolve(std::string_view set, std::string_view table) const;
 
-  /// The names of the tables of a set (its *.json files), sorted.
+  /// The names of the tables of a set (its *.json files), sorted; none for
+  /// a set that cannot be read (scanTables says why).
   std::vector<std::string> tableNames(std::string_view set) const;
 
   /// A walk of the root for its sets.
@@ -56,6 +59,18 @@ class TableStore {
   /// folder is a set by the link's name and is not descended), and every
   /// folder or entry that could not be read, whose sets are then missing.
   SetScan scanSets() const;
+
+  /// A set's tables, each opened to see that it can be read.
+  struct TableScan {
+    std::vector<std::string> names;                 // the tables that can be read, sorted
+    std::vector<SetScan::Skipped> skipped;          // table files that cannot, sorted by path
+    std::optional<SetScan::Skipped> unreadableSet;  // the set's folder, when it cannot be read
+  };
+
+  /// The tables of a set that can be read, every table file that cannot, and
+  /// the set's folder when that cannot be read. A set that does not exist
+  /// (or is not a plain name) has none of them.
+  TableScan scanTables(std::string_view set) const;
 
   /// scanSets().names: the sets that could be read, with no word of the rest.
   std::vector<std::string> setNames() const;
