@@ -74,9 +74,7 @@ constexpr const char* kUsage =
     "       quorin table SET TABLE SHEET --at N\n";
 
 int usage(std::ostream& err, const std::string& problem) {
-  if (!problem.empty()) err << "quorin table: " << problem << "\n";
-  err << kUsage;
-  return 2;
+  return usageMistake(err, "table", problem, kUsage);
 }
 
 std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -100,7 +98,7 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     if (!args[i].starts_with("-")) continue;
     const bool number = (i == 3 && !args[i].starts_with("--")) || (i == 4 && args[3] == "--at");
     if (number) continue;
-    if (args[i] != "--at") return usage(err, "unknown option " + inQuotes(args[i]));
+    if (args[i] != "--at") return usage(err, strayArgument(args[i]));
     if (i != 3) return usage(err, "--at N follows SET TABLE SHEET");
     if (i + 1 == args.size()) return usage(err, "--at needs a position");
   }
