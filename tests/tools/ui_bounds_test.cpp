@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/hash_collisions.hpp"
 #include "capped_run.hpp"
 
 namespace quorin::tools {
@@ -66,6 +67,12 @@ std::string literal(int n) {
   std::string s = "{";
   for (int i = 0; i < n; ++i) s += "k" + std::to_string(i) + "=" + std::to_string(i) + ",";
   return s + "}";
+}
+
+// An object of n keys that share one std::hash value, each set to `value`.
+std::string chosenKeys(int n, const std::string& value) {
+  const auto keys = quorin::testing::collidingTexts(static_cast<std::size_t>(n));
+  return many('{', n, [&](int i) { return quoted(keys[i]) + ":" + value; });
 }
 
 struct Shape {
@@ -152,6 +159,38 @@ const std::vector<Shape>& shapes() {
                      many('[', 200000, [](int i) { return numbered("$n", i % 10000); }));
        },
        "argument 1 must be", [](const Json& o) { EXPECT_EQ(o["args_after"][199999], "$n9999"); }},
+      // Keys chosen to share libstdc++'s string hash, or one bucket of its
+      // containers, through each reader of keys.
+      {"20000 keys that share a hash in an argument",
+       [] { return call("{}", "[" + chosenKeys(20000, "1") + "]"); }, "argument 1 must be",
+       [](const Json& o) { EXPECT_EQ(o["args_after"][0].size(), 20000u); }},
+      {"20000 keys that share a hash at the top of a call",
+       [] {
+         std::string line = chosenKeys(20000, "1");
+         return line.insert(1, R"("fn": "getIconUrl", )");
+       },
+       "is not a key of a call"},
+      {"20000 language entries whose keys share a hash",
+       [] { return call(R"({"lang": )" + chosenKeys(20000, R"("v")") + "}"); }, ""},
+      {"20000 storage entries whose keys share a hash",
+       [] { return call(R"({"storage": )" + chosenKeys(20000, "true") + "}"); }, "",
+       [](const Json& o) { EXPECT_EQ(o["env_after"]["storage"].size(), 20000u); }},
+      {"172933 whole-number keys on one bucket",
+       [] {
+         const auto wholes = quorin::testing::collidingWholes(172933);
+         return call("{}", "[" + many('{', static_cast<int>(wholes.size()), [&](int i) {
+                             return "\"" + std::to_string(wholes[i]) + "\":1";
+                           }) + "]");
+       },
+       "argument 1 must be", [](const Json& o) { EXPECT_EQ(o["args_after"][0].size(), 172933u); }},
+      {"a literal of 20000 keys that share a hash",
+       [] {
+         const auto keys = quorin::testing::collidingTexts(20000);
+         return R"({"fn": "strToTable", "args": [)" +
+                quoted(many('{', 20000, [&](int i) { return "[" + quoted(keys[i]) + "]=1"; })) +
+                "]}";
+       },
+       "", [](const Json& o) { EXPECT_EQ(o["returns"][0].size(), 20000u); }},
   };
   return all;
 }
