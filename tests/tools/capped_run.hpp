@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,6 +121,22 @@ inline std::string many(char open, int n, const std::function<std::string(int)>&
 // A call of getIconUrl with this env and these arguments.
 inline std::string call(const std::string& env, const std::string& args = "[1]") {
   return R"({"fn": "getIconUrl", "args": )" + args + R"(, "env": )" + env + "}";
+}
+
+// A test name of a shape's words: "a chain of 257 nodes" is AChainOf257Nodes.
+inline std::string testName(std::string_view words) {
+  std::string name;
+  bool upper = true;
+  for (const char c : words) {
+    if (c == '\'') continue;
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
 }
 
 }  // namespace quorin::tools::capped

@@ -220,20 +220,8 @@ TEST_P(UiBigShape, IsAnsweredOrRefusedWithinMemoryAndTheRunGoesOn) {
   }
 }
 
-// A test name of the shape's words: "a chain of 257 nodes" is AChainOf257Nodes.
 std::string shapeName(const ::testing::TestParamInfo<std::size_t>& info) {
-  std::string name;
-  bool upper = true;
-  for (char c : std::string(shapes()[info.param].name)) {
-    if (c == '\'') continue;
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      upper = true;
-      continue;
-    }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    upper = false;
-  }
-  return name;
+  return testName(shapes()[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, UiBigShape, ::testing::Range<std::size_t>(0, shapes().size()),

@@ -117,19 +117,8 @@ TEST_P(UiMemoryShape, EachLineIsAnsweredTwiceInARowAndTheRunGoesOn) {
   }
 }
 
-// A test name of the shape's words: "1000000 empty awards" is 1000000EmptyAwards.
 std::string shapeName(const ::testing::TestParamInfo<std::size_t>& info) {
-  std::string name;
-  bool upper = true;
-  for (char c : std::string(shapes()[info.param].name)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      upper = true;
-      continue;
-    }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    upper = false;
-  }
-  return name;
+  return testName(shapes()[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, UiMemoryShape, ::testing::Range<std::size_t>(0, shapes().size()),
