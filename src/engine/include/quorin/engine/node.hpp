@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <quorin/engine/layout_component.hpp>
+#include <quorin/engine/node_budget.hpp>
 #include <quorin/engine/types.hpp>
 #include <quorin/zero/value.hpp>
 
@@ -350,11 +351,13 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().
+/// Every node is made here, so each counts against the open NodeBudget.
 template <class T, class... A>
 std::shared_ptr<T> makeNode(A&&... args) {
   struct Access : T {
     explicit Access(A&&... a) : T(std::forward<A>(a)...) {}
   };
+  NodeBudget::count();
   return std::make_shared<Access>(std::forward<A>(args)...);
 }
 
