@@ -297,7 +297,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // node is done, so that destructors never nest as deep as the tree.
   struct Reaper {
     Reaper() = default;
-    Reaper(const Reaper&) {}
+    Reaper(const Reaper&) = delete;
     Reaper& operator=(const Reaper&) = delete;
     ~Reaper();
   };
