@@ -44,15 +44,56 @@ Node::Node(const Node& other)
   if (layout_) layout_->owner_ = this;
 }
 
+namespace {
+
+// Nodes whose parent died, waiting to be let go by the outermost dying node.
+// Their subtrees have been taken out of the tree already.
+struct DeathRow {
+  std::vector<Node::Ptr> waiting;  // a stack: the last one goes first
+  const Node* letGo = nullptr;     // the node being let go by the drain
+  bool draining = false;
+};
+
+DeathRow& deathRow() {
+  thread_local DeathRow row;
+  return row;
+}
+
+}  // namespace
+
 Node::~Node() {
+  DeathRow& row = deathRow();
+  // A node from the row: its children's subtrees left the tree with it.
+  const bool exited = row.letGo == this;
+  if (exited) row.letGo = nullptr;
+  for (auto& l : listeners_) l->node_ = nullptr;
   if (context_) {
     dropWork();
     context_ = nullptr;
   }
   for (const Ptr& child : children_) {
     child->parent_ = nullptr;
-    child->exitTree(true);
+    if (!exited) child->exitTree(true);
   }
+  // Handed over first to last, so they go in order of the tree.
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+    row.waiting.push_back(std::move(*it));
+  children_.clear();
+}
+
+Node::Reaper::~Reaper() {
+  DeathRow& row = deathRow();
+  if (row.draining) return;
+  row.draining = true;
+  while (!row.waiting.empty()) {
+    Ptr next = std::move(row.waiting.back());
+    row.waiting.pop_back();
+    row.letGo = next.get();
+    next.reset();
+    row.letGo = nullptr;
+  }
+  if (row.waiting.capacity() > 4096) row.waiting = {};
+  row.draining = false;
 }
 
 Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
@@ -60,22 +101,45 @@ Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
 
 Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
-  Ptr copy = cloneSelf();
-  if (copies) (*copies)[this] = copy.get();
-  copy->children_.reserve(children_.size());
-  for (const Ptr& child : children_) {
-    Ptr c = child->cloneTree(copies);
-    c->parent_ = copy.get();
-    copy->children_.push_back(std::move(c));
+  struct Step {
+    const Node* original;
+    Node* copy;
+    std::size_t next;
+  };
+  // Copies are made in pre-order.
+  auto copyOne = [copies](const Node& original) {
+    Ptr copy = original.cloneSelf();
+    if (copies) (*copies)[&original] = copy.get();
+    copy->children_.reserve(original.children_.size());
+    copy->nextArrival_ = original.nextArrival_;
+    return copy;
+  };
+  Ptr root = copyOne(*this);
+  std::vector<Step> path{{this, root.get(), 0}};
+  while (!path.empty()) {
+    Step& at = path.back();
+    if (at.next == at.original->children_.size()) {
+      path.pop_back();
+      continue;
+    }
+    const Node& child = *at.original->children_[at.next++];
+    Ptr c = copyOne(child);
+    c->parent_ = at.copy;
+    Node* made = c.get();
+    at.copy->children_.push_back(std::move(c));
+    if (!child.children_.empty()) path.push_back({&child, made, 0});
   }
-  copy->nextArrival_ = nextArrival_;
-  return copy;
+  return root;
 }
 
 bool Node::subtreeHasValues() const {
-  if (!values_.empty()) return true;
-  for (const Ptr& child : children_)
-    if (child->subtreeHasValues()) return true;
+  std::vector<const Node*> todo{this};
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    if (!n->values_.empty()) return true;
+    for (const Ptr& child : n->children_) todo.push_back(child.get());
+  }
   return false;
 }
 
@@ -107,10 +171,8 @@ void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   if (child->parent_)
     throw Error("addChild: node '" + child->name_ + "' already has a parent ('" +
                 child->parent_->name_ + "')");
-  for (const Node* n = this; n; n = n->parent_)
-    if (n == child.get())
-      throw Error("addChild: node '" + child->name_ + "' is '" + name_ +
-                  "' or one of its ancestors");
+  if (descendsFrom(*child))
+    throw Error("addChild: node '" + child->name_ + "' is '" + name_ + "' or one of its ancestors");
   if (child->context_) throw Error("addChild: node '" + child->name_ + "' is a running scene");
   Node& added = *child;
   children_.push_back(std::move(child));
@@ -120,6 +182,31 @@ void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   if (tag) added.tag_ = *tag;
   if (added.layout_) added.layout_->refreshLayout();
   if (context_) added.enterTree(*context_);
+}
+
+bool Node::descendsFrom(const Node& node) const {
+  if (this == &node) return true;
+  // A leaf is no one's ancestor.
+  if (node.children_.empty()) return false;
+  // Up from this node and down node's subtree by turns: whichever ends
+  // first settles it, so the cost is bounded by the smaller of the two.
+  struct Step {
+    const Node* node;
+    std::size_t next;
+  };
+  const Node* up = parent_;
+  std::vector<Step> down{{&node, 0}};
+  while (true) {
+    if (!up) return false;
+    if (up == &node) return true;
+    up = up->parent_;
+    // One node further down, in pre-order.
+    while (!down.empty() && down.back().next == down.back().node->children_.size()) down.pop_back();
+    if (down.empty()) return false;
+    const Node* c = down.back().node->children_[down.back().next++].get();
+    if (c == this) return true;
+    down.push_back({c, 0});
+  }
 }
 
 void Node::removeFromParent(bool cleanup) {
@@ -163,16 +250,40 @@ Node::Ptr Node::getChildByTag(int tag) const {
 
 // --- running --------------------------------------------------------------
 
-void Node::onEnter(Context& ctx) {
-  for (const Ptr& child : children_) child->enterTree(ctx);
-}
+void Node::onEnter(Context&) {}
 
-void Node::onExit(bool cleanup) {
-  for (const Ptr& child : children_) child->exitTree(cleanup);
-}
+void Node::onExit(bool) {}
+
+namespace {
+
+// A node of a tree walk and the index of its next child.
+struct WalkStep {
+  Node* node;
+  std::size_t next;
+};
+
+}  // namespace
 
 void Node::enterTree(Context& ctx) {
   if (context_) return;
+  enterSelf(ctx);
+  if (children_.empty()) return;
+  // Pre-order: a node enters before its children, children in order.
+  std::vector<WalkStep> path{{this, 0}};
+  while (!path.empty()) {
+    WalkStep& at = path.back();
+    if (at.next >= at.node->children_.size()) {
+      path.pop_back();
+      continue;
+    }
+    Node* child = at.node->children_[at.next++].get();
+    if (child->context_) continue;
+    child->enterSelf(ctx);
+    path.push_back({child, 0});
+  }
+}
+
+void Node::enterSelf(Context& ctx) {
   context_ = &ctx;
   const std::int64_t now = ctx.clock().frame();
   for (auto& a : actions_) ctx.scheduler().addRunning(*a);
@@ -184,6 +295,24 @@ void Node::enterTree(Context& ctx) {
 
 void Node::exitTree(bool cleanup) {
   onExit(cleanup);
+  if (children_.empty()) return exitSelf(cleanup);
+  // A node's hook runs before its children leave, its own work stops after.
+  std::vector<WalkStep> path{{this, 0}};
+  while (!path.empty()) {
+    WalkStep& at = path.back();
+    if (at.next >= at.node->children_.size()) {
+      Node* done = at.node;
+      path.pop_back();
+      done->exitSelf(cleanup);
+      continue;
+    }
+    Node* child = at.node->children_[at.next++].get();
+    child->onExit(cleanup);
+    path.push_back({child, 0});
+  }
+}
+
+void Node::exitSelf(bool cleanup) {
   if (!context_) {
     if (cleanup) {
       actions_.clear();
@@ -329,26 +458,42 @@ Node::Ptr Node::getChildByName(std::string_view name) const {
 }
 
 Node::Ptr Node::findByName(std::string_view name) {
-  if (name_ == name) return shared_from_this();
-  for (const Ptr& child : children_)
-    if (Ptr hit = child->findByName(name)) return hit;
+  // Pre-order: the last pushed is looked at first.
+  std::vector<Node*> todo{this};
+  while (!todo.empty()) {
+    Node* n = todo.back();
+    todo.pop_back();
+    if (n->name_ == name) return n->shared_from_this();
+    for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it)
+      todo.push_back(it->get());
+  }
   return nullptr;
 }
 
 void Node::visitPreOrder(const std::function<void(Node&, int)>& fn) {
-  struct Walk {
-    const std::function<void(Node&, int)>& fn;
-    void operator()(Node& n, int depth) const {
-      fn(n, depth);
-      for (const Ptr& child : n.children_) (*this)(*child, depth + 1);
+  fn(*this, 0);
+  std::vector<WalkStep> path{{this, 0}};
+  while (!path.empty()) {
+    WalkStep& at = path.back();
+    if (at.next >= at.node->children_.size()) {
+      path.pop_back();
+      continue;
     }
-  };
-  Walk{fn}(*this, 0);
+    Node* child = at.node->children_[at.next++].get();
+    fn(*child, static_cast<int>(path.size()));
+    path.push_back({child, 0});
+  }
 }
 
 std::size_t Node::subtreeSize() const {
-  std::size_t n = 1;
-  for (const Ptr& child : children_) n += child->subtreeSize();
+  std::size_t n = 0;
+  std::vector<const Node*> todo{this};
+  while (!todo.empty()) {
+    const Node* at = todo.back();
+    todo.pop_back();
+    ++n;
+    for (const Ptr& child : at->children_) todo.push_back(child.get());
+  }
   return n;
 }
 
@@ -404,15 +549,28 @@ bool Node::isVisibleInTree() const {
 
 Color3 Node::displayedColor() const {
   if (!parent_ || !parent_->cascadeColor_) return color_;
-  const Color3 p = parent_->displayedColor();
-  return {static_cast<std::uint8_t>(color_.r * p.r / 255),
-          static_cast<std::uint8_t>(color_.g * p.g / 255),
-          static_cast<std::uint8_t>(color_.b * p.b / 255)};
+  // From the highest ancestor the colour cascades from, down to this node.
+  std::vector<const Node*> chain{this};
+  while (chain.back()->parent_ && chain.back()->parent_->cascadeColor_)
+    chain.push_back(chain.back()->parent_);
+  Color3 p = chain.back()->color_;
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    const Color3 c = (*it)->color_;
+    p = {static_cast<std::uint8_t>(c.r * p.r / 255), static_cast<std::uint8_t>(c.g * p.g / 255),
+         static_cast<std::uint8_t>(c.b * p.b / 255)};
+  }
+  return p;
 }
 
 std::uint8_t Node::displayedOpacity() const {
   if (!parent_ || !parent_->cascadeOpacity_) return opacity_;
-  return static_cast<std::uint8_t>(opacity_ * parent_->displayedOpacity() / 255);
+  std::vector<const Node*> chain{this};
+  while (chain.back()->parent_ && chain.back()->parent_->cascadeOpacity_)
+    chain.push_back(chain.back()->parent_);
+  std::uint8_t p = chain.back()->opacity_;
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+    p = static_cast<std::uint8_t>((*it)->opacity_ * p / 255);
+  return p;
 }
 
 LayoutComponent& Node::ensureLayoutComponent() {

@@ -1,8 +1,10 @@
 // quorin ui: one call from its JSON line to its output line.
 
 #include <new>
+#include <optional>
 #include <string>
 
+#include <quorin/engine/node_budget.hpp>
 #include <quorin/error.hpp>
 #include <quorin/tools/ui_calls.hpp>
 #include <quorin/zero/json_parse.hpp>
@@ -57,6 +59,14 @@ std::string runCall(const Json& call, const gameui::HelperTable& table) {
   if (withMotion && env.find("advance_frames") == env.end())
     return errorLine("\"motion\" is recorded in the frames: the call needs env.advance_frames");
 
+  // Every node the call makes counts, from the set-up to the last frame
+  // (writing the output aside); a call past the bound answers with the
+  // bound alone, even when the helper caught the error and went on.
+  std::optional<engine::NodeBudget> budget;
+  budget.emplace(static_cast<std::size_t>(kMaxUiCallNodes), "the call made more than " +
+                                                                std::to_string(kMaxUiCallNodes) +
+                                                                " nodes, the most a call may make");
+  const engine::NodeBudget& nodes = *budget;
   std::unique_ptr<CallEnv> ce;
   std::vector<Value> argv;
   try {
@@ -67,7 +77,7 @@ std::string runCall(const Json& call, const gameui::HelperTable& table) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    return errorLine(messageOf(e));
+    return errorLine(nodes.passed() ? nodes.message() : messageOf(e));
   }
 
   gameui::Results returns;
@@ -79,6 +89,7 @@ std::string runCall(const Json& call, const gameui::HelperTable& table) {
   } catch (const std::exception& e) {
     error = ce->explain(messageOf(e), method.get<bool>() ? 2 : 1);
   }
+  if (nodes.passed()) return errorLine(nodes.message());
 
   // The frames come last in the line but run first, since the rest shows
   // the state they leave; each is written as it runs, so that frames too
@@ -106,6 +117,8 @@ std::string runCall(const Json& call, const gameui::HelperTable& table) {
     return errorLine(
         outputTooLong("frame " + std::to_string(k) + " of " + std::to_string(ce->advanceFrames())));
   }
+  if (nodes.passed()) return errorLine(nodes.message());
+  budget.reset();
 
   zero::JsonWriter w(kMaxUiOutputBytes);
   std::string at = "the output";

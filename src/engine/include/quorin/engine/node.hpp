@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <quorin/engine/layout_component.hpp>
+#include <quorin/engine/node_budget.hpp>
 #include <quorin/engine/types.hpp>
 #include <quorin/zero/value.hpp>
 
@@ -262,6 +263,10 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   virtual std::shared_ptr<TouchListener> ownTouchListener() { return nullptr; }
   /// Called when the node starts and stops running; a kind that holds a
   /// node outside its children (a clipping node's stencil) passes it on.
+  /// onEnter comes after the node's own work starts and before its
+  /// children enter; onExit comes before its children exit and before its
+  /// own work stops. The tree walk enters and exits the children itself,
+  /// without nesting, so the base versions do nothing.
   virtual void onEnter(Context& ctx);
   virtual void onExit(bool cleanup);
   /// For a kind's held node outside the tree: starts or stops it running.
@@ -288,16 +293,32 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
     std::function<void()> fn;
   };
 
+  // Frees the nodes handed over by dying parents once the outermost dying
+  // node is done, so that destructors never nest as deep as the tree.
+  struct Reaper {
+    Reaper() = default;
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper();
+  };
+
   void refreshChildLayouts();
   void attach(Ptr&& child, int z, std::optional<int> tag);
+  // Whether this node is `node` or lies in its subtree.
+  bool descendsFrom(const Node& node) const;
   void enterTree(Context& ctx);
   void exitTree(bool cleanup);
+  // The node's own part of entering and leaving (its work, its hook).
+  void enterSelf(Context& ctx);
+  void exitSelf(bool cleanup);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
   // Copies the subtree; records each copy in `copies` when given.
   Ptr cloneTree(std::map<const Node*, Node*>* copies) const;
   bool subtreeHasValues() const;
 
+  // First, so that it goes last: the node's own members go before its children.
+  [[no_unique_address]] Reaper reaper_;
   NodeKind kind_;
   std::string name_;
   std::optional<int> tag_;
@@ -330,11 +351,13 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().
+/// Every node is made here, so each counts against the open NodeBudget.
 template <class T, class... A>
 std::shared_ptr<T> makeNode(A&&... args) {
   struct Access : T {
     explicit Access(A&&... a) : T(std::forward<A>(a)...) {}
   };
+  NodeBudget::count();
   return std::make_shared<Access>(std::forward<A>(args)...);
 }
 

@@ -46,6 +46,9 @@ inline constexpr std::size_t kMaxUiOutputBytes = std::size_t{64} << 20;
 inline constexpr int kMaxUiNodeDepth = 256;
 /// The most callbacks env.callbacks may name.
 inline constexpr std::int64_t kMaxUiCallbacks = 10000;
+/// The most nodes one call may make, whoever makes them: env.nodes, the
+/// helper, the frames after it.
+inline constexpr std::int64_t kMaxUiCallNodes = 100000;
 
 /// The environment of one call, set up from a call's "env" object: what
 /// `quorin ui` makes before each call, for tests that check the set-up.
