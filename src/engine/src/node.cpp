@@ -264,12 +264,9 @@ struct WalkStep {
 
 }  // namespace
 
-void Node::enterTree(Context& ctx) {
-  if (context_) return;
-  enterSelf(ctx);
-  if (children_.empty()) return;
-  // Pre-order: a node enters before its children, children in order.
-  std::vector<WalkStep> path{{this, 0}};
+template <class Visit>
+void Node::walkBelow(Node& root, Visit visit) {
+  std::vector<WalkStep> path{{&root, 0}};
   while (!path.empty()) {
     WalkStep& at = path.back();
     if (at.next >= at.node->children_.size()) {
@@ -277,10 +274,21 @@ void Node::enterTree(Context& ctx) {
       continue;
     }
     Node* child = at.node->children_[at.next++].get();
-    if (child->context_) continue;
-    child->enterSelf(ctx);
-    path.push_back({child, 0});
+    if (visit(*child, static_cast<int>(path.size()))) path.push_back({child, 0});
   }
+}
+
+void Node::enterTree(Context& ctx) {
+  if (context_) return;
+  enterSelf(ctx);
+  if (children_.empty()) return;
+  // Pre-order: a node enters before its children, children in order; a
+  // running subtree is left as it is.
+  walkBelow(*this, [&ctx](Node& child, int) {
+    if (child.context_) return false;
+    child.enterSelf(ctx);
+    return true;
+  });
 }
 
 void Node::enterSelf(Context& ctx) {
@@ -472,17 +480,10 @@ Node::Ptr Node::findByName(std::string_view name) {
 
 void Node::visitPreOrder(const std::function<void(Node&, int)>& fn) {
   fn(*this, 0);
-  std::vector<WalkStep> path{{this, 0}};
-  while (!path.empty()) {
-    WalkStep& at = path.back();
-    if (at.next >= at.node->children_.size()) {
-      path.pop_back();
-      continue;
-    }
-    Node* child = at.node->children_[at.next++].get();
-    fn(*child, static_cast<int>(path.size()));
-    path.push_back({child, 0});
-  }
+  walkBelow(*this, [&fn](Node& n, int depth) {
+    fn(n, depth);
+    return true;
+  });
 }
 
 std::size_t Node::subtreeSize() const {
