@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 #include <unordered_set>
 
 #include <pugixml.hpp>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
 
 namespace quorin::engine {
 
@@ -79,7 +81,7 @@ struct Reader {
   PlistValue dict(const pugi::xml_node& n, int depth) const {
     PlistValue d;
     d.kind = PlistValue::Kind::Dict;
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> seen;
     pugi::xml_node c = n.first_child();
     auto nextElement = [](pugi::xml_node x) {
       while (x && x.type() != pugi::node_element) x = x.next_sibling();

@@ -3,11 +3,13 @@
 #include <quorin/schema/internal/schema.hpp>
 
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
 
 namespace quorin::schema {
 
@@ -270,7 +272,7 @@ class FieldIndex {
   struct Hash {
     const Fields* fields;
     std::size_t operator()(std::size_t i) const {
-      return std::hash<std::string>()((**fields)[i].name);
+      return static_cast<std::size_t>(keyedHash((**fields)[i].name));
     }
   };
   struct Eq {
@@ -339,7 +341,7 @@ void checkDescription(Description& d) {
     int line = 0;
   };
   std::vector<TypeDesc*> types;
-  std::unordered_map<std::string_view, Declared> declared;
+  std::unordered_map<std::string_view, Declared, KeyedTextHash, std::equal_to<>> declared;
   types.reserve(d.entries.size());
   declared.reserve(d.entries.size());
   for (auto& e : d.entries) {

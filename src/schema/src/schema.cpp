@@ -1,9 +1,11 @@
 #include <quorin/schema/internal/schema.hpp>
 
 #include <deque>
+#include <functional>
 
 #include <quorin/embedded.hpp>
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> schema_files();
@@ -230,7 +232,7 @@ RecordRef Schema::run(std::string_view makerName) const {
 
 std::vector<std::string> Schema::unresolvedNames() const {
   std::vector<std::string> out;
-  std::unordered_map<std::string_view, bool> seen;
+  std::unordered_map<std::string_view, bool, KeyedTextHash, std::equal_to<>> seen;
   for (auto& e : desc_.entries) {
     auto* t = std::get_if<TypeDesc>(&e);
     if (!t) continue;
