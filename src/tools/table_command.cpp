@@ -79,6 +79,12 @@ int usage(std::ostream& err, const std::string& problem) {
 
 std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+// Names an entry that could not be read and was left out.
+void skipped(std::ostream& err, const tables::TableStore::SetScan::Skipped& s) {
+  err << "quorin table: skipped " << inQuotes(s.path.string())
+      << ", which cannot be read: " << s.reason << "\n";
+}
+
 // The names of the fields that a sheet's rows carry, in first-written order.
 std::vector<std::string_view> fieldNames(const tables::Sheet& sheet) {
   std::vector<std::string_view> names;
@@ -148,8 +154,7 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
         err << "quorin table: " << (fromEnv ? "QUORIN_SKIN_DIR names " : "the table folder ")
             << inQuotes(root.string()) << ", which cannot be read: " << s.reason << "\n";
       } else {
-        err << "quorin table: skipped " << inQuotes(s.path.string())
-            << ", which cannot be read: " << s.reason << "\n";
+        skipped(err, s);
       }
     }
     return scan.skipped.empty() ? 0 : 1;
@@ -169,8 +174,7 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     if (scan.names.empty() && scan.skipped.empty()) return noSet();
     for (const std::string& name : scan.names) out << name << "\n";
     for (const tables::TableStore::SetScan::Skipped& s : scan.skipped) {
-      err << "quorin table: skipped " << inQuotes(s.path.string())
-          << ", which cannot be read: " << s.reason << "\n";
+      skipped(err, s);
     }
     return scan.skipped.empty() ? 0 : 1;
   }

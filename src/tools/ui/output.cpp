@@ -112,7 +112,6 @@ void writeCalls(JsonWriter& w, const CallEnv& env) {
 
 std::string readableText(std::string_view text) {
   if (zero::isUtf8(text)) return std::string(text);
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size();) {
@@ -122,9 +121,7 @@ std::string readableText(std::string_view text) {
       out.append(text.substr(i, n));
       i += n;
     } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      out += "\\x" + zero::hexBytes(text.substr(i, 1));
       ++i;
     }
   }

@@ -310,11 +310,11 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void exitTree(bool cleanup);
   // The node's own part of entering and leaving (its work, its hook).
   void enterSelf(Context& ctx);
+  void exitSelf(bool cleanup);
   // Calls visit(node, depth) on the nodes below `root` in pre-order, without
   // recursion; a node for which it returns false is not descended into.
   template <class Visit>
   static void walkBelow(Node& root, Visit visit);
-  void exitSelf(bool cleanup);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
   // Copies the subtree; records each copy in `copies` when given.
