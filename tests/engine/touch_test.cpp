@@ -343,6 +343,21 @@ TEST(TouchListeners, AHandlerMayRemoveItsNode) {
   EXPECT_THROW(t.above->addTouchListener(nullptr), Error);
 }
 
+TEST(TouchListeners, ATouchEndedByAHandlerGoesNoFurther) {
+  Listeners t;
+  t.listen(*t.below, "below", true, true);
+  auto above = t.listen(*t.above, "above", true, false);
+  above->onTouchMoved = [&](const Touch&) {
+    t.log.push_back("above moved");
+    t.ctx.touch().touchUp({3, 3});
+  };
+  t.ctx.touch().touchDown({1, 1});
+  t.ctx.touch().touchMove({2, 2});
+  EXPECT_EQ(t.log, (std::vector<std::string>{"above began", "below began", "above moved",
+                                             "above ended", "below ended"}));
+  EXPECT_TRUE(t.ctx.touch().activeTouches().empty());
+}
+
 TEST(TouchListeners, AListenerAboveAWidgetTakesTheTouchFromIt) {
   Listeners t;
   auto button = Button::create();

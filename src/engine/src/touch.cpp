@@ -86,8 +86,10 @@ void TouchDispatcher::touchMove(Vec2 world, int id) {
   t.location = world;
   const Touch copy = t;
   const auto claimers = a->claimers;
-  for (const auto& l : claimers)
+  for (const auto& l : claimers) {
+    if (a->over) break;  // a handler ended it
     if (reaches(*l, root_)) l->moved(copy);
+  }
 }
 
 void TouchDispatcher::touchUp(Vec2 world, int id) { finish(world, id, TouchPhase::Ended); }
