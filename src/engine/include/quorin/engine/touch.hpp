@@ -23,11 +23,12 @@
 // is gone, or no longer lies in the dispatcher's tree, is not called again,
 // on any phase. Touches started or ended by a handler work: a touch is down
 // from the moment touchDown is called, while it is still being offered too.
-// touchMove, touchUp and touchCancel of its id from a handler act on it at
-// once (the listeners that claimed it so far get the phase and the offer
-// stops; the listener whose began handler made the call, if it claims, gets
-// the end as it claims), and touchDown or tap of its id cancels it so, as a
-// touchDown of an id that is down does, then runs its own touch.
+// A handler's touchMove of its id moves it at once (its claimers so far get
+// "moved"; the offer goes on at the new point). A handler's touchUp or
+// touchCancel of its id ends it at once: its claimers so far get the end,
+// the offer stops, and the listener whose began handler made the call gets
+// the end too if it claims. A handler's touchDown or tap of its id cancels
+// it so, as a touchDown of an id that is down does, then runs its own touch.
 //
 //   int closes = 0;
 //   auto blocker = std::make_shared<engine::TouchListener>();
