@@ -1,6 +1,8 @@
 // The kinds the UI helpers make, and the grey state and shader states.
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,110 @@ TEST(ClippingNode, StencilRunsAndIsClonedWithIt) {
   auto placed = Node::create();
   clip->addChild(placed);
   EXPECT_THROW(clip->setStencil(placed), Error);  // has a parent
+}
+
+// A root with a clipping node masked by `mask` and a plain child, and a free
+// clipping node `other`, in a context that does not show them yet.
+struct Masked {
+  Context ctx;
+  Node::Ptr root = named(Node::create(), "root");
+  ClippingNode::Ptr clip = named(ClippingNode::create(), "clip");
+  ClippingNode::Ptr other = named(ClippingNode::create(), "other");
+  Node::Ptr mask = named(Node::create(), "mask");
+  Node::Ptr child = named(Node::create(), "child");
+
+  Masked() {
+    clip->setStencil(mask);
+    root->addChild(clip);
+    root->addChild(child);
+  }
+  template <class T>
+  static std::shared_ptr<T> named(std::shared_ptr<T> n, const char* name) {
+    n->setName(name);
+    return n;
+  }
+  // Shows the root and takes it away again.
+  void showAndHide() {
+    ctx.scene()->addChild(root);
+    EXPECT_TRUE(mask->isRunning());
+    root->removeFromParent();
+    EXPECT_FALSE(mask->isRunning());
+  }
+};
+
+TEST(ClippingNode, AStencilBelongsToOneClippingNodeAndNeverHoldsIt) {
+  const struct {
+    const char* name;
+    std::function<void(Masked&)> call;
+    const char* says;
+  } cases[] = {
+      {"the clipping node itself", [](Masked& m) { m.other->setStencil(m.other); },
+       "ClippingNode 'other': the stencil 'other' is the clipping node itself"},
+      {"the root of its own tree", [](Masked& m) { m.clip->setStencil(m.root); },
+       "the stencil 'root' holds the clipping node in its tree"},
+      {"a node above it through a stencil",
+       [](Masked& m) {
+         m.mask->addChild(m.other);
+         m.other->setStencil(m.root);
+       },
+       "ClippingNode 'other': the stencil 'root' holds the clipping node in its tree"},
+      {"another's stencil", [](Masked& m) { m.other->setStencil(m.mask); },
+       "the stencil 'mask' is the stencil of clipping node 'clip' already"},
+      {"a stencil as a child", [](Masked& m) { m.other->addChild(m.mask); },
+       "addChild: node 'mask' is the stencil of clipping node 'clip'"},
+      {"a stencil as a scene", [](Masked& m) { m.ctx.runWithScene(m.mask); },
+       "runWithScene: node 'mask' is the stencil of clipping node 'clip'"},
+      {"a tree under its own stencil", [](Masked& m) { m.mask->addChild(m.root); },
+       "addChild: node 'root' is 'mask' or one of its ancestors"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Masked m;
+    try {
+      c.call(m);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(m.clip->stencil(), m.mask);
+    EXPECT_EQ(m.other->stencil(), nullptr);
+    EXPECT_EQ(m.root->parent(), nullptr);
+    EXPECT_EQ(m.mask->parent(), nullptr);
+    if (!m.other->parent()) m.root->addChild(m.other);
+    m.showAndHide();
+  }
+}
+
+TEST(ClippingNode, AStencilIsSetAgainReplacedClonedAndOutlivesItsHolder) {
+  Masked m;
+  m.ctx.scene()->addChild(m.root);
+  m.clip->setStencil(m.mask);  // the same one, running: no change
+  EXPECT_TRUE(m.mask->isRunning());
+  auto fresh = Node::create();
+  m.clip->setStencil(fresh);
+  EXPECT_TRUE(fresh->isRunning());
+  EXPECT_FALSE(m.mask->isRunning());
+  m.other->setStencil(m.mask);  // let go by its old holder
+  m.other->setStencil(nullptr);
+  m.child->addChild(m.mask);
+  EXPECT_TRUE(m.mask->isRunning());
+
+  // A copy holds a copy of the stencil, which is its own.
+  const auto copy = std::static_pointer_cast<ClippingNode>(m.clip->clone());
+  ASSERT_NE(copy->stencil(), nullptr);
+  EXPECT_NE(copy->stencil(), fresh);
+  EXPECT_THROW(m.other->setStencil(copy->stencil()), Error);
+  EXPECT_THROW(m.root->addChild(copy->stencil()), Error);
+  m.ctx.scene()->addChild(copy);
+  EXPECT_TRUE(copy->stencil()->isRunning());
+
+  // A stencil that outlives its clipping node is free.
+  m.root->removeFromParent();
+  m.root.reset();
+  m.clip.reset();
+  EXPECT_FALSE(fresh->isRunning());
+  m.other->setStencil(fresh);
+  EXPECT_EQ(m.other->stencil(), fresh);
 }
 
 TEST(DrawNode, PolygonsWithFillAndBorder) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/button.hpp>
@@ -341,6 +343,21 @@ TEST(TouchListeners, AHandlerMayRemoveItsNode) {
   EXPECT_THROW(t.above->addTouchListener(nullptr), Error);
 }
 
+TEST(TouchListeners, ATouchEndedByAHandlerGoesNoFurther) {
+  Listeners t;
+  t.listen(*t.below, "below", true, true);
+  auto above = t.listen(*t.above, "above", true, false);
+  above->onTouchMoved = [&](const Touch&) {
+    t.log.push_back("above moved");
+    t.ctx.touch().touchUp({3, 3});
+  };
+  t.ctx.touch().touchDown({1, 1});
+  t.ctx.touch().touchMove({2, 2});
+  EXPECT_EQ(t.log, (std::vector<std::string>{"above began", "below began", "above moved",
+                                             "above ended", "below ended"}));
+  EXPECT_TRUE(t.ctx.touch().activeTouches().empty());
+}
+
 TEST(TouchListeners, AListenerAboveAWidgetTakesTheTouchFromIt) {
   Listeners t;
   auto button = Button::create();
@@ -411,6 +428,129 @@ TEST(WidgetTouch, AClickMayDestroyTheWidget) {
   close.reset();
   EXPECT_NE(ctx.touch().tap({5, 5}), nullptr);
   EXPECT_TRUE(weak.expired());
+}
+
+// Two buttons, a at (50, 50) and b at (300, 300), under a cover node drawn
+// above them whose listener claims nothing; each logs what it gets. The
+// scene alone holds a.
+struct Handlers {
+  Context ctx;
+  Widget* a = nullptr;
+  Button::Ptr b = Button::create();
+  Node::Ptr cover = Node::create();
+  std::vector<std::string> log;
+  std::function<void()> onCover, onA;  // run once, in the began handlers
+
+  Handlers() {
+    auto owned = Button::create();
+    a = owned.get();
+    for (auto [w, name, at] : {std::tuple<Widget*, const char*, Vec2>{owned.get(), "a", {50, 50}},
+                               {b.get(), "b", {300, 300}}}) {
+      w->setName(name);
+      w->setContentSize({100, 100});
+      w->setPosition(at);
+      w->addClickEventListener([this](Widget& w) { log.push_back(w.name() + " click"); });
+      w->addTouchEventListener([this](Widget& w, TouchEventType type) {
+        static const char* names[] = {" began", " moved", " ended", " canceled"};
+        log.push_back(w.name() + names[static_cast<int>(type)]);
+        if (type == TouchEventType::Began && w.name() == "a") once(onA);
+      });
+    }
+    // A plain listener of a's own, offered after its widget listener.
+    auto plain = std::make_shared<TouchListener>();
+    plain->onTouchBegan = [this](const Touch&) {
+      log.push_back("a listener began");
+      return false;
+    };
+    owned->addTouchListener(plain);
+    auto l = std::make_shared<TouchListener>();
+    l->onTouchBegan = [this](const Touch&) {
+      log.push_back("cover began");
+      once(onCover);
+      return false;
+    };
+    cover->addTouchListener(l);
+    ctx.scene()->addChild(std::move(owned));
+    ctx.scene()->addChild(b);
+    ctx.scene()->addChild(cover, 10);
+  }
+  static void once(std::function<void()>& fn) {
+    if (auto run = std::exchange(fn, {})) run();
+  }
+};
+
+TEST(TouchHandlers, MayRemoveNodesAndTouchAgainWhileATouchIsOffered) {
+  const struct {
+    const char* name;
+    std::function<void()> Handlers::*hook;
+    std::function<void(Handlers&)> call;
+    std::vector<std::string> log;  // after touchDown at a
+    std::vector<int> down;
+  } cases[] = {
+      {"the cover destroys the button below it",
+       &Handlers::onCover,
+       [](Handlers& h) { h.a->removeFromParent(); },
+       {"cover began"},
+       {}},
+      {"a taps b",
+       &Handlers::onA,
+       [](Handlers& h) { h.ctx.touch().tap(*h.b); },
+       {"cover began", "a began", "cover began", "b began", "b ended", "b click", "a canceled"},
+       {}},
+      {"a lifts its own touch",
+       &Handlers::onA,
+       [](Handlers& h) {
+         h.ctx.touch().touchUp({60, 60});
+       },
+       {"cover began", "a began", "a ended", "a click"},
+       {}},
+      {"a cancels its own touch",
+       &Handlers::onA,
+       [](Handlers& h) {
+         h.ctx.touch().touchCancel({60, 60});
+       },
+       {"cover began", "a began", "a canceled"},
+       {}},
+      {"a puts its id down on b",
+       &Handlers::onA,
+       [](Handlers& h) {
+         h.ctx.touch().touchDown({300, 300});
+       },
+       {"cover began", "a began", "cover began", "b began", "a canceled"},
+       {0}},
+      {"the cover lifts the touch before a is offered it",
+       &Handlers::onCover,
+       [](Handlers& h) {
+         h.ctx.touch().touchUp({50, 50});
+       },
+       {"cover began"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handlers h;
+    h.*c.hook = [&] { c.call(h); };
+    h.ctx.touch().touchDown({50, 50});
+    EXPECT_EQ(h.log, c.log);
+    EXPECT_EQ(h.ctx.touch().activeTouches(), c.down);
+    EXPECT_EQ(h.b->isHighlighted(), !c.down.empty());  // only b can hold the touch
+    h.ctx.touch().touchUp({300, 300});
+    EXPECT_TRUE(h.ctx.touch().activeTouches().empty());
+  }
+}
+
+TEST(TouchHandlers, ANestedTapEndsTheOuterOneAndTheOuterTapReturnsItsClaimer) {
+  Handlers h;
+  h.onA = [&] { EXPECT_EQ(h.ctx.touch().tap(*h.b), h.b.get()); };
+  EXPECT_EQ(h.ctx.touch().tap(*h.a), h.a);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"cover began", "a began", "cover began", "b began",
+                                             "b ended", "b click", "a canceled"}));
+  EXPECT_FALSE(h.a->isHighlighted());
+  EXPECT_TRUE(h.ctx.touch().activeTouches().empty());
+  // The next touch goes as ever.
+  h.log.clear();
+  EXPECT_EQ(h.ctx.touch().tap(*h.a), h.a);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"cover began", "a began", "a ended", "a click"}));
 }
 
 TEST(WidgetTouch, ActionsStartedFromATouchHandlerRun) {

@@ -281,6 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"IndexRealPosition", R"({"s_index":{"id_1":0.5}})",
                 "key 'id_1': the position is not a whole number"},
         BadCase{"IndexNegativePosition", R"({"s_index":{"id_1":-1}})", "the position is not"},
+        BadCase{
+            "IndexPositionPastEveryRow",
+            R"({"s":[{"_id":0,"id":1}],"s_index":{"id_1":0,"id_2":4294967295}})",
+            "sheet 's_index': key 'id_2' gives position 4294967295, outside sheet 's' of 1 rows"},
+        BadCase{"IndexPositionPast64Bits",
+                R"({"s":[{"_id":0}],"s_index":{"id_1":18446744073709551615}})",
+                "key 'id_1' gives position 18446744073709551615, outside sheet 's' of 1 rows"},
+        BadCase{"IndexPositionWholeReal", R"({"s":[],"s_index":{"id_1":1e20}})",
+                "key 'id_1' gives position 100000000000000000000, outside sheet 's' of 0 rows"},
+        BadCase{"OrphanIndexPositionPastEveryRow", R"({"s_index":{"id_1":4294967296}})",
+                "sheet 's_index': key 'id_1' gives position 4294967296, past the 4294967295 rows "
+                "a sheet holds at most"},
         BadCase{"IndexTextPosition", R"({"s_index":{"id_1":"0"}})", "the position is not"},
         BadCase{"IndexIsList", R"({"s_index":[0]})",
                 "sheet 's_index': an index sheet is an object"},

@@ -739,6 +739,20 @@ TEST(UiCommand, OutputKeepsNonFiniteNumbersAndKeysThatAreNotUtf8) {
   }
 }
 
+// Keys that spell one number in two ways stay two keys, each written as
+// given; an infinite number key comes back as itself.
+TEST(UiCommand, KeysThatSpellNumbersKeepTheirText) {
+  const std::string keys =
+      R"({"0.1":"a","0.10000000000000000001":"b","12345678901234567890123":"c",)"
+      R"("12345678901234567890124":"d","12345678901234567741440":"e","$number:-inf":"f"})";
+  const Json o = call(R"({"fn": "shallow_copy", "args": [)" + keys + "]}");
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["returns"].dump(), "[" + keys + "]");
+  EXPECT_EQ(o["args_after"].dump(), "[" + keys + "]");
+  EXPECT_EQ(call(R"({"fn": "strToTable", "args": ["{[1e309]=1,[-1e309]=2,[0.5]=3}"]})")["returns"],
+            Json::parse(R"([{"$number:inf": 1, "$number:-inf": 2, "0.5": 3}])"));
+}
+
 // Bytes of a string, then a read error.
 class FailingBuf : public std::streambuf {
  public:

@@ -43,6 +43,80 @@ TEST(ValueJson, ReadsDecimalKeysAsNumbers) {
   EXPECT_EQ(t.size(), 14u);
 }
 
+// A key stands for a number only when that number is written back as the
+// key; two texts of one number stay two keys.
+TEST(ValueJson, KeysThatSpellNumbersNeverMerge) {
+  struct Case {
+    const char* json;
+    std::vector<std::pair<Value, Value>> entries;  // key, value, in order
+  };
+  const Case cases[] = {
+      {R"({"0.1":"a","0.10000000000000000001":"b","12345678901234567890123":"c",)"
+       R"("12345678901234567890124":"d"})",
+       {{0.1, "a"},
+        {"0.10000000000000000001", "b"},
+        {"12345678901234567890123", "c"},
+        {"12345678901234567890124", "d"}}},
+      {R"({"18446744073709551616":1,"18446744073709551617":2,"12345678901234567741440":3})",
+       {{18446744073709551616.0, 1}, {"18446744073709551617", 2}, {1.2345678901234568e22, 3}}},
+      {R"({"0.3":1,"0.30000000000000004":2,"0.299999999999999988898":3})",
+       {{0.3, 1}, {0.1 + 0.2, 2}, {"0.299999999999999988898", 3}}},
+      {R"({"$number:inf":1,"$number:-inf":2,"inf":3,"$number:nan":4})",
+       {{std::numeric_limits<double>::infinity(), 1},
+        {-std::numeric_limits<double>::infinity(), 2},
+        {"inf", 3},
+        {"$number:nan", 4}}},
+  };
+  for (const Case& c : cases) {
+    const Value v = readJsonValue(c.json);
+    const Table& t = *v.asTable();
+    std::size_t i = 0;
+    for (const auto& [key, value] : t) {
+      ASSERT_LT(i, c.entries.size()) << c.json;
+      EXPECT_TRUE(Table::sameKey(key, c.entries[i].first) &&
+                  key.form() == c.entries[i].first.form())
+          << c.json << ": entry " << i;
+      EXPECT_EQ(value, c.entries[i].second) << c.json << ": entry " << i;
+      ++i;
+    }
+    EXPECT_EQ(i, c.entries.size()) << c.json;
+    EXPECT_EQ(writeJsonValue(v), c.json);
+  }
+}
+
+// Every number key is written as a text that reads back as that key.
+TEST(ValueJson, NumberKeysReadBackAsThemselves) {
+  const double keys[] = {std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(),
+                         1e20,
+                         -9223372036854775808.0 * 2,
+                         18446744073709551616.0,
+                         1e23,
+                         std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::denorm_min(),
+                         0.1 + 0.2,
+                         -2.5};
+  JsonValueOptions marked;
+  marked.markNonFinite = true;
+  for (const double d : keys) {
+    TableRef t = Table::make();
+    t->set(Value(d), Value(1));
+    t->set(Value("x"), Value(2));
+    for (const JsonValueOptions& o : {JsonValueOptions{}, marked}) {
+      const std::string json = writeJsonValue(Value(t), o);
+      const Value back = readJsonValue(json);
+      ASSERT_EQ(back.asTable()->size(), 2u) << json;
+      const Value key = (*back.asTable()->begin()).key;
+      EXPECT_TRUE(Table::sameKey(key, Value(d)) && key.asNumber()) << json;
+      EXPECT_EQ(writeJsonValue(back, o), json);
+    }
+  }
+  TableRef t = Table::make();
+  t->set(Value(std::numeric_limits<double>::infinity()), Value(1));
+  t->set(Value(-std::numeric_limits<double>::infinity()), Value(2));
+  EXPECT_EQ(writeJsonValue(Value(t)), R"({"$number:inf":1,"$number:-inf":2})");
+}
+
 TEST(ValueJson, ReadsNumbers) {
   Value v = readJsonValue(R"([1, 1.0, 2.5, -3, 1e3, 18446744073709551615, 1e300])");
   Table& t = *v.asTable();
@@ -188,6 +262,13 @@ TEST(ValueJson, WriteErrorsInsteadOfLosingData) {
          return Value(t);
        },
        "cannot write a table as JSON: two of its keys are both \"7\""},
+      {[] {
+         TableRef t = Table::make();
+         t->set(std::numeric_limits<double>::infinity(), "n");
+         t->set("$number:inf", "t");
+         return Value(t);
+       },
+       "cannot write a table as JSON: two of its keys are both \"$number:inf\""},
       {[] {
          static const RecordType type("T", {});
          RecordRef r = Record::make(type);

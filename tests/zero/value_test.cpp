@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include <quorin/error.hpp>
+#include <quorin/zero/json.hpp>
 #include <quorin/zero/runtime.hpp>
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value.hpp>
+#include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -157,6 +160,45 @@ TEST_F(ValueTest, EnumPositionsCountFromOne) {
   EXPECT_EQ(states.at(3).name(), "Child");
   EXPECT_THROW(states.at(0), Error);
   EXPECT_THROW(states.at(4), Error);
+}
+
+// Reading past an array or an enumeration is the library's error, naming
+// the array or enumeration and the place asked for.
+TEST_F(ValueTest, ReadsPastTheEndNameTheArrayOrEnumeration) {
+  RecordRef b = makeBag();
+  Array& items = *b->get("items").asArray();
+  items.append();
+  ArrayRef codes = Array::make(Value(""), std::nullopt);
+  const EnumValue stray{&states, 4};
+  const std::string noFourth =
+      "enumeration \"quorin.SomState\" has no position 4 (positions count from 1 to 3)";
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an element past the end", [&] { (void)items.at(1); },
+       "array of `ItemInfo` keyed by `id`: no element at index 1 (it holds 1, indexed from 0)"},
+      {"an element of an empty array", [&] { (void)codes->at(0); },
+       "array of text: no element at index 0 (it holds 0, indexed from 0)"},
+      {"a value name before the first", [&] { (void)states.valueName(0); },
+       "enumeration \"quorin.SomState\" has no position 0 (positions count from 1 to 3)"},
+      {"a value name past the last", [&] { (void)states.valueName(4); }, noFourth},
+      {"the name of a value out of its enumeration", [&] { (void)stray.name(); }, noFourth},
+      {"the dump of that value", [&] { (void)toJson(Value(stray)); }, noFourth},
+      {"its JSON form", [&] { (void)writeJsonValue(Value(stray)); }, noFourth},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), c.message) << c.what;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.what << ": not a quorin::Error: " << e.what();
+    }
+  }
 }
 
 TEST_F(ValueTest, DetachedRecordLivesWhileHeld) {

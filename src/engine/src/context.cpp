@@ -33,6 +33,9 @@ void Context::runWithScene(Node::Ptr scene) {
   if (!scene) throw Error("runWithScene: null scene");
   if (scene->parent() || scene->context_)
     throw Error("runWithScene: node '" + scene->name() + "' already lies in a tree");
+  if (scene->holder_)
+    throw Error("runWithScene: node '" + scene->name() + "' is the stencil of clipping node '" +
+                scene->holder_->name() + "'");
   scene_->exitTree(true);
   scene_ = std::move(scene);
   scene_->enterTree(*this);

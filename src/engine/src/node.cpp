@@ -171,6 +171,9 @@ void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   if (child->parent_)
     throw Error("addChild: node '" + child->name_ + "' already has a parent ('" +
                 child->parent_->name_ + "')");
+  if (child->holder_)
+    throw Error("addChild: node '" + child->name_ + "' is the stencil of clipping node '" +
+                child->holder_->name_ + "'");
   if (descendsFrom(*child))
     throw Error("addChild: node '" + child->name_ + "' is '" + name_ + "' or one of its ancestors");
   if (child->context_) throw Error("addChild: node '" + child->name_ + "' is a running scene");
@@ -187,23 +190,34 @@ void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
 bool Node::descendsFrom(const Node& node) const {
   if (this == &node) return true;
   // A leaf is no one's ancestor.
-  if (node.children_.empty()) return false;
+  if (node.children_.empty() && !node.heldNode()) return false;
   // Up from this node and down node's subtree by turns: whichever ends
-  // first settles it, so the cost is bounded by the smaller of the two.
+  // first settles it, so the cost is bounded by the smaller of the two. A
+  // held node counts as its holder's last child.
   struct Step {
     const Node* node;
     std::size_t next;
   };
-  const Node* up = parent_;
+  const auto above = [](const Node* n) { return n->parent_ ? n->parent_ : n->holder_; };
+  const Node* up = above(this);
   std::vector<Step> down{{&node, 0}};
   while (true) {
     if (!up) return false;
     if (up == &node) return true;
-    up = up->parent_;
+    up = above(up);
     // One node further down, in pre-order.
-    while (!down.empty() && down.back().next == down.back().node->children_.size()) down.pop_back();
-    if (down.empty()) return false;
-    const Node* c = down.back().node->children_[down.back().next++].get();
+    const Node* c = nullptr;
+    while (!c && !down.empty()) {
+      Step& at = down.back();
+      const std::size_t n = at.node->children_.size();
+      if (at.next < n)
+        c = at.node->children_[at.next++].get();
+      else if (at.next++ == n)
+        c = at.node->heldNode();
+      else
+        down.pop_back();
+    }
+    if (!c) return false;
     if (c == this) return true;
     down.push_back({c, 0});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <quorin/error.hpp>
 
@@ -31,37 +32,64 @@ void TouchDispatcher::collect(Node& n, std::vector<std::shared_ptr<TouchListener
 }
 
 TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
-  if (active_.count(id)) touchCancel(world, id);
-  if (!root_ || !root_->isVisibleInTree()) return nullptr;
-  std::vector<std::shared_ptr<TouchListener>> listeners;
-  collect(*root_, listeners);
-  Active& a = active_[id];
-  a.touch = {id, world, world, world};
-  TouchListener* first = nullptr;
-  for (const auto& l : listeners) {
-    Node* node = l->node();
-    if (!l->isEnabled() || !reaches(*l, root_)) continue;  // removed by an earlier handler
-    Node::Ptr keep = node->shared_from_this();
-    if (!l->began(a.touch)) continue;
-    if (!first) first = l.get();
-    a.claimers.push_back(l);
-    a.nodes.push_back(std::move(keep));
-    if (l->swallowsTouches()) break;
+  // The touch is down from here on; an earlier one of its id ends first.
+  auto a = std::make_shared<Active>();
+  a->touch = {id, world, world, world};
+  std::shared_ptr<Active> earlier;
+  if (auto it = active_.find(id); it != active_.end())
+    earlier = std::exchange(it->second, a);
+  else
+    active_.emplace(id, a);
+  // Drops this touch when it is still the one of its id and nothing claimed it.
+  const auto dropUnclaimed = [&] {
+    auto it = active_.find(id);
+    if (it != active_.end() && it->second == a && a->claimers.empty()) active_.erase(it);
+  };
+  try {
+    if (earlier) end(*earlier, world, TouchPhase::Cancelled);
+    if (a->over || !root_ || !root_->isVisibleInTree()) {
+      dropUnclaimed();
+      return nullptr;
+    }
+    std::vector<std::shared_ptr<TouchListener>> listeners;
+    collect(*root_, listeners);
+    TouchListener* first = nullptr;
+    for (const auto& l : listeners) {
+      if (a->over) break;                                    // a handler ended or cancelled it
+      if (!l->isEnabled() || !reaches(*l, root_)) continue;  // removed by an earlier handler
+      Node::Ptr keep = l->node()->shared_from_this();
+      if (!l->began(Touch(a->touch))) continue;
+      if (!first) first = l.get();
+      if (a->over) {
+        // Ended while its began handler ran: it gets the end as it claims.
+        if (reaches(*l, root_)) call(*l, *a);
+        break;
+      }
+      a->claimers.push_back(l);
+      a->nodes.push_back(std::move(keep));
+      if (l->swallowsTouches()) break;
+    }
+    dropUnclaimed();
+    return first;
+  } catch (...) {
+    dropUnclaimed();
+    throw;
   }
-  if (a.claimers.empty()) active_.erase(id);
-  return first;
 }
 
 void TouchDispatcher::touchMove(Vec2 world, int id) {
   auto it = active_.find(id);
   if (it == active_.end()) return;
-  Touch& t = it->second.touch;
+  const std::shared_ptr<Active> a = it->second;
+  Touch& t = a->touch;
   t.previous = t.location;
   t.location = world;
   const Touch copy = t;
-  const auto claimers = it->second.claimers;
-  for (const auto& l : claimers)
+  const auto claimers = a->claimers;
+  for (const auto& l : claimers) {
+    if (a->over) break;  // a handler ended it
     if (reaches(*l, root_)) l->moved(copy);
+  }
 }
 
 void TouchDispatcher::touchUp(Vec2 world, int id) { finish(world, id, TouchPhase::Ended); }
@@ -70,17 +98,26 @@ void TouchDispatcher::touchCancel(Vec2 world, int id) { finish(world, id, TouchP
 void TouchDispatcher::finish(Vec2 world, int id, TouchPhase phase) {
   auto it = active_.find(id);
   if (it == active_.end()) return;
-  Active a = std::move(it->second);
+  const std::shared_ptr<Active> a = std::move(it->second);
   active_.erase(it);
+  end(*a, world, phase);
+}
+
+void TouchDispatcher::end(Active& a, Vec2 world, TouchPhase phase) {
+  a.over = phase;
   a.touch.previous = a.touch.location;
   a.touch.location = world;
-  for (const auto& l : a.claimers) {
-    if (!reaches(*l, root_)) continue;
-    if (phase == TouchPhase::Ended)
-      l->ended(a.touch);
-    else
-      l->cancelled(a.touch);
-  }
+  const auto claimers = a.claimers;
+  for (const auto& l : claimers)
+    if (reaches(*l, root_)) call(*l, a);
+}
+
+void TouchDispatcher::call(TouchListener& l, const Active& a) {
+  const Touch copy = a.touch;
+  if (a.over == TouchPhase::Ended)
+    l.ended(copy);
+  else
+    l.cancelled(copy);
 }
 
 Widget* TouchDispatcher::tap(Vec2 world, int id) {

@@ -6,50 +6,57 @@
 
 namespace quorin::engine {
 
-// The widget's own touch listener: claims touches inside the widget.
+// The widget's own touch listener: claims touches inside the widget. Once
+// the widget is gone it claims nothing and does nothing.
 class Widget::Listener : public TouchListener {
  public:
-  explicit Listener(Widget& w) : w_(w) { setSwallowTouches(true); }
+  Listener() { setSwallowTouches(true); }
 
   bool began(const Touch& t) override {
-    if (!w_.isEnabled() || !w_.hitTest(t.location)) return false;
-    w_.setHighlighted(true);
-    raise(TouchEventType::Began);
+    Widget* w = widget();
+    if (!w || !w->isEnabled() || !w->hitTest(t.location)) return false;
+    w->setHighlighted(true);
+    raise(*w, TouchEventType::Began);
     return true;
   }
   void moved(const Touch& t) override {
-    w_.setHighlighted(w_.hitTest(t.location));
-    raise(TouchEventType::Moved);
+    if (Widget* w = widget()) {
+      w->setHighlighted(w->hitTest(t.location));
+      raise(*w, TouchEventType::Moved);
+    }
   }
   void ended(const Touch&) override {
-    const bool inside = w_.isHighlighted();
-    w_.setHighlighted(false);
-    if (!inside) return raise(TouchEventType::Canceled);
-    raise(TouchEventType::Ended);
-    if (w_.click_) {
-      ClickHandler keep = w_.click_;  // the handler may replace itself
-      keep(w_);
+    Widget* w = widget();
+    if (!w) return;
+    const bool inside = w->isHighlighted();
+    w->setHighlighted(false);
+    if (!inside) return raise(*w, TouchEventType::Canceled);
+    raise(*w, TouchEventType::Ended);
+    if (w->click_) {
+      ClickHandler keep = w->click_;  // the handler may replace itself
+      keep(*w);
     }
   }
   void cancelled(const Touch&) override {
-    w_.setHighlighted(false);
-    raise(TouchEventType::Canceled);
+    if (Widget* w = widget()) {
+      w->setHighlighted(false);
+      raise(*w, TouchEventType::Canceled);
+    }
   }
 
  private:
-  void raise(TouchEventType type) {
-    if (!w_.touchEvent_) return;
-    TouchEventHandler keep = w_.touchEvent_;
-    keep(w_, type);
+  static void raise(Widget& w, TouchEventType type) {
+    if (!w.touchEvent_) return;
+    TouchEventHandler keep = w.touchEvent_;
+    keep(w, type);
   }
-  Widget& w_;
 };
 
 Widget::Widget(NodeKind kind, Vec2 anchor, bool touch)
     : Node(kind),
       contentAdapt_(kind == NodeKind::Text || kind == NodeKind::BitmapText),
       touch_(touch),
-      listener_(std::make_shared<Listener>(*this)) {
+      listener_(std::make_shared<Listener>()) {
   setAnchorPoint(anchor);
   listener_->node_ = this;
   listener_->widget_ = this;
@@ -64,9 +71,15 @@ Widget::Widget(const Widget& other)
       state_(other.state_),
       click_(other.click_),
       touchEvent_(other.touchEvent_),
-      listener_(std::make_shared<Listener>(*this)) {
+      listener_(std::make_shared<Listener>()) {
   listener_->node_ = this;
   listener_->widget_ = this;
+}
+
+Widget::~Widget() {
+  // The listener may outlive the widget in a dispatcher's list.
+  listener_->node_ = nullptr;
+  listener_->widget_ = nullptr;
 }
 
 void Widget::setRendererState(int state) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -149,15 +150,55 @@ class Builder {
         fail(where + ": key " + inQuotes(key) + " is not \"id_\" followed by an id");
       }
       std::int64_t position;
-      if (!detail::wholeAt(tape_, k + 1, position) || position < 0 ||
-          position >= static_cast<std::int64_t>(detail::IdMap::kNone)) {
-        fail(where + ": key " + inQuotes(key) +
-             ": the position is not a whole number of 0 or more");
+      const bool whole = detail::wholeAt(tape_, k + 1, position);
+      if (!whole || position < 0 || position >= static_cast<std::int64_t>(detail::IdMap::kNone)) {
+        const std::string past = pastEveryRow(k + 1);
+        if (past.empty()) {
+          fail(where + ": key " + inQuotes(key) +
+               ": the position is not a whole number of 0 or more");
+        }
+        fail(where + ": key " + inQuotes(key) + " gives position " + past + ", " +
+             pastWhat(s.name));
       }
       if (!s.ids.insert(id, static_cast<std::uint32_t>(position))) {
         fail(where + ": key " + inQuotes(key) + " is given twice");
       }
     }
+  }
+
+  // The digits of the whole number at word w when it is a position past
+  // every row a sheet can hold, else "".
+  std::string pastEveryRow(std::size_t w) const {
+    constexpr std::uint64_t kMostRows = detail::IdMap::kNone;
+    switch (typeAt(tape_, w)) {
+      case 'l':
+      case 'u': {
+        const std::uint64_t bits = tape_.words[w + 1];
+        if (typeAt(tape_, w) == 'l' && static_cast<std::int64_t>(bits) < 0) return {};
+        return bits >= kMostRows ? std::to_string(bits) : std::string();
+      }
+      case 'd': {
+        const double d = detail::doubleAt(tape_, w);
+        if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(kMostRows))
+          return {};
+        char digits[400];
+        const auto end = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::fixed);
+        return std::string(digits, end.ptr);
+      }
+      default:
+        return {};
+    }
+  }
+
+  // What a position past every row is past: the index sheet's row sheet,
+  // read already (it sorts before its index), or the most rows a sheet holds.
+  std::string pastWhat(std::string_view indexName) const {
+    const std::string_view name = indexName.substr(0, indexName.size() - kIndexSuffix.size());
+    if (const SheetData* rows = t_.find(name); rows != nullptr && !rows->index) {
+      return "outside sheet " + inQuotes(name) + " of " + std::to_string(rows->rows.size()) +
+             " rows";
+    }
+    return "past the " + std::to_string(detail::IdMap::kNone) + " rows a sheet holds at most";
   }
 
   void readRows(SheetData& s, RowIds& ids) {

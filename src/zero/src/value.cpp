@@ -518,6 +518,15 @@ ArrayRef Array::shallowCopy() const {
   return copy;
 }
 
+void Array::noElement(std::size_t i) const {
+  const Record* t = template_.asRecord();
+  throw Error(
+      "array of " +
+      (t ? "`" + std::string(t->typeName()) + "`" : std::string(formName(template_.form()))) +
+      (key_ ? " keyed by `" + *key_ + "`" : std::string()) + ": no element at index " +
+      std::to_string(i) + " (it holds " + std::to_string(elements_.size()) + ", indexed from 0)");
+}
+
 void Array::destroy(Array* a) {
   a->~Array();
   detail::freeBlock(a, sizeof(Array));
@@ -529,10 +538,13 @@ Enum::Enum(std::string name, std::vector<std::string> values)
     : name_(std::move(name)), values_(std::move(values)) {}
 
 EnumValue Enum::at(int position) const {
-  if (position < 1 || static_cast<std::size_t>(position) > values_.size())
-    throw Error("enumeration \"" + name_ + "\" has no position " + std::to_string(position) +
-                " (positions count from 1 to " + std::to_string(values_.size()) + ")");
+  if (position < 1 || static_cast<std::size_t>(position) > values_.size()) noPosition(position);
   return EnumValue{this, position};
+}
+
+void Enum::noPosition(int position) const {
+  throw Error("enumeration \"" + name_ + "\" has no position " + std::to_string(position) +
+              " (positions count from 1 to " + std::to_string(values_.size()) + ")");
 }
 
 }  // namespace quorin::zero

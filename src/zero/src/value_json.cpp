@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -50,6 +50,16 @@ std::string wholeDigits(double d) {
   const std::size_t digits = out.size() - (out.front() == '-');
   out.append(static_cast<std::size_t>(exponent + 1) - digits, '0');
   return out;
+}
+
+// The text of a real key: the shortest decimal form that reads back as the
+// same number, all the digits of a whole one; an infinity, which has none,
+// as "$number:inf" or "$number:-inf".
+std::string realKeyText(double d) {
+  if (std::isinf(d)) return d > 0 ? "$number:inf" : "$number:-inf";
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
 }
 
 class Writer {
@@ -140,10 +150,7 @@ class Writer {
   std::string keyText(const Value& key) const {
     if (auto s = key.asText()) return keyText(*s);
     if (auto i = key.asInteger()) return std::to_string(*i);
-    // A real key: shortest decimal form that reads back as the same number.
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, *key.asNumber(), std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return realKeyText(*key.asNumber());
   }
 
   // Marks a container as being written; false when it is already.
@@ -219,8 +226,8 @@ class Writer {
   }
 
   // Whether two keys of a table may be written alike: a number key beside a
-  // text key that may spell a number, or a key that is not UTF-8 beside a
-  // text key that begins as the written form of one.
+  // text key that may spell a number or an infinity, or a key that is not
+  // UTF-8 beside a text key that begins as the written form of one.
   static bool mayClash(const std::vector<Entry>& entries) {
     bool number = false, digits = false, bytes = false, bytesLike = false;
     for (const Entry& e : entries) {
@@ -230,8 +237,9 @@ class Writer {
         continue;
       }
       digits = digits ||
-               (!text->empty() &&
-                (std::isdigit(static_cast<unsigned char>(text->front())) || text->front() == '-'));
+               (!text->empty() && (std::isdigit(static_cast<unsigned char>(text->front())) ||
+                                   text->front() == '-')) ||
+               text->starts_with("$number:");
       bytesLike = bytesLike || text->starts_with("$bytes:");
       bytes = bytes || !isUtf8(*text);
     }
@@ -279,8 +287,18 @@ class Writer {
 
 // ---- Reading -----------------------------------------------------------------
 
-// A key in canonical decimal form: -?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?, not "-0".
+// The number key a key stands for: a key in canonical decimal form,
+// -?(0|[1-9][0-9]*)(\.[0-9]*[1-9])? and not "-0", whose number is written
+// back as the same text, or the text of an infinite key. Any other key, such
+// as "0.10000000000000000001" (written back "0.1"), stays a text, so that no
+// two keys of an object become one.
 std::optional<Value> numberKey(const std::string& k) {
+  if (k.starts_with('$')) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (k == "$number:inf") return Value(kInf);
+    if (k == "$number:-inf") return Value(-kInf);
+    return std::nullopt;
+  }
   std::size_t i = 0;
   const std::size_t n = k.size();
   if (i < n && k[i] == '-') ++i;
@@ -304,8 +322,10 @@ std::optional<Value> numberKey(const std::string& k) {
     auto r = std::from_chars(k.data(), k.data() + n, v);
     if (r.ec == std::errc() && r.ptr == k.data() + n) return Value(v);
   }
-  double d = std::strtod(k.c_str(), nullptr);
-  if (!std::isfinite(d)) return std::nullopt;
+  double d = 0;
+  const auto r = std::from_chars(k.data(), k.data() + n, d);
+  if (r.ec != std::errc() || r.ptr != k.data() + n) return std::nullopt;
+  if (realKeyText(d) != k) return std::nullopt;
   return Value(d);
 }
 

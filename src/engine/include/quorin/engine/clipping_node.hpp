@@ -1,8 +1,10 @@
 #pragma once
 // Clipping node: shows its children only where its stencil node is drawn
 // (or, inverted, where it is not). The stencil is held by the clipping
-// node, not a child; it runs and is cloned with it. Hit-testing is not
-// limited by a stencil.
+// node, not a child; it runs and is cloned with it, and it is part of the
+// clipping node's tree: no node of that tree is its own stencil's, and a
+// stencil has one holder and no parent. Hit-testing is not limited by a
+// stencil.
 
 #include <quorin/engine/node.hpp>
 
@@ -15,7 +17,10 @@ class ClippingNode : public Node {
   static Ptr create(Node::Ptr stencil = nullptr);
 
   const Node::Ptr& stencil() const { return stencil_; }
-  /// Replaces the stencil. Throws quorin::Error when it already has a parent.
+  /// Replaces the stencil (null: none; the same one again: no change).
+  /// Throws quorin::Error, changing nothing, when the stencil is this node
+  /// or a node this one descends from (through parents or stencils), is
+  /// another clipping node's stencil, has a parent or is a running scene.
   void setStencil(Node::Ptr stencil);
   bool isInverted() const { return inverted_; }
   void setInverted(bool on) { inverted_ = on; }
@@ -27,6 +32,8 @@ class ClippingNode : public Node {
  protected:
   explicit ClippingNode(Node::Ptr stencil);
   ClippingNode(const ClippingNode& other);
+  ~ClippingNode() override;
+  Node* heldNode() const override { return stencil_.get(); }
   Node::Ptr cloneSelf() const override { return makeNode<ClippingNode>(*this); }
   void onEnter(Context& ctx) override;
   void onExit(bool cleanup) override;

@@ -83,7 +83,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // --- tree ---------------------------------------------------------------
   /// Adds `child` as the last child, at local z-order 0 (or `localZOrder`),
   /// keeping its tag (or setting `tag`). Throws quorin::Error when the child
-  /// is null, already has a parent, or is this node or one of its ancestors.
+  /// is null, already has a parent, is a clipping node's stencil, or is this
+  /// node or one of its ancestors (through parents or stencils).
   /// A child added to a running node starts running with its subtree.
   void addChild(const Ptr& child);
   /// The same, taking over the caller's reference (left as it was on error).
@@ -272,6 +273,14 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   /// For a kind's held node outside the tree: starts or stops it running.
   static void enterStencil(Node& held, Context& ctx) { held.enterTree(ctx); }
   static void exitStencil(Node& held, bool cleanup = true) { held.exitTree(cleanup); }
+  /// The node held outside the tree (a clipping node's stencil), or null.
+  virtual Node* heldNode() const { return nullptr; }
+  /// Marks `held` as held by `holder` (null: by none).
+  static void setHolder(Node& held, Node* holder) { held.holder_ = holder; }
+  /// The node that holds `held` outside its tree, or null.
+  static Node* holderOf(const Node& held) { return held.holder_; }
+  // Whether this node is `node` or lies in its subtree, held nodes included.
+  bool descendsFrom(const Node& node) const;
   /// Copies the properties, not the tree.
   Node(const Node& other);
   /// Shallow copy of this node's own properties, as its own kind.
@@ -304,8 +313,6 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
 
   void refreshChildLayouts();
   void attach(Ptr&& child, int z, std::optional<int> tag);
-  // Whether this node is `node` or lies in its subtree.
-  bool descendsFrom(const Node& node) const;
   void enterTree(Context& ctx);
   void exitTree(bool cleanup);
   // The node's own part of entering and leaving (its work, its hook).
@@ -352,6 +359,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   bool cascadeOpacity_ = false;
   std::optional<LayoutComponent> layout_;
   std::map<std::string, zero::Value, std::less<>> values_;
+  Node* holder_ = nullptr;  ///< the node holding this one outside its tree (a stencil's)
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().

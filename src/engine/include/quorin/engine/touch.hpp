@@ -18,6 +18,18 @@
 // cancelled) and, on a touch that ends inside it, its click handler after the
 // touch-event handler.
 //
+// Handlers may make any call: remove or destroy any node (their own
+// included), detach listeners, touch again. A listener whose node or widget
+// is gone, or no longer lies in the dispatcher's tree, is not called again,
+// on any phase. Touches started or ended by a handler work: a touch is down
+// from the moment touchDown is called, while it is still being offered too.
+// A handler's touchMove of its id moves it at once (its claimers so far get
+// "moved"; the offer goes on at the new point). A handler's touchUp or
+// touchCancel of its id ends it at once: its claimers so far get the end,
+// the offer stops, and the listener whose began handler made the call gets
+// the end too if it claims. A handler's touchDown or tap of its id cancels
+// it so, as a touchDown of an id that is down does, then runs its own touch.
+//
 //   int closes = 0;
 //   auto blocker = std::make_shared<engine::TouchListener>();
 //   blocker->setSwallowTouches(true);
@@ -100,7 +112,7 @@ class TouchDispatcher {
 
   /// A finger goes down: offered as described above. Returns the first
   /// listener that claimed it, or null. A second touchDown with an id that
-  /// is down cancels the first touch.
+  /// is down (or being offered) cancels the first touch.
   TouchListener* touchDown(Vec2 world, int id = 0);
   /// The finger moves; its claimers get "moved". No-op for an id not down.
   void touchMove(Vec2 world, int id = 0);
@@ -131,13 +143,17 @@ class TouchDispatcher {
     Touch touch;
     std::vector<std::shared_ptr<TouchListener>> claimers;
     std::vector<std::shared_ptr<Node>> nodes;  // each claimer's node, kept alive while called
+    std::optional<TouchPhase> over;            // ended or cancelled
   };
   void finish(Vec2 world, int id, TouchPhase phase);
+  // Ends `a` at `world`: its claimers that still reach the root get the phase.
+  void end(Active& a, Vec2 world, TouchPhase phase);
+  static void call(TouchListener& l, const Active& a);
   static void collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out);
   friend Widget* hitTest(Node& scene, Vec2 world);
 
   Node* root_;
-  std::map<int, Active> active_;
+  std::map<int, std::shared_ptr<Active>> active_;  // shared: a handler may end one while offered
 };
 
 /// The topmost widget under `world` in the tree of `scene` whose own listener

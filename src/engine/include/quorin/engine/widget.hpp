@@ -69,6 +69,7 @@ class Widget : public Node {
  protected:
   Widget(NodeKind kind, Vec2 anchor, bool touch);
   Widget(const Widget& other);
+  ~Widget() override;
   /// Called when the content-adaptation switch changes.
   virtual void contentAdaptChanged() {}
   std::shared_ptr<TouchListener> ownTouchListener() override {

@@ -405,7 +405,11 @@ class Array final : public RefCounted {
   const Value& elementTemplate() const { return template_; }
   const std::optional<std::string>& key() const { return key_; }
   std::size_t size() const { return elements_.size(); }
-  const Value& at(std::size_t i) const { return elements_.at(i); }
+  /// The element at index i (from 0); throws quorin::Error past the end.
+  const Value& at(std::size_t i) const {
+    if (i >= elements_.size()) noElement(i);
+    return elements_[i];
+  }
   std::span<const Value> elements() const { return elements_; }
 
   /// Appends a fresh deep copy of the template and returns it (the reference
@@ -424,6 +428,7 @@ class Array final : public RefCounted {
 
  private:
   Array(Value t, std::optional<std::string> k) : template_(std::move(t)), key_(std::move(k)) {}
+  [[noreturn]] void noElement(std::size_t i) const;
   Value template_;
   std::optional<std::string> key_;
   std::vector<Value> elements_;
@@ -438,9 +443,15 @@ class Enum {
   std::size_t size() const { return values_.size(); }
   /// The value at a position from 1 to size(); throws quorin::Error otherwise.
   EnumValue at(int position) const;
-  const std::string& valueName(int position) const { return values_.at(position - 1); }
+  /// The name of the value at a position; throws quorin::Error as at() does.
+  const std::string& valueName(int position) const {
+    if (position < 1 || static_cast<std::size_t>(position) > values_.size()) noPosition(position);
+    return values_[static_cast<std::size_t>(position - 1)];
+  }
 
  private:
+  [[noreturn]] void noPosition(int position) const;
+
   std::string name_;
   std::vector<std::string> values_;
 };

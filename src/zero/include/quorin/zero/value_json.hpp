@@ -4,16 +4,20 @@
 // Reading: null is nil; numbers are numbers (1 and 1.0 are both the whole
 // number 1); an array is a list from key 1 (a null element leaves a hole); an
 // object is a table in key order, where a key that is a number in canonical
-// decimal form ("7", "-1", "0.5"; not "07", "+1", "1.0", "1e3") is that number
-// key and any other key a text key. {"$bytes": "<hex>"} alone in an object is
-// the text of those bytes.
+// decimal form ("7", "-1", "0.5"; not "07", "+1", "1.0", "1e3") and that is
+// written back as the same text is that number key ("0.10000000000000000001",
+// written "0.1", is not), "$number:inf" and "$number:-inf" are the infinite
+// number keys, and any other key is a text key. {"$bytes": "<hex>"} alone in
+// an object is the text of those bytes.
 //
 // Writing: a table whose keys are exactly 1..n is an array, an empty table
 // [], any other table an object in iteration order with number keys in
-// decimal text; a record is an object of its fields then its extras ([] when
-// it has none), an array of a record tree the array of its elements. A whole
-// number is written without fraction or exponent; NaN and infinities as null
-// unless the options mark them.
+// decimal text (the fewest digits that read back as the key, all the digits
+// of a whole one; an infinity as "$number:inf" or "$number:-inf"); a record
+// is an object of its fields then its extras ([] when it has none), an array
+// of a record tree the array of its elements. A whole number is written
+// without fraction or exponent; NaN and infinities as null unless the options
+// mark them.
 // A text that is not valid UTF-8 is {"$bytes": "<hex>"}. An enumeration value
 // is {"$enum": "<enumeration>", "index": <n>, "value": "<value name>"}.
 // Objects and functions are written by the options' hooks, by default as
