@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
@@ -61,6 +64,49 @@ TEST_F(AppTest, CommandsAreRecordedAndHandled) {
   EXPECT_TRUE(app.facade().serverinfo().uid.isNil());
   app.facade().serverinfo().uid = 1001;
   EXPECT_EQ(app.facade().serverinfo().uid, Value(1001));
+}
+
+TEST_F(AppTest, AHandlerMaySendCommandsNestedToAnyDepth) {
+  Facade& f = app.facade();
+  const std::string tail(40, 't');   // arguments on the heap
+  std::vector<std::string> handled;  // as each handler ends, after what it sent
+  f.setCommandHandler([&](const Command& c) {
+    if (c.name.size() < 3)
+      for (int i = 0; i < 2; ++i) f.command(c.name + "x", {Value(c.name + "x" + tail)});
+    EXPECT_EQ(c.args, (std::vector<Value>{Value(c.name + tail)}));
+    handled.push_back(c.name);
+  });
+  f.command("a", {Value("a" + tail)});
+  std::vector<std::string> sent;
+  for (const Command& c : f.commands()) sent.push_back(c.name);
+  EXPECT_EQ(sent, (std::vector<std::string>{"a", "ax", "axx", "axx", "ax", "axx", "axx"}));
+  EXPECT_EQ(handled, (std::vector<std::string>{"axx", "axx", "ax", "axx", "axx", "ax", "a"}));
+
+  f.clearCommands();
+  EXPECT_TRUE(f.commands().empty());
+  f.command("axx", {Value("axx" + tail)});
+  ASSERT_EQ(f.commands().size(), 1u);
+}
+
+TEST_F(AppTest, AHandlerMayReplaceOrClearItselfFromTheNextCommandOn) {
+  Facade& f = app.facade();
+  const std::string tag(40, 'h');  // a capture on the heap, read after the change
+  std::vector<std::string> log;
+  const std::function<void(const Command&)> next = [&log](const Command& c) {
+    log.push_back("next " + c.name);
+  };
+  for (const bool clear : {false, true}) {
+    log.clear();
+    f.setCommandHandler([&f, &log, &next, clear, tag](const Command& c) {
+      f.setCommandHandler(clear ? nullptr : next);
+      log.push_back(tag + c.name);
+    });
+    f.command("a");
+    f.command("b");
+    const std::vector<std::string> want =
+        clear ? std::vector<std::string>{tag + "a"} : std::vector<std::string>{tag + "a", "next b"};
+    EXPECT_EQ(log, want) << clear;
+  }
 }
 
 TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
@@ -151,6 +197,9 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(view->name(), "servant.servantView");
   PanelUI::create("check.homeView");
   EXPECT_EQ(app.viewsMade(), (std::vector<std::string>{"servant.servantView", "check.homeView"}));
+  for (int i = 0; i < 3; ++i)  // a name taken from the list it grows
+    EXPECT_EQ(PanelUI::create(app.viewsMade().back())->name(), "check.homeView");
+  EXPECT_EQ(app.viewsMade().size(), 5u);
 
   auto icon = ThingIcon::create(row({{"kind", 1}, {"id", 7}}));
   icon->setContentSize({50, 50});
@@ -254,6 +303,85 @@ TEST(ModuleRegistry, BuildsWithItsContextAndKeepsHandlesOnlyWhenAsked) {
   EXPECT_EQ(r.madeHandles(), (std::vector<std::shared_ptr<LayoutHandle>>{kept, standIn}));
   EXPECT_EQ(r.made(), (std::vector<std::string>{"made.here", "stand.in", "stu/made/here",
                                                 "stu/stand/in", "made/here"}));
+}
+
+// A source that installs `next` in the registry (null: takes itself out)
+// from inside `has` or `create`, then reads its own members.
+class SwappingSource final : public LayoutSource {
+ public:
+  enum class When { Has, Create };
+  SwappingSource(ModuleRegistry& registry, When when, std::shared_ptr<const LayoutSource> next)
+      : registry_(registry), when_(when), next_(std::move(next)) {}
+  bool has(std::string_view module) const override {
+    if (when_ == When::Has) registry_.setLayoutSource(next_);
+    return modulePath(module) == name_;
+  }
+  std::shared_ptr<LayoutHandle> create(std::string_view module, engine::Context&) const override {
+    if (when_ == When::Create) registry_.setLayoutSource(next_);
+    auto root = engine::Node::create();
+    root->setName(name_);
+    return std::make_shared<LayoutHandle>(std::string(module), root);
+  }
+
+ private:
+  ModuleRegistry& registry_;
+  When when_;
+  std::shared_ptr<const LayoutSource> next_;
+  std::string name_ = "stu/swapping/source/of/a/long/name";
+};
+
+TEST(ModuleRegistry, ASourceReplacedDuringItsCallServesThatCallAndNotTheNext) {
+  using When = SwappingSource::When;
+  struct Case {
+    When when;
+    bool another;  // else taken out
+  } cases[] = {{When::Has, false}, {When::Has, true}, {When::Create, false}, {When::Create, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
+    engine::Context context;
+    ModuleRegistry r(context);
+    const auto next = c.another ? std::make_shared<OneModuleSource>() : nullptr;
+    const std::string module = "swapping.source.of.a.long.name";
+    r.setLayoutSource(std::make_shared<SwappingSource>(r, c.when, next));
+    if (c.when == When::Has) {
+      EXPECT_TRUE(r.hasLayout(module));
+      r.setLayoutSource(std::make_shared<SwappingSource>(r, c.when, next));
+    }
+    const auto made = r.createLayout(module);
+    EXPECT_EQ(made->root()->name(), "stu/swapping/source/of/a/long/name");
+    EXPECT_FALSE(r.hasLayout(module));
+    EXPECT_THROW(r.createLayout(module), Error);
+    EXPECT_EQ(r.hasLayout("made.here"), c.another);
+  }
+}
+
+// A screen made of three stand-in parts, made through the same registry.
+class CompositeSource final : public LayoutSource {
+ public:
+  explicit CompositeSource(ModuleRegistry& registry) : registry_(registry) {}
+  bool has(std::string_view module) const override { return modulePath(module) == "stu/screen"; }
+  std::shared_ptr<LayoutHandle> create(std::string_view module, engine::Context&) const override {
+    auto root = engine::Node::create();
+    for (int i = 0; i < 3; ++i) root->addChild(registry_.createLayout("part")->root());
+    return std::make_shared<LayoutHandle>(std::string(module), root);
+  }
+
+ private:
+  ModuleRegistry& registry_;
+};
+
+TEST(ModuleRegistry, ANameTakenFromMadeOutlivesTheLayoutsTheSourceMakes) {
+  engine::Context context;
+  ModuleRegistry r(context);
+  r.setLayoutSource(std::make_shared<CompositeSource>(r));
+  r.addStandIn("part");
+  r.createLayout("stu.screen");
+  ASSERT_EQ(r.made().size(), 4u);
+  const auto again = r.createLayout(r.made().back());  // a view into made()
+  EXPECT_EQ(again->module(), "stu.screen");
+  EXPECT_EQ(again->root()->children().size(), 3u);
+  EXPECT_EQ(r.made(), (std::vector<std::string>{"part", "part", "part", "stu.screen", "part",
+                                                "part", "part", "stu.screen"}));
 }
 
 TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {

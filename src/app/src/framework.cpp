@@ -5,8 +5,9 @@
 namespace quorin::app {
 
 std::shared_ptr<View> PanelUI::create(std::string_view name) {
-  current().viewsMade().emplace_back(name);
-  return std::make_shared<View>(std::string(name));
+  auto view = std::make_shared<View>(std::string(name));  // `name` may live in viewsMade()
+  current().viewsMade().push_back(view->name());
+  return view;
 }
 
 ThingIcon::ThingIcon(zero::Value item) : item_(std::move(item)) { setName("ThingIcon"); }

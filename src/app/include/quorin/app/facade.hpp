@@ -95,11 +95,16 @@ class Facade final : public zero::Object {
   void setProxy(std::string_view path, std::shared_ptr<Proxy> proxy);
 
   /// Sends an app command: recorded, then passed to the handler when set.
+  /// The handler may send commands of its own, nested to any depth (each is
+  /// recorded when sent), and may replace or clear itself: the handler
+  /// running and the command it was given stay alive until it returns, and
+  /// a replacement takes effect from the next command.
   void command(std::string_view name, std::vector<Value> args = {});
+  /// The commands sent, in order. The log keeps what their arguments hold
+  /// (a command holding the facade keeps it alive) until cleared.
   const std::vector<Command>& commands() const { return commands_; }
-  void setCommandHandler(std::function<void(const Command&)> handler) {
-    handler_ = std::move(handler);
-  }
+  void clearCommands() { commands_.clear(); }
+  void setCommandHandler(std::function<void(const Command&)> handler);
 
   ServerInfo& serverinfo() { return serverinfo_; }
   const ServerInfo& serverinfo() const { return serverinfo_; }
@@ -108,7 +113,8 @@ class Facade final : public zero::Object {
   [[noreturn]] static void missingProxy(std::string_view path);
   std::map<std::string, std::shared_ptr<Proxy>, std::less<>> proxies_;
   std::vector<Command> commands_;
-  std::function<void(const Command&)> handler_;
+  // Shared so that a call keeps the handler it runs alive.
+  std::shared_ptr<const std::function<void(const Command&)>> handler_;
   ServerInfo serverinfo_;
 };
 
