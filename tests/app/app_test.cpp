@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -419,6 +421,26 @@ TEST(CurrentApp, NestsAndThrowsWithoutOne) {
     EXPECT_EQ(&current(), &outer);
   }
   EXPECT_FALSE(hasCurrent());
+}
+
+TEST(CurrentApp, TheNewestStillAliveIsCurrentWhateverOrderTheyGoIn) {
+  engine::Context c;
+  App apps[3]{App(c), App(c), App(c)};
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    std::array<std::unique_ptr<CurrentApp>, 3> scopes;
+    for (int i = 0; i < 3; ++i) scopes[i] = std::make_unique<CurrentApp>(apps[i]);
+    for (const int gone : order) {
+      scopes[gone].reset();
+      int newest = 2;
+      while (newest >= 0 && !scopes[newest]) --newest;
+      if (newest < 0)
+        EXPECT_FALSE(hasCurrent());
+      else
+        EXPECT_EQ(&current(), &apps[newest]);
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 }  // namespace
