@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <quorin/engine/touch.hpp>
@@ -166,6 +167,38 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
 
+TEST_F(AppTest, UniverseItemsAreFoundByThePairTheirKeyNames) {
+  auto& uni = dynamic_cast<MemoryUniverseProxy&>(app.facade().proxy<UniverseProxy>());
+  const Value dashedId = row({{"name", "dashed id"}});
+  const Value negative = row({{"name", "negative kind"}});
+  const Value noKind = row({{"name", "no kind"}});
+  const Value emptyId = row({{"name", "empty id"}});
+  uni.items["1-2-3"] = dashedId;  // kind 1, id "2-3"
+  uni.items["-1-3"] = negative;   // kind -1, id 3
+  uni.items["-5"] = noKind;
+  uni.items["1-"] = emptyId;  // kind 1, id ""
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    Value kind, id;
+    const Value* found;  // null: a fresh record
+  } cases[] = {
+      {1, "2-3", &dashedId}, {"1", "2-3", &dashedId}, {"1-2", 3, nullptr},   {"1-2", "3", nullptr},
+      {-1, 3, &negative},    {-1.0, "3", &negative},  {Value(), 5, nullptr}, {nan, 5, nullptr},
+      {"", 5, nullptr},      {1, "", &emptyId},       {1, Value(), nullptr}, {1, nan, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << zero::textOf(c.kind).value_or("?") << " " << zero::textOf(c.id).value_or("?"));
+    const Value got = uni.getSomeByKindAndId(c.kind, c.id);
+    if (c.found) {
+      EXPECT_EQ(got, *c.found);
+    } else {
+      for (const Value* stored : {&dashedId, &negative, &noKind, &emptyId}) EXPECT_NE(got, *stored);
+      EXPECT_TRUE(fieldOf(got, "name").isNil());
+    }
+  }
+}
+
 TEST(IdKey, WholeNumbersInPlainDecimalTextsAsTheyStandOtherValuesNone) {
   EXPECT_EQ(idKey(5), "5");
   EXPECT_EQ(idKey(-1), "-1");
@@ -214,6 +247,21 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(engine::tap(*scene, {100, 100}), icon.get());
   ASSERT_EQ(app.popups().size(), 1u);
   EXPECT_EQ(app.popups()[0], icon->item());
+
+  // A node target is held weakly: an icon that is its own target can go.
+  std::weak_ptr<ThingIcon> self;
+  {
+    auto own = ThingIcon::create(Value());
+    own->pickShow(Value(own));
+    EXPECT_EQ(own->pickTarget(), Value(own));
+    self = own;
+  }
+  EXPECT_TRUE(self.expired());
+  auto other = engine::Node::create();
+  icon->pickShow(Value(other));
+  EXPECT_EQ(icon->pickTarget(), Value(other));
+  other.reset();
+  EXPECT_TRUE(icon->pickTarget().isNil());
 
   auto root = engine::Node::create();
   root->setName("x");

@@ -19,6 +19,8 @@ ThingIcon::Ptr ThingIcon::create(zero::Value item) {
 engine::Node::Ptr ThingIcon::cloneSelf() const { return engine::makeNode<ThingIcon>(*this); }
 
 void ThingIcon::pickShow(zero::Value target) {
+  if (!target.isWeak())
+    if (auto node = target.asObjectOf<engine::Node>()) target = zero::Value::weak(node);
   target_ = std::move(target);
   popups_ = current().popupLog();
   setTouchEnabled(true);

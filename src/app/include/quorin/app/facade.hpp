@@ -84,7 +84,8 @@ class Facade final : public zero::Object {
   /// The proxy of a module path, or null for a path that has none.
   Proxy* getProxy(std::string_view path) const;
   /// The proxy of an interface, by its path. Throws quorin::Error when the
-  /// proxy there is missing or of another interface.
+  /// proxy there is missing or of another interface. The reference lives
+  /// until setProxy replaces the proxy at that path.
   template <class P>
   P& proxy() const {
     auto* p = dynamic_cast<P*>(getProxy(proxyPath<P>()));
