@@ -92,6 +92,15 @@ class Facade final : public zero::Object {
     if (!p) missingProxy(proxyPath<P>());
     return *p;
   }
+  /// The same proxy, shared: a caller holds it for a call into it, since a
+  /// proxy may replace itself there (setProxy from inside its own method).
+  template <class P>
+  std::shared_ptr<P> sharedProxy() const {
+    auto it = proxies_.find(proxyPath<P>());
+    auto p = it == proxies_.end() ? nullptr : std::dynamic_pointer_cast<P>(it->second);
+    if (!p) missingProxy(proxyPath<P>());
+    return p;
+  }
   /// Installs the host's proxy at a path (replacing the one there).
   void setProxy(std::string_view path, std::shared_ptr<Proxy> proxy);
 
