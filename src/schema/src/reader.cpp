@@ -383,6 +383,7 @@ void checkDescription(Description& d) {
         const FieldDesc& f = t.fields[nextField[top]++];
         const Default& v = f.value;
         if (v.kind == Default::Kind::Text) t.tree.text = saturatingAdd(t.tree.text, v.text.size());
+        if (v.key) t.tree.text = saturatingAdd(t.tree.text, v.key->size());  // each array's copy
         if (v.kind != Default::Kind::Enum && !v.holdsRecord()) continue;
         auto it = declared.find(v.typeName);
         if (it == declared.end()) continue;  // undeclared: reported when built
@@ -421,7 +422,8 @@ void checkDescription(Description& d) {
       if (size.text > kMaxTreeText)
         failAt(d, t.line,
                "a record of type `" + t.name + "` builds " + std::to_string(size.text) +
-                   " bytes of text defaults (at most " + std::to_string(kMaxTreeText) + ")");
+                   " bytes of text defaults and array keys (at most " +
+                   std::to_string(kMaxTreeText) + ")");
       state[top] = Done;
       stack.pop_back();
       if (!stack.empty()) add(types[stack.back()]->tree, size);

@@ -71,14 +71,15 @@ struct BuildStep {
 /// is read (docs/schema-format.md).
 inline constexpr std::uint64_t kMaxTreeSize = 1'000'000;   ///< records plus their fields
 inline constexpr std::uint32_t kMaxNesting = 100;          ///< records nested in records
-inline constexpr std::uint64_t kMaxTreeText = 16'000'000;  ///< bytes of text defaults
+inline constexpr std::uint64_t kMaxTreeText = 16'000'000;  ///< bytes of text defaults and keys
 
 /// What one record of a type builds, counted from the description; held
 /// types that are not declared count as nothing.
 struct TreeSize {
   std::uint64_t records = 0;  ///< the record itself, held records and array templates
   std::uint64_t fields = 0;   ///< fields of all those records
-  std::uint64_t text = 0;     ///< bytes of their text defaults (each record has its own copy)
+  std::uint64_t text = 0;     ///< bytes of their text defaults and array keys, each record and
+                              ///< array having its own copy (a lite build copies fewer keys)
   std::uint32_t depth = 0;    ///< 1 for a record that holds no record
 };
 
