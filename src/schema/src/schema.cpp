@@ -20,6 +20,7 @@ using zero::Value;
 Schema::Schema(Description d, zero::Runtime runtime)
     : desc_(std::move(d)),
       runtime_(std::move(runtime)),
+      names_(checkDescription(desc_)),
       module_{TreeExport(this, true), TreeExport(this, false), &zero::Runtime::metaType,
               zero::Runtime::TYPE} {
   for (auto& e : desc_.entries) {
@@ -40,10 +41,6 @@ Schema::Schema(Description d, zero::Runtime runtime)
         if (d.kind == Default::Kind::Array && d.scalarTemplate)
           step.scalar = d.textTemplate ? Value(std::string_view()) : Value(std::int64_t{0});
       }
-      types_.emplace(t->name, t);
-    } else {
-      auto& en = std::get<EnumDesc>(e);
-      enums_.emplace(en.name, &en);
     }
   }
   // The constructor table: data builds of every entry, then lite builds.
@@ -68,22 +65,28 @@ Schema::Schema(Description d, zero::Runtime runtime)
       maker_.push_back(std::move(m));
     }
   }
-  for (std::size_t i = 0; i < maker_.size(); ++i) makerIndex_.emplace(maker_[i].name, i);
   if (!findType("SC") || !findType("CS"))
     throw Error(desc_.file + ": the description declares no root type `SC` or `CS`");
 }
 
 const MakerEntry* Schema::findMaker(std::string_view name) const {
-  auto it = makerIndex_.find(name);
-  return it == makerIndex_.end() ? nullptr : &maker_[it->second];
+  const bool data = name.starts_with("SCT_");
+  if (!data && !name.starts_with("CST_")) return nullptr;
+  auto it = names_.find(name.substr(4));
+  if (it == names_.end()) return nullptr;
+  return &maker_[it->second.entry + (data ? 0 : desc_.entries.size())];
 }
 const TypeDesc* Schema::findType(std::string_view name) const {
-  auto it = types_.find(name);
-  return it == types_.end() ? nullptr : it->second;
+  auto it = names_.find(name);
+  return it == names_.end() || !it->second.type
+             ? nullptr
+             : &std::get<TypeDesc>(desc_.entries[it->second.entry]);
 }
 const EnumDesc* Schema::findEnum(std::string_view name) const {
-  auto it = enums_.find(name);
-  return it == enums_.end() ? nullptr : it->second;
+  auto it = names_.find(name);
+  return it == names_.end() || it->second.type
+             ? nullptr
+             : &std::get<EnumDesc>(desc_.entries[it->second.entry]);
 }
 const zero::Enum* Schema::enumObject(std::string_view name) const {
   auto it = enumObjects_.find(name);

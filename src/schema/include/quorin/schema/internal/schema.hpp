@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <quorin/keyed_hash.hpp>
 #include <quorin/schema/quorin_data.hpp>
 #include <quorin/zero/runtime.hpp>
 #include <quorin/zero/value.hpp>
@@ -111,6 +112,23 @@ struct Description {
 /// within kMaxTreeSize, kMaxTreeText and kMaxNesting, every number in range. Throws
 /// quorin::Error "<file>:<line>: ...".
 Description readDescription(std::string_view text, std::string_view file);
+/// A declared name: its entry's position in Description::entries, and
+/// whether that entry is a type.
+struct Declared {
+  std::uint32_t entry = 0;
+  bool type = false;
+  int line = 0;
+};
+/// Every name a description declares; the keys view the entries' names.
+using DeclaredNames =
+    std::unordered_map<std::string_view, Declared, KeyedTextHash, std::equal_to<>>;
+
+/// The checks readDescription makes on the description as a whole (the
+/// record cycles, the bounds, the enumeration positions and the names
+/// declared twice); sets each type's `tree` and returns the names declared.
+/// Schema runs them again, so that a description edited after reading cannot
+/// make a constructor run away.
+DeclaredNames checkDescription(Description& d);
 
 /// One entry of the constructor table.
 struct MakerEntry {
@@ -123,8 +141,9 @@ struct MakerEntry {
 /// The loaded schema: descriptor pool, enumerations and constructor table.
 class Schema {
  public:
-  /// Loads a description; makes the enumerations through the runtime and
-  /// fills the constructor table. Builds no record.
+  /// Loads a description: checks it as readDescription does (throws
+  /// quorin::Error the same way), makes the enumerations through the runtime
+  /// and fills the constructor table. Builds no record.
   Schema(Description d, zero::Runtime runtime = {});
   Schema(const Schema&) = delete;
   Schema& operator=(const Schema&) = delete;
@@ -174,11 +193,9 @@ class Schema {
 
   Description desc_;
   zero::Runtime runtime_;
-  std::unordered_map<std::string_view, const TypeDesc*> types_;
-  std::unordered_map<std::string_view, const EnumDesc*> enums_;
+  DeclaredNames names_;  // a maker entry is found by its name past the prefix
   std::unordered_map<std::string_view, std::unique_ptr<zero::Enum>> enumObjects_;
   std::vector<MakerEntry> maker_;
-  std::unordered_map<std::string_view, std::size_t> makerIndex_;
   Module module_;
 };
 
