@@ -139,6 +139,10 @@ struct MakerEntry {
 };
 
 /// The loaded schema: descriptor pool, enumerations and constructor table.
+///
+/// The records it builds must not outlive it: each record points at its
+/// type's shape (TypeDesc::shape), and each enumeration value at one of the
+/// schema's enumerations. Texts, array keys and everything else are copies.
 class Schema {
  public:
   /// Loads a description: checks it as readDescription does (throws
