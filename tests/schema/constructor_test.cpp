@@ -167,6 +167,34 @@ TEST(Constructor, UndeclaredEnumerationFailsWhenBuiltNamingItAndTheField) {
   }
 }
 
+TEST(Constructor, ANameOfTheOtherKindFailsWhenBuiltNamingWhatItIs) {
+  struct Case {
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"r E",
+       "`E` is an enumeration, not a record type, referred to by field `r` of `SC` (k.schema:2)"},
+      {"l [E]", "`E` is an enumeration, not a record type, referred to by field `l` of `SC`"},
+      {"e enum CS 1",
+       "`CS` is a record type, not an enumeration, referred to by field `e` of `SC`"},
+  };
+  for (const Case& c : cases)
+    for (bool observed : {false, true}) {
+      SCOPED_TRACE(std::string(c.field) + (observed ? ", observed" : ""));
+      Schema s(readDescription("type SC state 1\n  " + std::string(c.field) +
+                                   "\ntype CS request 0\nenum E \"q.E\" \"x\"\n",
+                               "k.schema"),
+               observed ? zero::Runtime([](const Call&) {}) : zero::Runtime());
+      try {
+        s.module().sc.new_();
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.message));
+      }
+    }
+}
+
 TEST(Constructor, ASchemaChecksADescriptionEditedAfterReading) {
   // Each edit of a description that was read makes one the reader refuses;
   // the schema refuses it too, with the reader's message, and builds nothing.

@@ -97,8 +97,11 @@ const TypeDesc& Schema::lookUpType(const TypeDesc& holder, const BuildStep& s) c
   const FieldDesc& f = *s.field;
   const TypeDesc* t = findType(f.value.typeName);
   if (!t)
-    throw Error("undeclared type `" + f.value.typeName + "`, referred to by field `" + f.name +
-                "` of `" + holder.name + "` (" + desc_.file + ":" + std::to_string(f.line) + ")");
+    throw Error((findEnum(f.value.typeName)
+                     ? "`" + f.value.typeName + "` is an enumeration, not a record type"
+                     : "undeclared type `" + f.value.typeName + "`") +
+                ", referred to by field `" + f.name + "` of `" + holder.name + "` (" + desc_.file +
+                ":" + std::to_string(f.line) + ")");
   s.resolved.store(t, std::memory_order_release);
   return *t;
 }
@@ -109,9 +112,11 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s
   const FieldDesc& f = *s.field;
   const zero::Enum* e = enumObject(f.value.typeName);
   if (!e)
-    throw Error("undeclared enumeration `" + f.value.typeName + "`, referred to by field `" +
-                f.name + "` of `" + holder.name + "` (" + desc_.file + ":" +
-                std::to_string(f.line) + ")");
+    throw Error((findType(f.value.typeName)
+                     ? "`" + f.value.typeName + "` is a record type, not an enumeration"
+                     : "undeclared enumeration `" + f.value.typeName + "`") +
+                ", referred to by field `" + f.name + "` of `" + holder.name + "` (" + desc_.file +
+                ":" + std::to_string(f.line) + ")");
   if (f.value.enumIndex < 1 || static_cast<std::size_t>(f.value.enumIndex) > e->size())
     throw Error("field `" + f.name + "` of `" + holder.name + "`: enumeration `" +
                 f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex) + " (" +

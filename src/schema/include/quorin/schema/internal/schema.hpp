@@ -176,7 +176,8 @@ class Schema {
   /// Tree marks derived from what SC (data build) and CS (lite build) reach;
   /// nullopt while either root reaches an undeclared type.
   std::optional<std::unordered_map<const TypeDesc*, Tree>> treeMarks() const;
-  /// Names referenced by some field but declared nowhere.
+  /// Names referenced by some field but declared nowhere (or declared as
+  /// the other kind: an enumeration where a type is held, or the reverse).
   std::vector<std::string> unresolvedNames() const;
 
  private:
