@@ -195,6 +195,32 @@ TEST(Constructor, ANameOfTheOtherKindFailsWhenBuiltNamingWhatItIs) {
     }
 }
 
+TEST(Constructor, ARecordOfAnotherSchemaIsRefusedAsSuch) {
+  const char* text =
+      "type SC state 2\n  user SC_User\n  list [SC_User]\ntype CS request 0\n"
+      "type SC_User state 1\n  n 0\n";
+  Schema a(readDescription(text, "t.schema")), b(readDescription(text, "t.schema"));
+  zero::RecordRef sc = a.module().sc.new_();
+  const Value other(b.run("SCT_SC_User"));
+  try {
+    sc->set("user", other);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("record `SC`, field `user`: cannot write a `SC_User` record of "
+                                    "another schema (another type of that name) to a field of "
+                                    "type `SC_User`"));
+  }
+  try {
+    sc->get("list").asArray()->push(other);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("array of `SC_User`: cannot add a `SC_User` record of another "
+                                    "schema (another type of that name)"));
+  }
+  // Its own schema's record is taken.
+  EXPECT_NO_THROW(sc->set("user", Value(a.run("SCT_SC_User"))));
+}
+
 TEST(Constructor, ASchemaChecksADescriptionEditedAfterReading) {
   // Each edit of a description that was read makes one the reader refuses;
   // the schema refuses it too, with the reader's message, and builds nothing.
