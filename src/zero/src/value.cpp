@@ -368,6 +368,13 @@ const char* mismatch(const Value& cur, const Value& v) {
   if (auto e = cur.asEnum(); e && v.asEnum()->enumeration != e->enumeration) return "enumeration";
   return nullptr;
 }
+
+// A record that is not of the type `expected` names, as a message names it.
+std::string otherRecord(const Record& r, std::string_view expected) {
+  std::string s = "`" + std::string(r.typeName()) + "` record";
+  if (r.typeName() == expected) s += " of another schema (another type of that name)";
+  return s;
+}
 }  // namespace
 
 const Value* Record::find(std::string_view field) const {
@@ -397,8 +404,9 @@ void Record::set(std::string_view field, Value v) {
       throw Error(where + ": cannot write a " + std::string(formName(v.form())) + " to a " +
                   std::string(formName(cur.form())) + " field");
     if (why[0] == 't')
-      throw Error(where + ": cannot write a `" + std::string(v.asRecord()->typeName()) +
-                  "` record to a field of type `" + std::string(cur.asRecord()->typeName()) + "`");
+      throw Error(where + ": cannot write a " +
+                  otherRecord(*v.asRecord(), cur.asRecord()->typeName()) + " to a field of type `" +
+                  std::string(cur.asRecord()->typeName()) + "`");
     throw Error(where + ": value of another enumeration");
   }
   cur = std::move(v);
@@ -488,8 +496,8 @@ void Array::push(Value v) {
     throw Error("array of " + std::string(formName(template_.form())) + ": cannot add a " +
                 std::string(formName(v.form())));
   if (auto* t = template_.asRecord(); t && v.asRecord()->type() != t->type())
-    throw Error("array of `" + std::string(t->typeName()) + "`: cannot add a `" +
-                std::string(v.asRecord()->typeName()) + "` record");
+    throw Error("array of `" + std::string(t->typeName()) + "`: cannot add a " +
+                otherRecord(*v.asRecord(), t->typeName()));
   elements_.push_back(std::move(v));
 }
 
