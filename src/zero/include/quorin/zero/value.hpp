@@ -418,7 +418,8 @@ class Array final : public RefCounted {
   /// Appends a value of the template's form (a record of the template's type).
   void push(Value v);
   /// The element whose key field equals key, or nullptr; throws for an array
-  /// without a key.
+  /// without a key. The key field is a declared field or else an extra one;
+  /// a number or text element never matches.
   const Value* findByKey(const Value& key) const;
 
   ArrayRef clone() const;
