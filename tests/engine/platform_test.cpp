@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -172,6 +174,56 @@ TEST(LocalStorage, FileKeepsValuesAcrossOpensAndRejectsNonDatabases) {
     EXPECT_NE(std::string(e.what()).find("junk.db"), std::string::npos) << e.what();
   }
   EXPECT_THROW(SqliteLocalStorage((dir.path / "no/such/dir/x.db").string()), Error);
+}
+
+// A key of `size` bytes over reserved address space: its first page holds
+// `head` and the rest cannot be read, so no gigabytes are spent and a read
+// past the bytes a message quotes faults.
+struct ReservedKey {
+  void* base = MAP_FAILED;
+  std::size_t size;
+  ReservedKey(std::size_t n, std::string_view head) : size(n) {
+    base = ::mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (::mprotect(base, page, PROT_READ | PROT_WRITE) != 0) return;
+    std::memcpy(base, head.data(), head.size());
+  }
+  ~ReservedKey() {
+    if (base != MAP_FAILED) ::munmap(base, size);
+  }
+  std::string_view view() const { return {static_cast<const char*>(base), size}; }
+};
+
+TEST(LocalStorage, KeysLongerThanSqliteTakesAreRefusedWhole) {
+  using E = std::vector<std::pair<std::string, bool>>;
+  SqliteLocalStorage s;
+  s.setBool("aaaaa", false);
+  // 4 GiB + 5 once bound as its first 5 bytes; 2 GiB + 16 as a negative
+  // length, read up to the first NUL.
+  for (const std::size_t size : {(std::size_t{1} << 32) + 5, (std::size_t{1} << 31) + 16}) {
+    const ReservedKey key(size, std::string(40, 'a'));
+    ASSERT_NE(key.base, MAP_FAILED);
+    for (const bool write : {true, false}) {
+      try {
+        if (write)
+          s.setBool(key.view(), true);
+        else
+          (void)s.getBool(key.view());
+        ADD_FAILURE() << "a key of " << size << " bytes was taken";
+      } catch (const Error& e) {
+        const std::string what = e.what();
+        EXPECT_LT(what.size(), 200u) << what;
+        EXPECT_NE(
+            what.find("\"" + std::string(32, 'a') + "...\" (" + std::to_string(size) + " bytes)"),
+            std::string::npos)
+            << what;
+      }
+    }
+    EXPECT_EQ(s.entries(), (E{{"aaaaa", false}}));
+  }
+  s.setBool(std::string_view(), true);  // an empty view with no data is the empty key
+  EXPECT_TRUE(s.getBool(""));
 }
 
 // A child writes keys in a loop and reports each committed one through a pipe;
