@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <quorin/error.hpp>
 
@@ -123,6 +125,48 @@ TEST(FileService, ConfinedToItsFolders) {
   files.setSearchPaths({"escape", ""});
   EXPECT_FALSE(files.isFileExist("secret.png"));
   EXPECT_TRUE(files.isFileExist("a.png"));
+}
+
+// Another thread swaps a folder of the path for a link to an outside folder
+// and back while lookups run: none may reach the outside files.
+TEST(FileService, AFolderSwappedForALinkLeadsNowhereOutside) {
+  TempDir base("swap");
+  base.write("outside/f.png", pngHeader(5, 5));
+  base.write("outside/only.png", pngHeader(5, 5));
+  base.write("root/real/f.png", pngHeader(1, 1));
+  fs::create_directory_symlink(base.path / "outside", base.path / "link");
+  DefaultFileService files;
+  files.addFolder(base.path / "root");
+  const std::string real = (base.path / "root/real").string();
+  const std::string spare = (base.path / "spare").string();
+  const std::string link = (base.path / "link").string();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> cycles{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (std::rename(real.c_str(), spare.c_str()) != 0 ||
+          std::rename(link.c_str(), real.c_str()) != 0 ||
+          std::rename(real.c_str(), link.c_str()) != 0 ||
+          std::rename(spare.c_str(), real.c_str()) != 0)
+        break;
+      ++cycles;
+    }
+  });
+  while (cycles == 0) std::this_thread::yield();
+  int outside = 0, inside = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const auto bytes = files.readFile("real/f.png");
+    outside += bytes == pngHeader(5, 5);
+    inside += bytes == pngHeader(1, 1);
+    outside += files.imageSize("real/f.png") == Size{5, 5};
+    outside += files.isFileExist("real/only.png");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(real))) << "the swapper stopped mid-way";
 }
 
 TEST(LocalStorage, InMemoryReadsFalseUntilWritten) {
