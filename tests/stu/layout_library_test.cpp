@@ -102,6 +102,51 @@ TEST(LayoutLibrary, AMakerRunsOnceOnFirstUse) {
   EXPECT_NE(create(lib, name).node("bg"), nullptr);
 }
 
+TEST(LayoutLibrary, AMakerAskingForItsOwnModuleIsRefusedNamingTheChain) {
+  LayoutLibrary lib;
+  // t/self asks for itself on its first try only; t/a asks for t/b, which
+  // asks for t/a until t/a has been tried twice.
+  int selfTries = 0, aTries = 0;
+  lib.registerModule("t/self", [&]() -> LayoutDesc {
+    if (++selfTries == 1) lib.description("t/self");
+    return parseLayout(layoutText("stu/t/self"), "self stand-in");
+  });
+  lib.registerModule("t/a", [&]() -> LayoutDesc {
+    ++aTries;
+    lib.description("t.b");
+    return parseLayout(layoutText("stu/t/a"), "a stand-in");
+  });
+  lib.registerModule("t/b", [&]() -> LayoutDesc {
+    if (aTries < 3) create(lib, "t/a");
+    return parseLayout(layoutText("stu/t/b"), "b stand-in");
+  });
+  const struct {
+    const char* name;
+    const char* chain;
+  } cases[] = {
+      {"t/self", "stu/t/self -> stu/t/self"},
+      {"t/a", "stu/t/a -> stu/t/b -> stu/t/a"},
+      {"t/b", "stu/t/b -> stu/t/a -> stu/t/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      create(lib, c.name);
+      ADD_FAILURE() << "created";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "layout module " + modulePath(c.name) +
+                                           " is asked for while it is being made: " + c.chain);
+    }
+  }
+  // Each was left unmade: the next call makes it, and the library goes on.
+  EXPECT_EQ(create(lib, "t/self").node("bg")->contentSize(), (engine::Size{4, 2}));
+  EXPECT_EQ(selfTries, 2);
+  EXPECT_NE(create(lib, "t/a").node("bg"), nullptr);
+  EXPECT_EQ(aTries, 3);
+  EXPECT_EQ(&lib.description("t/b"), &lib.description("t/b"));
+  EXPECT_NE(create(lib, "chat/library").node("btnClose"), nullptr);
+}
+
 TEST(LayoutLibrary, AMadeDescriptionOfAnotherPathIsRejectedOnUse) {
   LayoutLibrary lib;
   const int id = 7;

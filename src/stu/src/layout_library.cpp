@@ -1,6 +1,8 @@
 #include <quorin/stu/layout_library.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,14 +24,16 @@ struct LayoutLibrary::Entry {
   std::string ownText;
   bool embedded = false;
   DescriptionMaker make;
-  std::once_flag ready;
   std::optional<LayoutDesc> desc;
+  std::atomic<bool> made = false;  // desc is set for good
+  bool making = false;             // a thread is making desc (under State::mutex)
 };
 
 // Every module by path. Entries never move or go away, so the descriptions
 // handed out stay valid while the library lives.
 struct LayoutLibrary::State {
   mutable std::mutex mutex;
+  std::condition_variable madeOrFailed;  // an entry stopped being made
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
 };
 
@@ -55,6 +59,9 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   }
   return row[b.size()];
 }
+
+// The entries (Entry*) the calling thread is making, outermost first.
+thread_local std::vector<const void*> makingHere;
 
 void checkModule(const LayoutDesc& d, std::string_view path, std::string_view file) {
   if (d.module != path)
@@ -153,12 +160,48 @@ LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
 
 const LayoutDesc& LayoutLibrary::description(std::string_view name) const {
   Entry& e = need(name);
-  std::call_once(e.ready, [&] {
-    LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
-    checkModule(d, e.path, e.file);
-    e.desc = std::move(d);
-  });
+  if (!e.made.load(std::memory_order_acquire)) make(e);
   return *e.desc;
+}
+
+void LayoutLibrary::make(Entry& e) const {
+  // A maker asking for its own module, directly or through other makers,
+  // would wait for itself.
+  if (const auto at = std::find(makingHere.begin(), makingHere.end(), &e); at != makingHere.end()) {
+    std::string chain;
+    for (auto it = at; it != makingHere.end(); ++it)
+      chain += static_cast<const Entry*>(*it)->path + " -> ";
+    throw Error("layout module " + e.path + " is asked for while it is being made: " + chain +
+                e.path);
+  }
+  makingHere.push_back(&e);
+  // On leaving, made or not, the entry is no longer being made here.
+  struct Leave {
+    State& state;
+    Entry& e;
+    bool making = false;
+    ~Leave() {
+      makingHere.pop_back();
+      if (!making) return;
+      {
+        std::lock_guard lock(state.mutex);
+        e.making = false;
+      }
+      state.madeOrFailed.notify_all();
+    }
+  } leave{*state_, e};
+  {
+    std::unique_lock lock(state_->mutex);
+    // Another thread making it: wait until it is made, or left unmade.
+    state_->madeOrFailed.wait(lock, [&] { return e.made || !e.making; });
+    if (e.made) return;
+    e.making = leave.making = true;
+  }
+  LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
+  checkModule(d, e.path, e.file);
+  std::lock_guard lock(state_->mutex);
+  e.desc = std::move(d);
+  e.made.store(true, std::memory_order_release);
 }
 
 std::string_view LayoutLibrary::sourceFile(std::string_view name) const { return need(name).file; }
@@ -173,7 +216,7 @@ void LayoutLibrary::registerModule(std::string_view name, std::string text, std:
   LayoutDesc d = parseLayout(e->text, e->file);
   checkModule(d, e->path, e->file);
   e->desc = std::move(d);
-  std::call_once(e->ready, [] {});
+  e->made = true;
   add(std::move(e));
 }
 
