@@ -14,6 +14,12 @@ namespace quorin::stu {
 /// Given the layout's file name, the node being set up (named, textured and
 /// placed, but without parent, layout size or children) and its callback
 /// name; returns the node's click handler. An empty handler registers nothing.
+/// It may keep, change, move or take out any node it was given, this one or
+/// an earlier one: build holds each node it still adds children to, and adds
+/// them to it wherever it is (a node taken out gets its described children,
+/// out of the tree). The node being set up must be left without a parent:
+/// build adds it to the node that encloses it, and Node::addChild throws
+/// quorin::Error when it has one.
 using CallbackProvider = std::function<engine::ClickHandler(
     std::string_view file, engine::Node& node, std::string_view callbackName)>;
 
