@@ -85,6 +85,30 @@ TEST(LayoutLibrary, AnUnknownModuleIsReportedWithTheNearestNames) {
   EXPECT_EQ(lib.nearest("x", 0), std::vector<std::string>{});
 }
 
+TEST(LayoutLibrary, ALongNameIsQuotedByItsFirstBytesAndItsLength) {
+  LayoutLibrary lib;
+  // The 64th and 65th bytes are one character: the cut comes before it.
+  const std::string name =
+      "chat/library" + std::string(51, '_') + "\u00e9" + std::string(99935, 'x');
+  ASSERT_EQ(name.size(), 100000u);
+  const std::string quoted = "'chat/library" + std::string(51, '_') + "...' (100000 bytes)";
+  for (const auto& attempt : std::vector<std::function<void()>>{
+           [&] { create(lib, name); }, [&] { lib.registerModule(name, layoutText("stu/x")); },
+           [&] { lib.registerModule(name, DescriptionMaker{}); }}) {
+    try {
+      attempt();
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_TRUE(message.starts_with("layout module ")) << message.substr(0, 200);
+      EXPECT_NE(message.find(quoted), std::string::npos) << message.substr(0, 200);
+      EXPECT_LT(message.size(), 300u);
+    }
+  }
+  // Suggestions for it are those of its first bytes.
+  EXPECT_EQ(lib.nearest(name, 1), std::vector<std::string>{"stu/chat/library"});
+}
+
 TEST(LayoutLibrary, AMakerRunsOnceOnFirstUse) {
   LayoutLibrary lib;
   int made = 0;

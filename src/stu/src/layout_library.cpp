@@ -10,6 +10,7 @@
 
 #include <quorin/embedded.hpp>
 #include <quorin/error.hpp>
+#include <quorin/quote_text.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> layouts();
@@ -44,21 +45,29 @@ std::string_view withoutJson(std::string_view path) {
   return path;
 }
 
-// Edits (insert, delete, replace) that turn one text into the other.
-std::size_t editDistance(std::string_view a, std::string_view b) {
+// Edits (insert, delete, replace) that turn one text into the other, or
+// limit + 1 once every way needs more.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
     row[0] = i;
+    std::size_t least = row[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
       row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (least > limit) return limit + 1;  // no later row is below its least
   }
-  return row[b.size()];
+  return std::min(row[b.size()], limit + 1);
 }
+
+// The bytes of a name and of a path that spelling suggestions compare.
+constexpr std::size_t kComparedBytes = 128;
 
 // The entries (Entry*) the calling thread is making, outermost first.
 thread_local std::vector<const void*> makingHere;
@@ -87,8 +96,8 @@ std::string registrablePath(std::string_view name) {
     }
   }
   if (!ok || partLength == 0)
-    throw Error("layout module name '" + std::string(name) +
-                "' is no module path below stu/ (parts of letters, digits, '_' and '-')");
+    throw Error("layout module name " + quoteText(name) +
+                " is no module path below stu/ (parts of letters, digits, '_' and '-')");
   return path;
 }
 
@@ -131,12 +140,26 @@ std::vector<std::string> LayoutLibrary::embeddedModules() {
 
 std::vector<std::string> LayoutLibrary::nearest(std::string_view name, std::size_t count) const {
   const std::string path = modulePath(name);
-  std::vector<std::tuple<std::size_t, std::string>> ranked;
-  for (std::string& m : modules()) ranked.emplace_back(editDistance(path, m), std::move(m));
-  std::sort(ranked.begin(), ranked.end());
+  const std::string_view compared = std::string_view(path).substr(0, kComparedBytes);
+  // The nearest so far by (distance, path); paths come in order, so a later
+  // one ranks only when it is nearer than the last kept.
+  std::vector<std::pair<std::size_t, const std::string*>> best;
+  std::lock_guard lock(state_->mutex);
+  for (const auto& [m, _] : state_->entries) {
+    const bool full = best.size() == count;
+    if (full && (count == 0 || best.back().first == 0)) break;
+    const std::string_view other = std::string_view(m).substr(0, kComparedBytes);
+    const std::size_t limit =
+        full ? best.back().first - 1 : std::max(compared.size(), other.size());
+    const std::size_t d = editDistance(compared, other, limit);
+    if (d > limit) continue;
+    const auto at =
+        std::find_if(best.begin(), best.end(), [&](const auto& b) { return b.first > d; });
+    best.emplace(at, d, &m);
+    if (best.size() > count) best.pop_back();
+  }
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
-    out.push_back(std::get<1>(ranked[i]));
+  for (const auto& b : best) out.push_back(*b.second);
   return out;
 }
 
@@ -147,7 +170,7 @@ LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
     const auto it = state_->entries.find(path);
     if (it != state_->entries.end()) return *it->second;
   }
-  std::string message = "layout module '" + std::string(name) + "' is not registered";
+  std::string message = "layout module " + quoteText(name) + " is not registered";
   const std::vector<std::string> near = nearest(name);
   if (near.empty()) {
     message += "; the library holds no module";
@@ -221,7 +244,7 @@ void LayoutLibrary::registerModule(std::string_view name, std::string text, std:
 }
 
 void LayoutLibrary::registerModule(std::string_view name, DescriptionMaker make) {
-  if (!make) throw Error("layout module '" + std::string(name) + "': no description maker");
+  if (!make) throw Error("layout module " + quoteText(name) + ": no description maker");
   auto e = std::make_unique<Entry>();
   e->path = registrablePath(name);
   e->file = e->path + " (made by the host)";

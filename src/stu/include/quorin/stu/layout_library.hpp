@@ -54,12 +54,14 @@ class LayoutLibrary {
   /// The canonical paths of the embedded modules alone, sorted.
   static std::vector<std::string> embeddedModules();
   /// Up to `count` module paths nearest to `name` in spelling, nearest first
-  /// (ties in path order).
+  /// (ties in path order), comparing the first 128 bytes of the name's path and
+  /// of each path.
   std::vector<std::string> nearest(std::string_view name, std::size_t count = 3) const;
 
   /// The description of a module, parsed (or made) on first use and kept for
   /// the life of the library; a thread asking while another makes it waits.
-  /// Throws quorin::Error for an unknown module (naming the nearest modules),
+  /// Throws quorin::Error for an unknown module (quoting a long name by its
+  /// first bytes and length, and naming the nearest modules),
   /// an invalid description, or a maker that asks for the module it is
   /// making, directly or through other makers (naming the chain of modules).
   /// A module that failed is left unmade: a later call tries again.
