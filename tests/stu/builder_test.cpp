@@ -269,6 +269,19 @@ TEST(Build, NodesTheProviderTakesOutStillGetTheirChildren) {
   }
 }
 
+TEST(Build, TimelinesAddedAfterPrepareAreRefusedUntilPreparedAgain) {
+  LayoutDesc d = fixture();
+  d.timelines.push_back(d.timelines[0]);
+  try {
+    build(d);
+    ADD_FAILURE() << "built";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "stu/test/fixture: the timelines were edited after prepare()");
+  }
+  prepare(d);
+  EXPECT_EQ(build(d).animation()->timelines().size(), 3u);
+}
+
 TEST(Build, PercentageSwitchKeepsThePlaceWhenTheParentResizes) {
   const LayoutResult r = build(fixture());
   const auto knob = r.node("knob");

@@ -256,11 +256,20 @@ struct Builder {
 
 }  // namespace
 
-void prepare(LayoutDesc& desc) { desc.plan = makePlan(desc); }
+void prepare(LayoutDesc& desc) {
+  checkNodes(desc);
+  desc.plan = makePlan(desc);
+}
 
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
                    engine::Context* context) {
-  const std::shared_ptr<const BuildPlan> plan = desc.plan ? desc.plan : makePlan(desc);
+  std::shared_ptr<const BuildPlan> plan = desc.plan;
+  if (!plan) {
+    checkNodes(desc);
+    plan = makePlan(desc);
+  } else if (plan->targets.size() != desc.timelines.size()) {
+    throw Error(desc.module + ": the timelines were edited after prepare()");
+  }
 
   const bool keyed = desc.style == LayoutStyle::Keyed;
   LayoutResult result = keyed ? LayoutResult(plan->keys) : LayoutResult(LayoutStyle::Plain);
