@@ -183,11 +183,11 @@ LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
 
 const LayoutDesc& LayoutLibrary::description(std::string_view name) const {
   Entry& e = need(name);
-  if (!e.made.load(std::memory_order_acquire)) make(e);
+  if (!e.made.load(std::memory_order_acquire)) makeDescription(e);
   return *e.desc;
 }
 
-void LayoutLibrary::make(Entry& e) const {
+void LayoutLibrary::makeDescription(Entry& e) const {
   // A maker asking for its own module, directly or through other makers,
   // would wait for itself.
   if (const auto at = std::find(makingHere.begin(), makingHere.end(), &e); at != makingHere.end()) {

@@ -88,7 +88,7 @@ class LayoutLibrary {
   struct Entry;
   struct State;
   Entry& need(std::string_view name) const;
-  void make(Entry& e) const;
+  void makeDescription(Entry& e) const;
   void add(std::unique_ptr<Entry> e);
   std::unique_ptr<State> state_;
 };
