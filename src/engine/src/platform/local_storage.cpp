@@ -5,21 +5,14 @@
 #include <string_view>
 
 #include <quorin/error.hpp>
+#include <quorin/quote_text.hpp>
 
 namespace quorin::engine::platform {
 
 namespace {
 
-// A key as messages quote it: whole when short, else its first bytes (cut
-// before a UTF-8 continuation byte) and its length.
-std::string quoted(std::string_view key) {
-  constexpr std::size_t kShown = 32;
-  if (key.size() <= kShown) return "\"" + std::string(key) + "\"";
-  std::size_t cut = kShown;
-  while (cut > kShown - 3 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(key.substr(0, cut)) + "...\" (" + std::to_string(key.size()) +
-         " bytes)";
-}
+// A key as messages quote it: whole when short, else its first bytes and its length.
+std::string quoted(std::string_view key) { return quoteText(key, '"', 32); }
 
 }  // namespace
 
