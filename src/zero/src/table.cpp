@@ -47,11 +47,6 @@ TableRef Table::makeList(std::vector<Value> items) {
   return t;
 }
 
-void Table::destroy(Table* t) {
-  t->~Table();
-  detail::freeBlock(t, sizeof(Table));
-}
-
 // ---- Keys --------------------------------------------------------------------
 
 Value Table::normalKey(const Value& key) {
@@ -247,25 +242,6 @@ TableRef Table::shallowCopy() const {
   t->index_.reserve(size());
   for (const Slot& s : slots_)
     if (!s.key.isNil()) t->insertNew(s.key, s.value);
-  return t;
-}
-
-TableRef Table::deepCopy(std::unordered_map<const Table*, Table*>& copies) const {
-  TableRef t = make();
-  copies.emplace(this, t.get());
-  t->slots_.reserve(size());
-  t->index_.reserve(size());
-  for (const Slot& s : slots_) {
-    if (s.key.isNil()) continue;
-    Value v;
-    if (const Table* inner = s.value.asTable()) {
-      auto it = copies.find(inner);
-      v = it != copies.end() ? Value(TableRef(it->second)) : Value(inner->deepCopy(copies));
-    } else {
-      v = s.value.clone();
-    }
-    t->insertNew(s.key, std::move(v));
-  }
   return t;
 }
 

@@ -117,8 +117,11 @@ class Table final : public RefCounted {
   /// A new table with the same entries in the same order; the values are
   /// shared, so its keys can be set without changing this table.
   TableRef shallowCopy() const;
-  /// A deep copy; tables already copied (given in `copies`) are reused.
-  TableRef deepCopy(std::unordered_map<const Table*, Table*>& copies) const;
+  /// A deep copy (see Value::clone); tables, records and arrays already
+  /// copied (given in `copies`, as earlier deep copies left it) are reused,
+  /// and each one copied now is added. When it throws, `copies` keeps only
+  /// what it held before.
+  TableRef deepCopy(Copies& copies) const;
 
   /// The key as the table stores it: integral reals become whole numbers.
   /// Throws quorin::Error for a key that is nil, NaN or of another form.
@@ -133,6 +136,7 @@ class Table final : public RefCounted {
 
  private:
   friend std::size_t detail::longestIndexBucket(const Table&);
+  friend class detail::Cloner;
   std::size_t longestIndexBucket() const;
 
   Table();
