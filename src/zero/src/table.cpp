@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <quorin/error.hpp>
 #include <quorin/keyed_hash.hpp>
@@ -178,14 +179,15 @@ void Table::set(const Value& key, Value v) {
     if (!v.isNil()) insertNew(std::move(k), std::move(v));
     return;
   }
+  // The old value is let go last, with the table whole: freeing it may run
+  // code (an object's destructor, a function's captures) that sets keys here.
   Slot& slot = slots_[*it];
   if (!v.isNil()) {
-    slot.value = std::move(v);
+    const Value old = std::exchange(slot.value, std::move(v));
     return;
   }
   index_.erase(it);
-  slot.key = Value();
-  slot.value = Value();
+  const Value oldKey = std::move(slot.key), old = std::move(slot.value);
   ++dead_;
   if (k.tag_ == Value::Tag::Int && k.u_.i >= 1 && static_cast<std::uint64_t>(k.u_.i) <= border_)
     border_ = static_cast<std::size_t>(k.u_.i - 1);
@@ -274,7 +276,7 @@ const Value& fieldOf(const Value& holder, const Value& key) {
 bool setField(const Value& holder, const Value& key, Value v) {
   if (Table* t = holder.asTable()) {
     if (Value* slot = t->find(key); slot && !v.isNil()) {
-      *slot = std::move(v);
+      const Value old = std::exchange(*slot, std::move(v));  // let go once the slot is written
       return true;
     }
     if (!Table::isKey(key)) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
@@ -638,7 +639,7 @@ void Record::set(std::string_view field, Value v) {
                   "` record to a field of type `" + std::string(cur.asRecord()->typeName()) + "`");
     throw Error(where + ": value of another enumeration");
   }
-  cur = std::move(v);
+  const Value old = std::exchange(cur, std::move(v));  // let go once the field is written
 }
 
 const Value* Record::extra(std::string_view name) const {
@@ -652,7 +653,8 @@ void Record::setExtra(std::string_view name, Value v) {
   if (!extras_) extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
   for (auto& [k, cur] : *extras_) {
     if (k == name) {
-      cur = std::move(v);
+      // Let go once the field is written: freeing it may set extras here.
+      const Value old = std::exchange(cur, std::move(v));
       return;
     }
   }

@@ -53,8 +53,13 @@ class Table final : public RefCounted {
   static TableRef makeList(std::vector<Value> items);
 
   /// The value at a key, or nil when the key is not set (or is no valid key).
+  /// The reference, as find's pointer, lives until the table next gains a
+  /// key (set, append or insert of a key not set, which may move every entry
+  /// and drop removed ones) or is freed; setting or removing keys already set
+  /// keeps it. Hold a copy of the value across such writes.
   const Value& get(const Value& key) const;
   /// The value at a key, to change in place; nullptr when the key is not set.
+  /// The pointer lives as get's reference does.
   Value* find(const Value& key);
   bool contains(const Value& key) const { return !get(key).isNil(); }
 
@@ -190,8 +195,11 @@ class Table final : public RefCounted {
 ///   record  the declared field named by a text key, else the extra field of
 ///           that name;
 ///   array   the element at a whole-number position from 1 to size().
-/// Nil for any other holder or key. The reference lives as long as the holder
-/// keeps the entry.
+/// Nil for any other holder or key. The reference lives until the holder is
+/// freed or next changes shape: a table gains a key (see Table::get), a
+/// record gains an extra field, an array grows. A declared field of a record
+/// stays where it is while the record lives. Hold a copy of the value across
+/// such writes.
 const Value& fieldOf(const Value& holder, const Value& key);
 
 /// Writes `key` of a holder, by the same rule as fieldOf; returns whether the

@@ -312,7 +312,8 @@ class Record final : public RefCounted {
   const Value& valueAt(std::size_t i) const { return values()[i]; }
   Value& valueAt(std::size_t i) { return values()[i]; }
 
-  /// The value of a declared field, or nullptr.
+  /// The value of a declared field, or nullptr; it lives as long as the
+  /// record.
   const Value* find(std::string_view field) const;
   /// The value of a declared field; throws quorin::Error naming type and field.
   const Value& get(std::string_view field) const;
@@ -324,7 +325,9 @@ class Record final : public RefCounted {
   /// record of another type, or value of another enumeration).
   void set(std::string_view field, Value v);
 
-  /// Extra fields, beside the declared ones (value objects of the app).
+  /// Extra fields, beside the declared ones (value objects of the app). The
+  /// pointer of extra(), as extraAt's reference, lives until the record next
+  /// gains an extra field (which may move every one) or is freed.
   const Value* extra(std::string_view name) const;
   void setExtra(std::string_view name, Value v);
   std::size_t extraCount() const { return extras_ ? extras_->size() : 0; }
