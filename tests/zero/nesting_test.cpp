@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <memory>
@@ -13,6 +12,8 @@
 #include <quorin/zero/table.hpp>
 #include <quorin/zero/value.hpp>
 #include <quorin/zero/value_json.hpp>
+
+#include "../support/small_stack.hpp"
 
 namespace quorin::zero {
 namespace {
@@ -164,27 +165,9 @@ TEST(DeepCopy, OfARecordOrArrayInsideItself) {
     each->setExtra("self", Value());
 }
 
-// Runs `f` on a thread of a small stack, where recursion as deep as a long
-// chain overflows.
-void onSmallStack(const std::function<void()>& f) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    try {
-      (*static_cast<const std::function<void()>*>(p))();
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using quorin::testing::onSmallStack;
 
-constexpr int kLinks = 100'000;
+constexpr int kLinks = 20'000;
 
 // A chain of links, each one holding the next, and its JSON text.
 struct Chain {

@@ -246,8 +246,8 @@ Value shallowCopy(const Value& v);
 TableRef split(std::string_view text, std::string_view separator);
 
 /// The console line of a value: a text is written as it is; any other value
-/// in its JSON form (value_json.hpp) on one line, a table inside itself
-/// written as {"$cycle": true}.
+/// in its JSON form (value_json.hpp) on one line, at any depth, a table,
+/// record or array inside itself written as {"$cycle": true}.
 std::string dump(const Value& v);
 
 }  // namespace quorin::zero
