@@ -413,17 +413,18 @@ class Cloner {
     }
   }
 
-  // A container held once is reached only through its one holder, so only
-  // the first one copied and those held more than once can be met again.
+  // A container held once is reached only through its one holder: unless it
+  // is the first one copied, it is met only here and needs no note.
+  bool once(const RefCounted& o) const {
+    return !every_ && o.refCount() < 2 && first_ && &o != first_;
+  }
   RefCounted* known(const RefCounted& o) const {
     if (&o == first_) return firstCopy_;
-    if ((!every_ && o.refCount() < 2) || copies_->made_.empty()) return nullptr;
+    if (copies_->made_.empty()) return nullptr;
     auto it = copies_->made_.find(&o);
     return it == copies_->made_.end() ? nullptr : it->second;
   }
-  // Notes a copy made empty, then fills it: at once while few are being
-  // filled, else once those are done.
-  void note(const RefCounted& o, RefCounted& copy, Kind kind) {
+  void note(const RefCounted& o, RefCounted& copy) {
     if (!first_) {
       first_ = &o;
       firstCopy_ = &copy;
@@ -434,30 +435,46 @@ class Cloner {
     } else if (o.refCount() > 1 && &o != first_) {
       copies_->made_.emplace(&o, &copy);
     }
-    if (filling_ >= kNestedFills) return todo_.push_back({&o, &copy, kind});
+  }
+  // Fills a copy made empty: at once while few are being filled, else once
+  // those are done.
+  template <class T>
+  [[gnu::always_inline]] Ref<T> filled(const T& o, Ref<T> c, Kind kind) {
+    if (filling_ >= kNestedFills) {
+      todo_.push_back({&o, c.get(), kind});
+      return c;
+    }
     ++filling_;
-    fill({&o, &copy, kind});
+    fill(o, *c);
     --filling_;
+    return c;
   }
 
-  RecordRef shell(const Record& o) {
-    if (RefCounted* c = known(o)) return RecordRef(static_cast<Record*>(c));
-    RecordRef c = Record::make(*o.type_);
+  [[gnu::always_inline]] RecordRef shell(const Record& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return RecordRef(static_cast<Record*>(c));
+    RecordRef c(new (allocateBlock(sizeof(Record) + o.capacity_ * sizeof(Value)))
+                    Record(o.type_, o.capacity_));
     c->build_ = o.build_;
-    note(o, *c, Kind::Record);
-    return c;
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Record);
   }
-  ArrayRef shell(const Array& o) {
-    if (RefCounted* c = known(o)) return ArrayRef(static_cast<Array*>(c));
+  [[gnu::always_inline]] ArrayRef shell(const Array& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return ArrayRef(static_cast<Array*>(c));
     ArrayRef c(new (allocateBlock(sizeof(Array))) Array(Value(), o.key_));
-    note(o, *c, Kind::Array);
-    return c;
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Array);
   }
-  TableRef shell(const Table& o) {
-    if (RefCounted* c = known(o)) return TableRef(static_cast<Table*>(c));
+  [[gnu::always_inline]] TableRef shell(const Table& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return TableRef(static_cast<Table*>(c));
     TableRef c = Table::make();
-    note(o, *c, Kind::Table);
-    return c;
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Table);
   }
 
   void fill(const Record& o, Record& c) {
