@@ -344,8 +344,9 @@ std::optional<EnumValue> Value::asEnum() const {
 
 namespace detail {
 
-// A deep copy, walked with a list of copies still to fill: each container met
-// is made empty at once, put in its place, and filled when its turn comes.
+// A deep copy: each container met is made empty, noted where it can be met
+// again, put in its place and filled, at once while fewer than kNestedFills
+// are being filled, else from a list of copies still to fill.
 class Cloner {
  public:
   // Copies noted only where they can be met again.
