@@ -115,6 +115,7 @@ class Writer {
         return array(*v.asArray());
       case Form::Enum: {
         const EnumValue e = *v.asEnum();
+        if (!e.enumeration) throw Error("an enumeration value of no enumeration cannot be written");
         w_.beginObject();
         w_.key("$enum");
         text(e.enumeration->name());
