@@ -70,6 +70,8 @@ Node::~Node() {
   if (context_) {
     dropWork();
     context_ = nullptr;
+  } else if (!actions_.empty()) {
+    letGoActions();
   }
   for (const Ptr& child : children_) {
     child->parent_ = nullptr;
@@ -323,7 +325,7 @@ void Node::exitTree(bool cleanup) {
 void Node::exitSelf(bool cleanup) {
   if (!context_) {
     if (cleanup) {
-      actions_.clear();
+      letGoActions();
       update_ = {};
       timers_.clear();
       removeAllTouchListeners();
@@ -350,7 +352,7 @@ void Node::dropWork() {
   for (auto& a : actions_) {
     s.removeRunning(*a);
     a->detach();
-    s.retire(std::move(a));
+    Scheduler::letGo(std::move(a), &s);
   }
   actions_.clear();
   if (update_.fn) s.retire(std::move(update_.fn));
@@ -362,11 +364,20 @@ void Node::dropWork() {
 
 void Node::retire(std::unique_ptr<Action> a) {
   a->detach();
-  if (context_) {
-    context_->scheduler().removeRunning(*a);
-    context_->scheduler().retire(std::move(a));
-  }
-  // Without a context nothing is stepping it: it is freed here.
+  Scheduler* s = context_ ? &context_->scheduler() : nullptr;
+  if (s) s->removeRunning(*a);
+  Scheduler::letGo(std::move(a), s);
+}
+
+void Node::letGoActions() {
+  // Not running, the node's actions lie in no running list; one of them may
+  // still be being stepped (its callback paused this node).
+  if (Scheduler::stepping())
+    for (auto& a : actions_) {
+      a->detach();
+      Scheduler::letGo(std::move(a), nullptr);
+    }
+  actions_.clear();
 }
 
 Action* Node::runAction(std::unique_ptr<Action> action) {

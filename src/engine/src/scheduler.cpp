@@ -7,7 +7,35 @@
 
 namespace quorin::engine {
 
+namespace {
+
+thread_local Scheduler* outermostStep = nullptr;
+
+// Marks a frame step of a scheduler; the outermost one keeps the mark.
+class SteppingMark {
+ public:
+  explicit SteppingMark(Scheduler* s) : outer_(outermostStep) {
+    if (!outer_) outermostStep = s;
+  }
+  SteppingMark(const SteppingMark&) = delete;
+  SteppingMark& operator=(const SteppingMark&) = delete;
+  ~SteppingMark() { outermostStep = outer_; }
+
+ private:
+  Scheduler* outer_;
+};
+
+}  // namespace
+
 Scheduler::~Scheduler() = default;
+
+Scheduler* Scheduler::stepping() { return outermostStep; }
+
+void Scheduler::letGo(std::unique_ptr<Action> a, Scheduler* own) {
+  // A callback of an action of any context may be what dropped it: it must
+  // outlive every frame step running now, and the outermost ends last.
+  if (Scheduler* s = outermostStep ? outermostStep : own) s->retire(std::move(a));
+}
 
 std::size_t Scheduler::workingNodes() const {
   return static_cast<std::size_t>(
@@ -95,6 +123,7 @@ void Scheduler::removeUpdate(Node& n) {
 }
 
 void Scheduler::runFrame(std::int64_t frame) {
+  const SteppingMark mark(this);
   // 1. Actions, in the order they started. Those started during this frame
   // lie past `actions`: they first run on the next frame. The actions lie
   // apart in memory: each is fetched kAhead entries ahead (a prefetch of a

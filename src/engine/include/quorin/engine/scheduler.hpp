@@ -6,7 +6,10 @@
 // Nodes attach work through their own calls (Node::runAction,
 // Node::scheduleUpdate, Node::scheduleOnce); the scheduler only drives it.
 // Work that ends or is stopped during a frame is freed when the frame ends,
-// so a callback may stop, remove or drop its own node safely.
+// so a callback may stop, remove or drop its own node safely. An action let
+// go of while any frame step runs on the thread (its node destroyed, paused
+// and dropped, moved to another context, ...) is freed when the outermost
+// of those steps ends.
 //
 // Example:
 //   #include <quorin/engine/context.hpp>
@@ -73,6 +76,11 @@ class Scheduler {
   void retire(std::unique_ptr<Action> a) { retiredActions_.push_back(std::move(a)); }
   void retire(std::function<void(double)> f) { retiredUpdates_.push_back(std::move(f)); }
   void retire(std::function<void()> f) { retiredCalls_.push_back(std::move(f)); }
+  // The outermost scheduler stepping a frame on this thread, or null.
+  static Scheduler* stepping();
+  // Frees a detached action when the outermost frame step running on this
+  // thread ends; when none runs, when `own` next compacts (now without one).
+  static void letGo(std::unique_ptr<Action> a, Scheduler* own);
   void compact();
 
   Context& ctx_;

@@ -1,0 +1,101 @@
+// What a callback may do to the node it runs for, and to the engine, while
+// the frame step that called it is still under way.
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <quorin/engine/action.hpp>
+#include <quorin/engine/context.hpp>
+#include <quorin/error.hpp>
+
+namespace quorin::engine {
+namespace {
+
+// A node in a running scene that runs one action whose first part calls
+// back; the scene holds the node alone unless the test keeps it.
+struct Stage {
+  Context ctx;
+  Context other;
+  Node::Ptr holder = Node::create();  // outside any scene
+  std::weak_ptr<Node> weak;
+  Node* node = nullptr;
+  Action* action = nullptr;
+  int calls = 0;
+};
+
+TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
+  const struct {
+    const char* name;
+    bool forever;      // the sequence runs under a RepeatForever
+    bool removeAfter;  // a RemoveSelf follows the callback in the sequence
+    bool keep;         // the test holds the node too
+    std::function<void(Stage&)> act;
+  } cases[] = {
+      {"paused, the scene held it alone", false, false, false,
+       [](Stage& s) { s.node->removeFromParent(false); }},
+      {"paused, the scene held it alone, forever", true, false, false,
+       [](Stage& s) { s.node->removeFromParent(false); }},
+      {"paused, then all its actions stopped", true, false, true,
+       [](Stage& s) {
+         s.node->removeFromParent(false);
+         s.node->stopAllActions();
+       }},
+      {"paused, then the action stopped", true, false, true,
+       [](Stage& s) {
+         s.node->removeFromParent(false);
+         s.node->stopAction(s.action);
+       }},
+      {"paused and parked under a holder, then removed by the sequence", true, true, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.holder->addChild(n);
+       }},
+      {"paused and parked under a holder that dies", true, false, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.holder->addChild(std::move(n));
+         s.holder.reset();
+       }},
+      {"moved to another context, dropped there and that clock stepped", true, false, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.other.scene()->addChild(std::move(n));
+         s.node->removeFromParent();
+         s.other.clock().stepFrames(1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage s;
+    Node::Ptr kept = Node::create();
+    s.node = kept.get();
+    s.weak = kept;
+    s.ctx.scene()->addChild(kept);
+    if (!c.keep) kept.reset();
+    Action::Ptr tail =
+        c.removeAfter ? Action::Ptr(RemoveSelf::create()) : Action::Ptr(DelayTime::create(0.1));
+    Action::Ptr seq = Sequence::create(CallFunc::create([&s, act = c.act] {
+                                         ++s.calls;
+                                         act(s);
+                                       }),
+                                       std::move(tail));
+    s.action =
+        s.node->runAction(c.forever ? RepeatForever::create(std::move(seq)) : std::move(seq));
+    s.ctx.clock().stepFrames(20);
+    EXPECT_EQ(s.calls, 1);
+    EXPECT_EQ(s.ctx.scheduler().runningActions(), 0u);
+    if (auto n = s.weak.lock()) {
+      EXPECT_FALSE(n->isRunning());
+      EXPECT_EQ(n->parent(), nullptr);
+      EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorin::engine
