@@ -440,14 +440,42 @@ int Node::scheduleOnce(std::function<void()> fn, double delay) {
 void Node::unschedule(int id) {
   auto it =
       std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
-  if (it == timers_.end()) return;
-  if (context_) context_->scheduler().retire(std::move(it->fn));
-  timers_.erase(it);
+  if (it == timers_.end() || !it->fn) return;  // an empty one ran in this frame's pass
+  if (!context_) {
+    timers_.erase(it);
+    return;
+  }
+  Scheduler& s = context_->scheduler();
+  s.retire(std::move(it->fn));
+  if (!s.runsCallsOf(*this)) {
+    timers_.erase(it);
+    return;
+  }
+  it->fn = nullptr;  // the pass over this node's calls skips it and erases it
+  ++s.emptied_;
 }
 
 void Node::unscheduleAllCallbacks() {
   unscheduleUpdate();
-  while (!timers_.empty()) unschedule(timers_.front().id);
+  if (!context_) {
+    timers_.clear();
+    return;
+  }
+  Scheduler& s = context_->scheduler();
+  for (Timer& t : timers_)
+    if (t.fn) s.retire(std::move(t.fn));
+  if (!s.runsCallsOf(*this)) {
+    timers_.clear();
+    return;
+  }
+  for (Timer& t : timers_) t.fn = nullptr;
+  s.emptied_ = timers_.size();
+}
+
+std::size_t Node::pendingDelayedCalls() const {
+  if (context_ && context_->scheduler().runsCallsOf(*this))
+    return timers_.size() - context_->scheduler().emptied_;
+  return timers_.size();
 }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {

@@ -68,6 +68,7 @@ void Scheduler::addWorking(Node& n) {
 }
 
 void Scheduler::removeWorking(Node& n) {
+  if (callsOf_ == &n) endCalls();
   if (n.workSlot_ < 0) return;
   working_[static_cast<std::size_t>(n.workSlot_)] = nullptr;
   n.workSlot_ = -1;
@@ -122,6 +123,12 @@ void Scheduler::removeUpdate(Node& n) {
   }
 }
 
+void Scheduler::endCalls() {
+  if (emptied_ > 0) std::erase_if(callsOf_->timers_, [](const Node::Timer& t) { return !t.fn; });
+  callsOf_ = nullptr;
+  emptied_ = 0;
+}
+
 void Scheduler::runFrame(std::int64_t frame) {
   const SteppingMark mark(this);
   // 1. Actions, in the order they started. Those started during this frame
@@ -148,27 +155,32 @@ void Scheduler::runFrame(std::int64_t frame) {
     fn(kFrameSeconds);
     retire(std::move(fn));
   }
-  // 3. Delayed calls.
+  // 3. Delayed calls: a node's due calls in order, in one pass. Each is
+  // taken out as it runs, leaving its entry empty, as a call cancelled
+  // meanwhile does; calls made meanwhile lie past `made` and are not due.
+  // The pass ends early when the node stops running or dies (removeWorking).
   for (std::size_t i = 0; i < nodes && i < working_.size(); ++i) {
     Node* node = working_[i];
     if (!node) continue;
-    for (std::size_t k = 0; k < node->timers_.size();) {
-      if (node->timers_[k].dueFrame > frame) {
-        ++k;
-        continue;
-      }
-      std::function<void()> fn = std::move(node->timers_[k].fn);
-      node->timers_.erase(node->timers_.begin() + static_cast<std::ptrdiff_t>(k));
+    callsOf_ = node;
+    const std::size_t made = node->timers_.size();
+    for (std::size_t k = 0; k < made && callsOf_ == node; ++k) {
+      Node::Timer& t = node->timers_[k];
+      if (!t.fn || t.dueFrame > frame) continue;
+      std::function<void()> fn = std::move(t.fn);
+      t.fn = nullptr;
+      ++emptied_;
       fn();
       retire(std::move(fn));
-      if (working_[i] != node) break;
-      k = 0;  // the call may have cancelled others
     }
-    if (working_[i] == node && node->timers_.empty()) removeWorking(*node);
+    if (callsOf_ != node) continue;
+    endCalls();
+    if (node->timers_.empty()) removeWorking(*node);
   }
 }
 
 void Scheduler::compact() {
+  if (callsOf_) endCalls();  // a call threw
   if (runningHoles_ > 0) {
     std::size_t out = 0;
     for (Action* a : running_) {

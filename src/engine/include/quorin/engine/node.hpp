@@ -168,7 +168,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void unschedule(int id);
   /// Drops the update and every delayed call.
   void unscheduleAllCallbacks();
-  std::size_t pendingDelayedCalls() const { return timers_.size(); }
+  /// The delayed calls made and not yet run or cancelled.
+  std::size_t pendingDelayedCalls() const;
 
   // --- touch --------------------------------------------------------------
   /// Touch listeners attached to this node at its scene-graph priority (see

@@ -9,7 +9,7 @@
 // so a callback may stop, remove or drop its own node safely. An action let
 // go of while any frame step runs on the thread (its node destroyed, paused
 // and dropped, moved to another context, ...) is freed when the outermost
-// of those steps ends.
+// of those steps ends; a node's due delayed calls are run in one pass.
 //
 // Example:
 //   #include <quorin/engine/context.hpp>
@@ -81,6 +81,10 @@ class Scheduler {
   // Frees a detached action when the outermost frame step running on this
   // thread ends; when none runs, when `own` next compacts (now without one).
   static void letGo(std::unique_ptr<Action> a, Scheduler* own);
+  // Whether `n`'s due delayed calls are being run; then a call taken or
+  // cancelled leaves its entry empty until the pass ends.
+  bool runsCallsOf(const Node& n) const { return callsOf_ == &n; }
+  void endCalls();
   void compact();
 
   Context& ctx_;
@@ -95,6 +99,8 @@ class Scheduler {
   std::vector<std::unique_ptr<Action>> retiredActions_;
   std::vector<std::function<void(double)>> retiredUpdates_;
   std::vector<std::function<void()>> retiredCalls_;
+  Node* callsOf_ = nullptr;  // the node whose due calls are being run
+  std::size_t emptied_ = 0;  // its entries left empty meanwhile
 };
 
 }  // namespace quorin::engine
