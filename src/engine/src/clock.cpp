@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <quorin/engine/context.hpp>
 #include <quorin/error.hpp>
@@ -14,8 +15,16 @@ int frameCount(double seconds) {
   return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
 }
 
+namespace {
+void refuseInsideAStep(bool stepping, const char* call) {
+  if (stepping)
+    throw Error(std::string("FrameClock::") + call +
+                ": called during a frame step of the same clock (from one of its callbacks)");
+}
+}  // namespace
+
 void FrameClock::stepFrames(int n) {
-  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
+  refuseInsideAStep(stepping_, "stepFrames");
   for (int i = 0; i < n; ++i) {
     stepping_ = true;
     ++frame_;
@@ -32,6 +41,7 @@ void FrameClock::stepFrames(int n) {
 }
 
 void FrameClock::stepSeconds(double seconds) {
+  refuseInsideAStep(stepping_, "stepSeconds");
   if (!(seconds > 0)) return;
   double total = carry_ + seconds * kFramesPerSecond;
   double whole = std::floor(total);
