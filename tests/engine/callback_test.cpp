@@ -97,5 +97,41 @@ TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
   }
 }
 
+TEST(ContextDeathTest, LettingGoOfTheContextInsideItsOwnFrameStepAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Attach = std::function<void(Node&, std::function<void()>)>;
+  const struct {
+    const char* name;
+    Attach attach;
+  } cases[] = {
+      {"an action", [](Node& n, std::function<void()> f) { n.runAction(CallFunc::create(f)); }},
+      {"an end callback",
+       [](Node& n, std::function<void()> f) {
+         n.runAction(DelayTime::create(0))->setEndCallback(f);
+       }},
+      {"an update",
+       [](Node& n, std::function<void()> f) { n.scheduleUpdate([f](double) { f(); }); }},
+      {"a delayed call", [](Node& n, std::function<void()> f) { n.scheduleOnce(f, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          auto ctx = std::make_unique<Context>();
+          c.attach(*ctx->scene(), [&ctx] { ctx.reset(); });
+          ctx->clock().stepFrames(1);
+        },
+        "must not be let go of while its clock steps");
+  }
+  // Held last by an ended action, freed with it at the end of the frame.
+  EXPECT_DEATH(
+      {
+        auto ctx = std::make_shared<Context>();
+        ctx->scene()->runAction(CallFunc::create([&ctx, kept = ctx] { ctx.reset(); }));
+        ctx->clock().stepFrames(1);
+      },
+      "must not be let go of while its clock steps");
+}
+
 }  // namespace
 }  // namespace quorin::engine

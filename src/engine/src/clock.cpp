@@ -26,17 +26,18 @@ void refuseInsideAStep(bool stepping, const char* call) {
 void FrameClock::stepFrames(int n) {
   refuseInsideAStep(stepping_, "stepFrames");
   for (int i = 0; i < n; ++i) {
+    // Stepping until the frame's retired work is freed too.
     stepping_ = true;
     ++frame_;
     try {
       ctx_.scheduler().runFrame(frame_);
     } catch (...) {
-      stepping_ = false;
       ctx_.scheduler().compact();
+      stepping_ = false;
       throw;
     }
-    stepping_ = false;
     ctx_.scheduler().compact();
+    stepping_ = false;
   }
 }
 
