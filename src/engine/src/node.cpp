@@ -325,7 +325,7 @@ void Node::exitTree(bool cleanup) {
 void Node::exitSelf(bool cleanup) {
   if (!context_) {
     if (cleanup) {
-      letGoActions();
+      if (!actions_.empty()) letGoActions();
       update_ = {};
       timers_.clear();
       removeAllTouchListeners();
