@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,47 +27,55 @@ struct Stage {
 };
 
 TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
+  // What follows the callback in the sequence.
+  enum Tail { Wait, Remove, Nothing };
   const struct {
     const char* name;
-    bool forever;      // the sequence runs under a RepeatForever
-    bool removeAfter;  // a RemoveSelf follows the callback in the sequence
-    bool keep;         // the test holds the node too
+    bool forever;  // the sequence runs under a RepeatForever
+    Tail tail;
+    bool keep;  // the test holds the node too
     std::function<void(Stage&)> act;
   } cases[] = {
-      {"paused, the scene held it alone", false, false, false,
+      {"paused, the scene held it alone", false, Wait, false,
        [](Stage& s) { s.node->removeFromParent(false); }},
-      {"paused, the scene held it alone, forever", true, false, false,
+      {"paused, the scene held it alone, forever", true, Wait, false,
        [](Stage& s) { s.node->removeFromParent(false); }},
-      {"paused, then all its actions stopped", true, false, true,
+      {"paused, then all its actions stopped", true, Wait, true,
        [](Stage& s) {
          s.node->removeFromParent(false);
          s.node->stopAllActions();
        }},
-      {"paused, then the action stopped", true, false, true,
+      {"paused, then the action stopped", true, Wait, true,
        [](Stage& s) {
          s.node->removeFromParent(false);
          s.node->stopAction(s.action);
        }},
-      {"paused and parked under a holder, then removed by the sequence", true, true, false,
+      {"paused and parked under a holder, then removed by the sequence", true, Remove, false,
        [](Stage& s) {
          Node::Ptr n = s.node->shared_from_this();
          n->removeFromParent(false);
          s.holder->addChild(n);
        }},
-      {"paused and parked under a holder that dies", true, false, false,
+      {"paused and parked under a holder that dies", true, Wait, false,
        [](Stage& s) {
          Node::Ptr n = s.node->shared_from_this();
          n->removeFromParent(false);
          s.holder->addChild(std::move(n));
          s.holder.reset();
        }},
-      {"moved to another context, dropped there and that clock stepped", true, false, false,
+      {"moved to another context, dropped there and that clock stepped", true, Wait, false,
        [](Stage& s) {
          Node::Ptr n = s.node->shared_from_this();
          n->removeFromParent(false);
          s.other.scene()->addChild(std::move(n));
          s.node->removeFromParent();
          s.other.clock().stepFrames(1);
+       }},
+      {"moved to another context as its action ends", false, Nothing, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.other.scene()->addChild(std::move(n));
        }},
   };
   for (const auto& c : cases) {
@@ -77,21 +86,23 @@ TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
     s.weak = kept;
     s.ctx.scene()->addChild(kept);
     if (!c.keep) kept.reset();
-    Action::Ptr tail =
-        c.removeAfter ? Action::Ptr(RemoveSelf::create()) : Action::Ptr(DelayTime::create(0.1));
-    Action::Ptr seq = Sequence::create(CallFunc::create([&s, act = c.act] {
-                                         ++s.calls;
-                                         act(s);
-                                       }),
-                                       std::move(tail));
+    std::vector<Action::Ptr> parts;
+    parts.push_back(CallFunc::create([&s, act = c.act] {
+      ++s.calls;
+      act(s);
+    }));
+    if (c.tail == Wait) parts.push_back(DelayTime::create(0.1));
+    if (c.tail == Remove) parts.push_back(RemoveSelf::create());
+    Action::Ptr seq = Sequence::create(std::move(parts));
     s.action =
         s.node->runAction(c.forever ? RepeatForever::create(std::move(seq)) : std::move(seq));
     s.ctx.clock().stepFrames(20);
+    s.other.clock().stepFrames(20);
     EXPECT_EQ(s.calls, 1);
     EXPECT_EQ(s.ctx.scheduler().runningActions(), 0u);
+    EXPECT_EQ(s.other.scheduler().runningActions(), 0u);
     if (auto n = s.weak.lock()) {
-      EXPECT_FALSE(n->isRunning());
-      EXPECT_EQ(n->parent(), nullptr);
+      EXPECT_NE(n->context(), &s.ctx);
       EXPECT_EQ(n->numberOfRunningActions(), 0u);
     }
   }

@@ -107,8 +107,10 @@ void Scheduler::removeUpdate(Node& n) {
 // its node and its end callback runs.
 [[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
   Action* a = running_[i];
-  if (!a || !a->step() || a->slot_ != static_cast<std::int32_t>(i)) return;
-  // It ended and was not stopped meanwhile (a stopped action leaves the list).
+  if (!a || !a->step() || running_[i] != a) return;
+  // It ended and is still this scheduler's: not stopped meanwhile (a stopped
+  // action leaves the list), nor paused (and maybe running in another
+  // context, where it ends when it is stepped next).
   auto& list = a->target_->actions_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
   std::unique_ptr<Action> ended = std::move(*it);
