@@ -103,14 +103,18 @@ void Scheduler::removeUpdate(Node& n) {
   updatesDirty_ = true;
 }
 
-// One frame of the running action at index i; an action that ends leaves
-// its node and its end callback runs.
+// One frame of the running action at index i.
 [[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
   Action* a = running_[i];
-  if (!a || !a->step() || running_[i] != a) return;
-  // It ended and is still this scheduler's: not stopped meanwhile (a stopped
-  // action leaves the list), nor paused (and maybe running in another
-  // context, where it ends when it is stepped next).
+  if (a && a->step()) endRunning(i, a);
+}
+
+// The running action at index i has ended: unless it was stopped meanwhile
+// (a stopped action leaves the list) or paused (and maybe runs in another
+// context now, where it ends when it is stepped next), it leaves its node
+// and its end callback runs.
+void Scheduler::endRunning(std::size_t i, Action* a) {
+  if (running_[i] != a) return;
   auto& list = a->target_->actions_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
   std::unique_ptr<Action> ended = std::move(*it);

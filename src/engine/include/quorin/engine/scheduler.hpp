@@ -66,6 +66,7 @@ class Scheduler {
 
   void runFrame(std::int64_t frame);
   void stepRunning(std::size_t i);
+  [[gnu::noinline]] void endRunning(std::size_t i, Action* a);
   void addRunning(Action& a);
   void removeRunning(Action& a);
   void addWorking(Node& n);
