@@ -142,6 +142,19 @@ TEST(ContextDeathTest, LettingGoOfTheContextInsideItsOwnFrameStepAborts) {
         ctx->clock().stepFrames(1);
       },
       "must not be let go of while its clock steps");
+  // Inside a touch handler.
+  EXPECT_DEATH(
+      {
+        auto ctx = std::make_unique<Context>();
+        auto l = std::make_shared<TouchListener>();
+        l->onTouchBegan = [&ctx](const Touch&) {
+          ctx.reset();
+          return true;
+        };
+        ctx->scene()->addTouchListener(l);
+        ctx->touch().touchDown({10, 10});
+      },
+      "or its touch dispatch runs");
 }
 
 }  // namespace

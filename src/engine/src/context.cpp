@@ -27,10 +27,11 @@ void Context::setVisibleSize(Size s) {
 }
 
 Context::~Context() {
-  if (clock_.isStepping()) {
+  if (clock_.isStepping() || touch_.isDispatching()) {
     // Whatever the step reads next would be freed memory.
     std::fputs(
-        "quorin::engine::Context: let go of during one of its own frame steps; a context must "
+        "quorin::engine::Context: let go of during one of its own frame steps or touches; a "
+        "context must "
         "not be let go of while its clock steps or its touch dispatch runs\n",
         stderr);
     std::abort();
