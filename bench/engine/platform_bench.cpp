@@ -1,4 +1,5 @@
-// The platform services on their hot paths: a file-existence test, a local
+// The platform services on their hot paths: a file-existence test (in memory
+// and on disk, with an image's size and bytes read from disk), a local
 // storage read and durable write, a local date-time to epoch seconds; and the
 // default services made afresh, as each `quorin ui` call makes them.
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <quorin/engine/platform/file_service.hpp>
@@ -26,6 +28,37 @@ static void BM_FileExistsInMemory(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(files.isFileExist(probe));
 }
 BENCHMARK(BM_FileExistsInMemory)->Arg(10)->Arg(1000);
+
+// A file four folders down a folder on disk: arg 0 tests it exists, 1 reads
+// its image size, 2 reads its bytes.
+static void BM_FileOnDisk(benchmark::State& state) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("quorin_bench_files_" + std::to_string(::getpid()));
+  const std::string rel = "assetsRes/res/package/itemicon/5.png";
+  std::filesystem::create_directories((root / rel).parent_path());
+  {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x40\0\0\0\x20\x08\x06\0\0\0", 29);
+    png.resize(4096, '\0');
+    std::ofstream(root / rel, std::ios::binary) << png;
+  }
+  platform::DefaultFileService files;
+  files.addFolder(root);
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0:
+        benchmark::DoNotOptimize(files.isFileExist(rel));
+        break;
+      case 1:
+        benchmark::DoNotOptimize(files.imageSize(rel));
+        break;
+      default:
+        benchmark::DoNotOptimize(files.readFile(rel));
+        break;
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FileOnDisk)->Arg(0)->Arg(1)->Arg(2);
 
 static void BM_StorageRead(benchmark::State& state) {
   platform::SqliteLocalStorage store;

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include <quorin/quote_text.hpp>
 #include <quorin/stu/layout_library.hpp>
 #include <quorin/stu/tree_json.hpp>
 
@@ -45,7 +46,7 @@ int runLayout(Args args, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (!library.exists(path)) {
-    err << "quorin layout: no layout module '" << path << "'; nearest:";
+    err << "quorin layout: no layout module " << quoteText(path) << "; nearest:";
     const char* sep = " ";
     for (const std::string& m : library.nearest(path)) {
       err << sep << m;

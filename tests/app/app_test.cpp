@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <memory>
+
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
@@ -63,6 +69,49 @@ TEST_F(AppTest, CommandsAreRecordedAndHandled) {
   EXPECT_EQ(app.facade().serverinfo().uid, Value(1001));
 }
 
+TEST_F(AppTest, AHandlerMaySendCommandsNestedToAnyDepth) {
+  Facade& f = app.facade();
+  const std::string tail(40, 't');   // arguments on the heap
+  std::vector<std::string> handled;  // as each handler ends, after what it sent
+  f.setCommandHandler([&](const Command& c) {
+    if (c.name.size() < 3)
+      for (int i = 0; i < 2; ++i) f.command(c.name + "x", {Value(c.name + "x" + tail)});
+    EXPECT_EQ(c.args, (std::vector<Value>{Value(c.name + tail)}));
+    handled.push_back(c.name);
+  });
+  f.command("a", {Value("a" + tail)});
+  std::vector<std::string> sent;
+  for (const Command& c : f.commands()) sent.push_back(c.name);
+  EXPECT_EQ(sent, (std::vector<std::string>{"a", "ax", "axx", "axx", "ax", "axx", "axx"}));
+  EXPECT_EQ(handled, (std::vector<std::string>{"axx", "axx", "ax", "axx", "axx", "ax", "a"}));
+
+  f.clearCommands();
+  EXPECT_TRUE(f.commands().empty());
+  f.command("axx", {Value("axx" + tail)});
+  ASSERT_EQ(f.commands().size(), 1u);
+}
+
+TEST_F(AppTest, AHandlerMayReplaceOrClearItselfFromTheNextCommandOn) {
+  Facade& f = app.facade();
+  const std::string tag(40, 'h');  // a capture on the heap, read after the change
+  std::vector<std::string> log;
+  const std::function<void(const Command&)> next = [&log](const Command& c) {
+    log.push_back("next " + c.name);
+  };
+  for (const bool clear : {false, true}) {
+    log.clear();
+    f.setCommandHandler([&f, &log, &next, clear, tag](const Command& c) {
+      f.setCommandHandler(clear ? nullptr : next);
+      log.push_back(tag + c.name);
+    });
+    f.command("a");
+    f.command("b");
+    const std::vector<std::string> want =
+        clear ? std::vector<std::string>{tag + "a"} : std::vector<std::string>{tag + "a", "next b"};
+    EXPECT_EQ(log, want) << clear;
+  }
+}
+
 TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   auto& player = dynamic_cast<MemoryPlayerProxy&>(app.facade().proxy<PlayerProxy>());
   EXPECT_TRUE(player.user().isNil());  // before login
@@ -118,6 +167,38 @@ TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   EXPECT_EQ(fieldOf(uni.getSomeByKindAndId(1, 2), "count"), Value(9));
 }
 
+TEST_F(AppTest, UniverseItemsAreFoundByThePairTheirKeyNames) {
+  auto& uni = dynamic_cast<MemoryUniverseProxy&>(app.facade().proxy<UniverseProxy>());
+  const Value dashedId = row({{"name", "dashed id"}});
+  const Value negative = row({{"name", "negative kind"}});
+  const Value noKind = row({{"name", "no kind"}});
+  const Value emptyId = row({{"name", "empty id"}});
+  uni.items["1-2-3"] = dashedId;  // kind 1, id "2-3"
+  uni.items["-1-3"] = negative;   // kind -1, id 3
+  uni.items["-5"] = noKind;
+  uni.items["1-"] = emptyId;  // kind 1, id ""
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    Value kind, id;
+    const Value* found;  // null: a fresh record
+  } cases[] = {
+      {1, "2-3", &dashedId}, {"1", "2-3", &dashedId}, {"1-2", 3, nullptr},   {"1-2", "3", nullptr},
+      {-1, 3, &negative},    {-1.0, "3", &negative},  {Value(), 5, nullptr}, {nan, 5, nullptr},
+      {"", 5, nullptr},      {1, "", &emptyId},       {1, Value(), nullptr}, {1, nan, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << zero::textOf(c.kind).value_or("?") << " " << zero::textOf(c.id).value_or("?"));
+    const Value got = uni.getSomeByKindAndId(c.kind, c.id);
+    if (c.found) {
+      EXPECT_EQ(got, *c.found);
+    } else {
+      for (const Value* stored : {&dashedId, &negative, &noKind, &emptyId}) EXPECT_NE(got, *stored);
+      EXPECT_TRUE(fieldOf(got, "name").isNil());
+    }
+  }
+}
+
 TEST(IdKey, WholeNumbersInPlainDecimalTextsAsTheyStandOtherValuesNone) {
   EXPECT_EQ(idKey(5), "5");
   EXPECT_EQ(idKey(-1), "-1");
@@ -151,6 +232,9 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(view->name(), "servant.servantView");
   PanelUI::create("check.homeView");
   EXPECT_EQ(app.viewsMade(), (std::vector<std::string>{"servant.servantView", "check.homeView"}));
+  for (int i = 0; i < 3; ++i)  // a name taken from the list it grows
+    EXPECT_EQ(PanelUI::create(app.viewsMade().back())->name(), "check.homeView");
+  EXPECT_EQ(app.viewsMade().size(), 5u);
 
   auto icon = ThingIcon::create(row({{"kind", 1}, {"id", 7}}));
   icon->setContentSize({50, 50});
@@ -163,6 +247,21 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(engine::tap(*scene, {100, 100}), icon.get());
   ASSERT_EQ(app.popups().size(), 1u);
   EXPECT_EQ(app.popups()[0], icon->item());
+
+  // A node target is held weakly: an icon that is its own target can go.
+  std::weak_ptr<ThingIcon> self;
+  {
+    auto own = ThingIcon::create(Value());
+    own->pickShow(Value(own));
+    EXPECT_EQ(own->pickTarget(), Value(own));
+    self = own;
+  }
+  EXPECT_TRUE(self.expired());
+  auto other = engine::Node::create();
+  icon->pickShow(Value(other));
+  EXPECT_EQ(icon->pickTarget(), Value(other));
+  other.reset();
+  EXPECT_TRUE(icon->pickTarget().isNil());
 
   auto root = engine::Node::create();
   root->setName("x");
@@ -256,6 +355,85 @@ TEST(ModuleRegistry, BuildsWithItsContextAndKeepsHandlesOnlyWhenAsked) {
                                                 "stu/stand/in", "made/here"}));
 }
 
+// A source that installs `next` in the registry (null: takes itself out)
+// from inside `has` or `create`, then reads its own members.
+class SwappingSource final : public LayoutSource {
+ public:
+  enum class When { Has, Create };
+  SwappingSource(ModuleRegistry& registry, When when, std::shared_ptr<const LayoutSource> next)
+      : registry_(registry), when_(when), next_(std::move(next)) {}
+  bool has(std::string_view module) const override {
+    if (when_ == When::Has) registry_.setLayoutSource(next_);
+    return modulePath(module) == name_;
+  }
+  std::shared_ptr<LayoutHandle> create(std::string_view module, engine::Context&) const override {
+    if (when_ == When::Create) registry_.setLayoutSource(next_);
+    auto root = engine::Node::create();
+    root->setName(name_);
+    return std::make_shared<LayoutHandle>(std::string(module), root);
+  }
+
+ private:
+  ModuleRegistry& registry_;
+  When when_;
+  std::shared_ptr<const LayoutSource> next_;
+  std::string name_ = "stu/swapping/source/of/a/long/name";
+};
+
+TEST(ModuleRegistry, ASourceReplacedDuringItsCallServesThatCallAndNotTheNext) {
+  using When = SwappingSource::When;
+  struct Case {
+    When when;
+    bool another;  // else taken out
+  } cases[] = {{When::Has, false}, {When::Has, true}, {When::Create, false}, {When::Create, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
+    engine::Context context;
+    ModuleRegistry r(context);
+    const auto next = c.another ? std::make_shared<OneModuleSource>() : nullptr;
+    const std::string module = "swapping.source.of.a.long.name";
+    r.setLayoutSource(std::make_shared<SwappingSource>(r, c.when, next));
+    if (c.when == When::Has) {
+      EXPECT_TRUE(r.hasLayout(module));
+      r.setLayoutSource(std::make_shared<SwappingSource>(r, c.when, next));
+    }
+    const auto made = r.createLayout(module);
+    EXPECT_EQ(made->root()->name(), "stu/swapping/source/of/a/long/name");
+    EXPECT_FALSE(r.hasLayout(module));
+    EXPECT_THROW(r.createLayout(module), Error);
+    EXPECT_EQ(r.hasLayout("made.here"), c.another);
+  }
+}
+
+// A screen made of three stand-in parts, made through the same registry.
+class CompositeSource final : public LayoutSource {
+ public:
+  explicit CompositeSource(ModuleRegistry& registry) : registry_(registry) {}
+  bool has(std::string_view module) const override { return modulePath(module) == "stu/screen"; }
+  std::shared_ptr<LayoutHandle> create(std::string_view module, engine::Context&) const override {
+    auto root = engine::Node::create();
+    for (int i = 0; i < 3; ++i) root->addChild(registry_.createLayout("part")->root());
+    return std::make_shared<LayoutHandle>(std::string(module), root);
+  }
+
+ private:
+  ModuleRegistry& registry_;
+};
+
+TEST(ModuleRegistry, ANameTakenFromMadeOutlivesTheLayoutsTheSourceMakes) {
+  engine::Context context;
+  ModuleRegistry r(context);
+  r.setLayoutSource(std::make_shared<CompositeSource>(r));
+  r.addStandIn("part");
+  r.createLayout("stu.screen");
+  ASSERT_EQ(r.made().size(), 4u);
+  const auto again = r.createLayout(r.made().back());  // a view into made()
+  EXPECT_EQ(again->module(), "stu.screen");
+  EXPECT_EQ(again->root()->children().size(), 3u);
+  EXPECT_EQ(r.made(), (std::vector<std::string>{"part", "part", "part", "stu.screen", "part",
+                                                "part", "part", "stu.screen"}));
+}
+
 TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {
   struct Case {
     std::string in, out;
@@ -291,6 +469,26 @@ TEST(CurrentApp, NestsAndThrowsWithoutOne) {
     EXPECT_EQ(&current(), &outer);
   }
   EXPECT_FALSE(hasCurrent());
+}
+
+TEST(CurrentApp, TheNewestStillAliveIsCurrentWhateverOrderTheyGoIn) {
+  engine::Context c;
+  App apps[3]{App(c), App(c), App(c)};
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    std::array<std::unique_ptr<CurrentApp>, 3> scopes;
+    for (int i = 0; i < 3; ++i) scopes[i] = std::make_unique<CurrentApp>(apps[i]);
+    for (const int gone : order) {
+      scopes[gone].reset();
+      int newest = 2;
+      while (newest >= 0 && !scopes[newest]) --newest;
+      if (newest < 0)
+        EXPECT_FALSE(hasCurrent());
+      else
+        EXPECT_EQ(&current(), &apps[newest]);
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <quorin/engine/image_view.hpp>
 #include <quorin/engine/panel.hpp>
 #include <quorin/error.hpp>
+#include <quorin/zero/table.hpp>
+
+#include "../support/small_stack.hpp"
 
 namespace quorin::engine {
 namespace {
@@ -358,6 +361,27 @@ TEST(LayoutComponent, NodeAddedToAnotherParentTakesItsPercentagePlace) {
   track->setContentSize({80, 30});
   track->addChild(knob);
   EXPECT_EQ(knob->position(), (Vec2{20, 15}));
+}
+
+// Nodes hold values, and values hold nodes: a chain through both is freed
+// without nesting a destructor per link.
+TEST(NodeValues, AChainThroughTablesIsFreed) {
+  quorin::testing::onSmallStack([] {
+    auto last = Node::create();
+    std::weak_ptr<Node> seen = last;
+    Node::Ptr head = last;
+    for (int i = 0; i < 20'000; ++i) {
+      auto n = Node::create();
+      zero::TableRef t = zero::Table::make();
+      t->set(1, zero::Value(head));
+      n->setValue("next", zero::Value(t));
+      head = std::move(n);
+    }
+    last.reset();
+    EXPECT_FALSE(seen.expired());
+    head.reset();
+    EXPECT_TRUE(seen.expired());
+  });
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <quorin/error.hpp>
 
@@ -123,6 +127,48 @@ TEST(FileService, ConfinedToItsFolders) {
   EXPECT_TRUE(files.isFileExist("a.png"));
 }
 
+// Another thread swaps a folder of the path for a link to an outside folder
+// and back while lookups run: none may reach the outside files.
+TEST(FileService, AFolderSwappedForALinkLeadsNowhereOutside) {
+  TempDir base("swap");
+  base.write("outside/f.png", pngHeader(5, 5));
+  base.write("outside/only.png", pngHeader(5, 5));
+  base.write("root/real/f.png", pngHeader(1, 1));
+  fs::create_directory_symlink(base.path / "outside", base.path / "link");
+  DefaultFileService files;
+  files.addFolder(base.path / "root");
+  const std::string real = (base.path / "root/real").string();
+  const std::string spare = (base.path / "spare").string();
+  const std::string link = (base.path / "link").string();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> cycles{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (std::rename(real.c_str(), spare.c_str()) != 0 ||
+          std::rename(link.c_str(), real.c_str()) != 0 ||
+          std::rename(real.c_str(), link.c_str()) != 0 ||
+          std::rename(spare.c_str(), real.c_str()) != 0)
+        break;
+      ++cycles;
+    }
+  });
+  while (cycles == 0) std::this_thread::yield();
+  int outside = 0, inside = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const auto bytes = files.readFile("real/f.png");
+    outside += bytes == pngHeader(5, 5);
+    inside += bytes == pngHeader(1, 1);
+    outside += files.imageSize("real/f.png") == Size{5, 5};
+    outside += files.isFileExist("real/only.png");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 0);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(real))) << "the swapper stopped mid-way";
+}
+
 TEST(LocalStorage, InMemoryReadsFalseUntilWritten) {
   SqliteLocalStorage s;
   EXPECT_EQ(s.path(), "");
@@ -172,6 +218,56 @@ TEST(LocalStorage, FileKeepsValuesAcrossOpensAndRejectsNonDatabases) {
     EXPECT_NE(std::string(e.what()).find("junk.db"), std::string::npos) << e.what();
   }
   EXPECT_THROW(SqliteLocalStorage((dir.path / "no/such/dir/x.db").string()), Error);
+}
+
+// A key of `size` bytes over reserved address space: its first page holds
+// `head` and the rest cannot be read, so no gigabytes are spent and a read
+// past the bytes a message quotes faults.
+struct ReservedKey {
+  void* base = MAP_FAILED;
+  std::size_t size;
+  ReservedKey(std::size_t n, std::string_view head) : size(n) {
+    base = ::mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (::mprotect(base, page, PROT_READ | PROT_WRITE) != 0) return;
+    std::memcpy(base, head.data(), head.size());
+  }
+  ~ReservedKey() {
+    if (base != MAP_FAILED) ::munmap(base, size);
+  }
+  std::string_view view() const { return {static_cast<const char*>(base), size}; }
+};
+
+TEST(LocalStorage, KeysLongerThanSqliteTakesAreRefusedWhole) {
+  using E = std::vector<std::pair<std::string, bool>>;
+  SqliteLocalStorage s;
+  s.setBool("aaaaa", false);
+  // 4 GiB + 5 once bound as its first 5 bytes; 2 GiB + 16 as a negative
+  // length, read up to the first NUL.
+  for (const std::size_t size : {(std::size_t{1} << 32) + 5, (std::size_t{1} << 31) + 16}) {
+    const ReservedKey key(size, std::string(40, 'a'));
+    ASSERT_NE(key.base, MAP_FAILED);
+    for (const bool write : {true, false}) {
+      try {
+        if (write)
+          s.setBool(key.view(), true);
+        else
+          (void)s.getBool(key.view());
+        ADD_FAILURE() << "a key of " << size << " bytes was taken";
+      } catch (const Error& e) {
+        const std::string what = e.what();
+        EXPECT_LT(what.size(), 200u) << what;
+        EXPECT_NE(
+            what.find("\"" + std::string(32, 'a') + "...\" (" + std::to_string(size) + " bytes)"),
+            std::string::npos)
+            << what;
+      }
+    }
+    EXPECT_EQ(s.entries(), (E{{"aaaaa", false}}));
+  }
+  s.setBool(std::string_view(), true);  // an empty view with no data is the empty key
+  EXPECT_TRUE(s.getBool(""));
 }
 
 // A child writes keys in a loop and reports each committed one through a pipe;

@@ -44,6 +44,23 @@ TEST(Clock, AFrameStepInsideAFrameStepIsAnError) {
   ctx.clock().stepFrames(1);  // the clock still works
 }
 
+TEST(Clock, SecondsSteppedInsideAFrameStepAreRefusedAndNotCarried) {
+  Context ctx;
+  std::string refused;
+  ctx.scene()->scheduleUpdate([&](double) {
+    ctx.scene()->unscheduleUpdate();
+    try {
+      ctx.clock().stepSeconds(0.01);  // 0.6 of a frame
+    } catch (const Error& e) {
+      refused = e.what();
+    }
+  });
+  ctx.clock().stepFrames(1);
+  EXPECT_NE(refused.find("stepSeconds"), std::string::npos) << refused;
+  ctx.clock().stepSeconds(0.01);
+  EXPECT_EQ(ctx.clock().frame(), 1);  // 0.6 carried, not 1.2
+}
+
 TEST(Updates, RunByPriorityThenOrderOfSchedulingAfterTheActions) {
   Context ctx;
   std::vector<std::string> order;

@@ -426,7 +426,24 @@ TEST(WidgetTouch, AClickMayDestroyTheWidget) {
     dialog.reset();
   });
   close.reset();
-  EXPECT_NE(ctx.touch().tap({5, 5}), nullptr);
+  EXPECT_EQ(ctx.touch().tap({5, 5}), nullptr) << "no pointer to the widget its click let go of";
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(TouchListeners, TouchDownAnswersNoListenerThatItsHandlerLetGoOf) {
+  Context ctx;
+  auto node = Node::create();
+  ctx.scene()->addChild(node);
+  auto l = std::make_shared<TouchListener>();
+  l->onTouchBegan = [&](const Touch&) {
+    node->removeAllTouchListeners();
+    ctx.touch().touchUp({1, 1});  // ends the touch it claims, so nothing else holds it
+    return true;
+  };
+  node->addTouchListener(l);
+  std::weak_ptr<TouchListener> weak = l;
+  l.reset();
+  EXPECT_EQ(ctx.touch().touchDown({1, 1}), nullptr);
   EXPECT_TRUE(weak.expired());
 }
 

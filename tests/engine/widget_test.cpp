@@ -188,6 +188,40 @@ TEST(TextField, HintWhileEmptyAndMaximumLengthInCharacters) {
   EXPECT_EQ(f->string(), "abcdef");
 }
 
+// A malformed sequence is one character, its maximal subpart: the lead byte
+// and the bytes after it that could continue it, never the ASCII after it.
+TEST(TextField, MaximumLengthCountsAMalformedSequenceAsOneCharacter) {
+  struct Case {
+    const char* in;
+    int max;
+    const char* kept;
+  } cases[] = {
+      {"\xE4wxyz", 2, "\xE4w"},
+      {"\xE4\xB8wx", 2, "\xE4\xB8w"},        // a cut-short sequence
+      {"\xED\xA0\x80w", 3, "\xED\xA0\x80"},  // a surrogate: three bytes
+      {"\xE0\x80wx", 2, "\xE0\x80"},         // an overlong form
+      {"w\xF4\x90xy", 3, "w\xF4\x90"},       // past U+10FFFF
+      {"\xF0\x9F\x98\x80xy", 2, "\xF0\x9F\x98\x80x"},
+  };
+  auto f = TextField::create();
+  f->setMaxLengthEnabled(true);
+  for (const auto& c : cases) {
+    f->setMaxLength(c.max);
+    f->setString(c.in);
+    EXPECT_EQ(f->string(), c.kept) << c.in;
+  }
+}
+
+TEST(Text, AMalformedLeadByteIsOneCharacterOfItsOwn) {
+  EXPECT_EQ(measureText("\xE4wxyz", 10), (Size{25, 10}));
+  auto t = Text::create();
+  t->setFontSize(10);
+  t->setTextAreaSize({20, 40});
+  t->applyLayoutSize({20, 40});
+  t->setString("\xE4wxyz\xE4\xB8");
+  EXPECT_EQ(t->lines(), (std::vector<std::string>{"\xE4wxy", "z\xE4\xB8"}));
+}
+
 TEST(Slider, PercentIsClamped) {
   auto s = Slider::create();
   s->setPercent(150);

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +21,15 @@ std::string readPathTable() {
   std::ifstream in(std::string(QUORIN_SOURCE_DIR) +
                    "/src/gameui/include/quorin/gameui/path_table.def");
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when `text` holds `word` right after one of the bytes of `before`.
+// A plain search rather than std::regex: GCC 12 finds a maybe-uninitialized
+// std::function inside <regex> under the sanitizers at -O2, an error here.
+bool followsOneOf(std::string_view text, std::string_view before, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1))
+    if (at > 0 && before.find(text[at - 1]) != std::string_view::npos) return true;
+  return false;
 }
 
 std::string echoText(std::string_view s) { return "<" + std::string(s) + ">"; }
@@ -188,11 +196,10 @@ TEST(HelperTableOfUICommon, EveryEntryIsDeclaredInTheHeaderItLists) {
     }
     const std::string& text = it->second;
     // A declaration "name(", or a row "QUORIN_PATH(name," of the path table.
-    const bool declared =
-        std::regex_search(text, std::regex("[ *&]" + std::string(d.name) + "\\("));
-    const bool inTable = d.header == "quorin/gameui/paths.hpp" &&
-                         std::regex_search(readPathTable(), std::regex("QUORIN_PATH\\(" +
-                                                                       std::string(d.name) + ","));
+    const bool declared = followsOneOf(text, " *&", std::string(d.name) + "(");
+    const bool inTable =
+        d.header == "quorin/gameui/paths.hpp" &&
+        readPathTable().find("QUORIN_PATH(" + std::string(d.name) + ",") != std::string::npos;
     EXPECT_TRUE(declared || inTable) << d.header;
   }
 }

@@ -320,8 +320,15 @@ TEST_F(Loading, RunsToTheTargetWrappingWhenItLiesBehind) {
       {50, 50, {}, false, 1, 60, 63},  // one full cycle of 100
       {80, 30, {}, true, 0, 60, 61},   // reverse: straight down
       {30, 80, {}, true, 1, 60, 63},   // reverse: down to 0, then 100, down to 80
-      {50, 50, {}, true, 1, 60, 63},  {30, 80, 2.0, false, 0, 30, 31},  // twice the speed
-      {0, 100, {}, false, 0, 60, 61}, {0, 0, {}, false, 1, 60, 63},
+      {50, 50, {}, true, 1, 60, 63},
+      {30, 80, 2.0, false, 0, 30, 31},  // twice the speed
+      {0, 100, {}, false, 0, 60, 61},
+      {0, 0, {}, false, 1, 60, 63},
+      // A target within the step's rounding of the percent: the step cannot
+      // move the bar, which arrives on the first frame.
+      {std::nextafter(50.0, 0.0), 50, {}, false, 0, 1, 1},
+      {std::nextafter(50.0, 100.0), 50, {}, true, 0, 1, 1},
+      {50 - 1e-13, 50, {}, false, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -354,6 +361,26 @@ TEST_F(Loading, RunsToTheTargetWrappingWhenItLiesBehind) {
     }
     EXPECT_EQ(wraps, c.wraps);
   }
+}
+
+TEST_F(Loading, ACallbackMayStartTheNextRunToTheSameTarget) {
+  // From 3 the first run's callback sees the bar one rounding short of 50
+  // and starts the next run there; each run arrives and the chain goes on.
+  auto bar = add(e::ProgressBar::create({}, 3));
+  int calls = 0;
+  std::vector<double> atCallback;
+  std::function<void()> again = [&] {
+    atCallback.push_back(bar->percent());
+    if (calls < 3) loadingTo(bar, 50, {}, false, counter(calls, again));
+  };
+  loadingTo(bar, 50, {}, false, counter(calls, again));
+  for (int f = 0; f < 200 && bar->isUpdateScheduled(); ++f) step();
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(bar->isUpdateScheduled());
+  EXPECT_EQ(bar->percent(), 50);
+  ASSERT_EQ(atCallback.size(), 3u);
+  EXPECT_EQ(atCallback[0], std::nextafter(50.0, 0.0));
+  EXPECT_EQ(atCallback[1], 50);
 }
 
 TEST_F(Loading, RunsWithoutACallbackAndANullBarDoesNothing) {

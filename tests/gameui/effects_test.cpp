@@ -87,6 +87,7 @@ TEST_F(Typewriter, OneCharacterATickAndTheFinishATickLater) {
     EXPECT_EQ(textAtDone, c.txt);  // the whole text shows before the callback
     EXPECT_EQ(record().get(Value("idOver")), Value(true));
     EXPECT_EQ(record().get(Value("left")), Value(0));
+    EXPECT_TRUE(record().get(Value("upFu")).isNil());
     EXPECT_FALSE(label->isUpdateScheduled());
     step(60);
     EXPECT_EQ(done, 1);
@@ -134,6 +135,27 @@ TEST_F(Typewriter, TheRecordHoldsTheLabelWeakly) {
   label->removeFromParent();
   label.reset();
   EXPECT_TRUE(weak.expired());  // no cycle through the record's step
+}
+
+TEST_F(Typewriter, ACallbackMayHoldItsLabel) {
+  // The label is freed once its screen goes, after the typing (48 frames)
+  // and during it.
+  for (const int frames : {60, 12}) {
+    SCOPED_TRACE(frames);
+    auto screen = add(e::Node::create());
+    auto held = e::Text::create();
+    screen->addChild(held);
+    const std::weak_ptr<e::Text> weak = held;
+    int calls = 0;
+    flashText(held, "abc", {}, counter(calls, [held] { held->setString("typed"); }));
+    step(frames);
+    EXPECT_EQ(calls, frames > 48 ? 1 : 0);
+    held.reset();
+    screen->removeFromParent();
+    screen.reset();
+    step(1);
+    EXPECT_TRUE(weak.expired());
+  }
 }
 
 TEST_F(Typewriter, OtherTextNodesAndNodesWithoutText) {

@@ -1,11 +1,16 @@
-// The app's layout source over an environment's own layout library.
+// Environments, and the app's layout source over an environment's own layout
+// library.
 
 #include <quorin/gameui/layouts.hpp>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/armature_store.hpp>
+#include <quorin/error.hpp>
 #include <quorin/gameui/environment.hpp>
 
 namespace quorin::gameui {
@@ -57,6 +62,24 @@ TEST(Layouts, ModulesRegisteredWithAnEnvironmentAreItsOwn) {
   const auto made = env.app().modules().createLayout("jingcheng/tower");
   EXPECT_EQ(made->result()->node("box")->parent(), made->root().get());
   EXPECT_EQ(env.app().modules().madeHandles().back(), made);  // kept for the report
+}
+
+TEST(Environment, EnvironmentsMayGoInAnyOrder) {
+  {
+    std::vector<std::unique_ptr<Environment>> envs;
+    envs.push_back(std::make_unique<Environment>());
+    envs.push_back(std::make_unique<Environment>());
+    envs.clear();  // the first goes first
+    EXPECT_FALSE(app::hasCurrent());
+  }
+  auto a = std::make_unique<Environment>();
+  auto b = std::make_unique<Environment>();
+  a.reset();
+  app::trace("to b");  // b's helpers keep their app
+  EXPECT_EQ(b->traceLines(), std::vector<std::string>{"to b"});
+  b.reset();
+  EXPECT_FALSE(app::hasCurrent());
+  EXPECT_THROW(app::trace("x"), Error);
 }
 
 }  // namespace

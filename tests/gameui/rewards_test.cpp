@@ -149,6 +149,25 @@ TEST_F(Rewards, CreateItemCountsTheUniverseRecordAndFramesOnTip) {
   EXPECT_EQ(createItem(Value(), target), nullptr);
 }
 
+TEST_F(Rewards, AHostProxyThatReplacesItselfServesTheCallItIsIn) {
+  frameData(false);
+  // Installs the in-memory universe on its first call, then reads its own name.
+  struct Swapping final : app::UniverseProxy {
+    explicit Swapping(app::Facade& f) : facade(f) {}
+    Value getSomeByKindAndId(const Value&, const Value&) override {
+      facade.setProxy(app::ProxyPaths::universe, std::make_shared<app::MemoryUniverseProxy>());
+      return zero::withField(Value(zero::Table::make()), "name", Value(name));
+    }
+    app::Facade& facade;
+    std::string name = std::string(40, 'n');
+  };
+  app::Facade& f = env.app().facade();
+  f.setProxy(app::ProxyPaths::universe, std::make_shared<Swapping>(f));
+  EXPECT_EQ(zero::fieldOf(createItem(entry(1, 5, 3), Value())->item(), "name"),
+            Value(std::string(40, 'n')));
+  EXPECT_TRUE(zero::fieldOf(createItem(entry(1, 5, 3), Value())->item(), "name").isNil());
+}
+
 TEST_F(Rewards, FrameWithoutAnimationDataStaysStill) {
   const app::ThingIcon::Ptr icon = createItem(entry(1, 5, 1), Value());
   engine::Armature* frame = frameOf(*icon);

@@ -126,31 +126,45 @@ TEST(Checks, TreeSizeIsBounded) {
 }
 
 TEST(Checks, TextOfATreeIsBounded) {
-  // A holds 1,000 records of B, each with its own copy of a 16,000-byte text.
-  auto text = [](int extra) {
-    std::string s = kRoots;
-    s += "type B - 1\n  t \"" + std::string(16000, 'x') + "\"\n";
-    s += "type A - 1001\n  u \"" + std::string(extra, 'y') + "\"\n";
-    for (int i = 0; i < 1000; ++i) s += "  b" + std::to_string(i) + " B\n";
-    return s;
+  // A holds 1,000 records of B, each with its own copy of 16,000 bytes: a
+  // text default, or the key of an array (each array copies its key).
+  const std::string name(16000, 'x');
+  struct Case {
+    std::string types;  // B and what it holds
+    int line;           // of A
   };
-  Description at = readDescription(text(0), "t.schema");
-  EXPECT_EQ(std::get<TypeDesc>(at.entries[3]).tree.text, kMaxTreeText);
-  EXPECT_THAT(errorOf(text(1)), HasSubstr("t.schema:5: a record of type `A` builds 16000001 bytes "
-                                          "of text defaults (at most 16000000)"));
+  const Case cases[] = {
+      {"type B - 1\n  t \"" + name + "\"\n", 5},
+      {"type E - 1\n  " + name + " 0\ntype B - 1\n  l [E] by \"" + name + "\"\n", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto text = [&](int extra) {
+      std::string s = kRoots + c.types;
+      s += "type A - 1001\n  u \"" + std::string(extra, 'y') + "\"\n";
+      for (int i = 0; i < 1000; ++i) s += "  b" + std::to_string(i) + " B\n";
+      return s;
+    };
+    Description at = readDescription(text(0), "t.schema");
+    EXPECT_EQ(std::get<TypeDesc>(at.entries.back()).tree.text, kMaxTreeText);
+    EXPECT_THAT(errorOf(text(1)),
+                HasSubstr("t.schema:" + std::to_string(c.line) +
+                          ": a record of type `A` builds 16000001 bytes of text defaults and array "
+                          "keys (at most 16000000)"));
+  }
 }
 
 TEST(Checks, CountsWhatARecordBuilds) {
   // A held record and an array's template count; a scalar array and an
-  // undeclared type do not.
+  // undeclared type do not. Each array's key counts as text.
   Description d = readDescription(std::string(kRoots) +
-                                      "type A - 5\n  b B\n  l [B]\n  s [0]\n  m Missing\n  n 0\n"
-                                      "type B - 2\n  x 0\n  y \"abc\"\n",
+                                      "type A - 5\n  b B\n  l [B] by \"x\"\n  s [0]\n  m Missing\n"
+                                      "  n 0\ntype B - 2\n  x 0\n  y \"abc\"\n",
                                   "t.schema");
   const TypeDesc& a = std::get<TypeDesc>(d.entries[2]);
   EXPECT_EQ(a.tree.records, 3u);
   EXPECT_EQ(a.tree.fields, 9u);
-  EXPECT_EQ(a.tree.text, 6u);
+  EXPECT_EQ(a.tree.text, 7u);
   EXPECT_EQ(a.tree.depth, 2u);
   // The shipped description's largest tree, far inside the bounds.
   Description shipped = readDescription(embeddedDescription(), kDescriptionFile);
@@ -158,7 +172,7 @@ TEST(Checks, CountsWhatARecordBuilds) {
   EXPECT_EQ(sc.tree.records, 4278u);
   EXPECT_EQ(sc.tree.fields, 22149u);
   EXPECT_EQ(sc.tree.depth, 7u);
-  EXPECT_EQ(sc.tree.text, 24u);
+  EXPECT_EQ(sc.tree.text, 2333u);
 }
 
 TEST(Checks, NumbersAreInRange) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -162,6 +163,110 @@ TEST(Constructor, UndeclaredEnumerationFailsWhenBuiltNamingItAndTheField) {
     } catch (const Error& e) {
       EXPECT_THAT(e.what(), HasSubstr("undeclared enumeration `Nope`, referred to by field `state` "
                                       "of `SC` (e.schema:3)"));
+    }
+  }
+}
+
+TEST(Constructor, ANameOfTheOtherKindFailsWhenBuiltNamingWhatItIs) {
+  struct Case {
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"r E",
+       "`E` is an enumeration, not a record type, referred to by field `r` of `SC` (k.schema:2)"},
+      {"l [E]", "`E` is an enumeration, not a record type, referred to by field `l` of `SC`"},
+      {"e enum CS 1",
+       "`CS` is a record type, not an enumeration, referred to by field `e` of `SC`"},
+  };
+  for (const Case& c : cases)
+    for (bool observed : {false, true}) {
+      SCOPED_TRACE(std::string(c.field) + (observed ? ", observed" : ""));
+      Schema s(readDescription("type SC state 1\n  " + std::string(c.field) +
+                                   "\ntype CS request 0\nenum E \"q.E\" \"x\"\n",
+                               "k.schema"),
+               observed ? zero::Runtime([](const Call&) {}) : zero::Runtime());
+      try {
+        s.module().sc.new_();
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.message));
+      }
+    }
+}
+
+TEST(Constructor, ARecordOfAnotherSchemaIsRefusedAsSuch) {
+  const char* text =
+      "type SC state 2\n  user SC_User\n  list [SC_User]\ntype CS request 0\n"
+      "type SC_User state 1\n  n 0\n";
+  Schema a(readDescription(text, "t.schema")), b(readDescription(text, "t.schema"));
+  zero::RecordRef sc = a.module().sc.new_();
+  const Value other(b.run("SCT_SC_User"));
+  try {
+    sc->set("user", other);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("record `SC`, field `user`: cannot write a `SC_User` record of "
+                                    "another schema (another type of that name) to a field of "
+                                    "type `SC_User`"));
+  }
+  try {
+    sc->get("list").asArray()->push(other);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("array of `SC_User`: cannot add a `SC_User` record of another "
+                                    "schema (another type of that name)"));
+  }
+  // Its own schema's record is taken.
+  EXPECT_NO_THROW(sc->set("user", Value(a.run("SCT_SC_User"))));
+}
+
+TEST(Constructor, ASchemaChecksADescriptionEditedAfterReading) {
+  // Each edit of a description that was read makes one the reader refuses;
+  // the schema refuses it too, with the reader's message, and builds nothing.
+  const std::string text =
+      "type SC state 1\n  n 0\ntype CS request 0\nenum E \"q.E\" \"x\" \"y\"\ntype A - 0\n";
+  auto n = [](Description& d) -> Default& {
+    return std::get<TypeDesc>(d.entries[0]).fields[0].value;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Description&)> edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a type that holds itself",
+       [&](Description& d) {
+         n(d).kind = Default::Kind::Record;
+         n(d).typeName = "SC";
+       },
+       "t.schema:2: record cycle `SC` -> `SC` through `SC.n` (line 2)"},
+      {"an enumeration position past its values",
+       [&](Description& d) {
+         n(d).kind = Default::Kind::Enum;
+         n(d).typeName = "E";
+         n(d).enumIndex = 3;
+       },
+       "t.schema:2: enumeration `E` has 2 values, no position 3"},
+      {"a text over the bound",
+       [&](Description& d) {
+         n(d).kind = Default::Kind::Text;
+         n(d).text.assign(kMaxTreeText + 1, 'x');
+       },
+       "t.schema:1: a record of type `SC` builds 16000001 bytes of text defaults"},
+      {"a name declared twice",
+       [](Description& d) { std::get<TypeDesc>(d.entries[3]).name = "CS"; },
+       "t.schema:5: `CS` is declared twice (first on line 3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Description d = readDescription(text, "t.schema");
+    c.edit(d);
+    try {
+      Schema s(std::move(d));
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
     }
   }
 }

@@ -22,7 +22,8 @@ struct TreeStats {
   int records = 0, lite = 0, data = 0, nulls = 0;
   int templates = 0, nestedInTemplates = 0;
   int arrays = 0, scalars = 0, scalarsInTemplates = 0;
-  int deepest = 0;  // records in the longest chain, root and templates counted
+  int deepest = 0;         // records in the longest chain, root and templates counted
+  std::uint64_t text = 0;  // bytes of texts and array keys
   std::unordered_set<const void*> objects;
 
   void walk(const Record& r, int depth, bool inTemplate) {
@@ -39,6 +40,7 @@ struct TreeStats {
       } else if (auto* a = v.asArray()) {
         ++arrays;
         objects.insert(a);
+        if (a->key()) text += a->key()->size();
         if (auto* t = a->elementTemplate().asRecord()) {
           ++templates;
           walk(*t, depth + 1, true);
@@ -46,6 +48,7 @@ struct TreeStats {
       } else {
         ++scalars;
         if (inTemplate) ++scalarsInTemplates;
+        if (auto t = v.asText()) text += t->size();
       }
     }
   }
@@ -81,6 +84,20 @@ TEST(Figures, RequestTree) {
   EXPECT_EQ(s.scalars, 1439);
   EXPECT_EQ(s.scalarsInTemplates, 40);
   EXPECT_EQ(s.deepest, 4);
+}
+
+TEST(Figures, TextCountedIsWhatADataBuildHolds) {
+  // Texts and array keys: the reader's count is the data build's; the lite
+  // build's arrays carry no key.
+  const Schema& s = loadedSchema();
+  for (const char* root : {"SC", "CS"}) {
+    SCOPED_TRACE(root);
+    const TypeDesc& t = *s.findType(root);
+    EXPECT_EQ(stats(s.construct(t, Build::Data)).text, t.tree.text);
+    EXPECT_LE(stats(s.construct(t, Build::Lite)).text, t.tree.text);
+  }
+  EXPECT_EQ(s.findType("SC")->tree.text, 2333u);
+  EXPECT_EQ(s.findType("CS")->tree.text, 267u);
 }
 
 TEST(Figures, DeepestChains) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
 
 #include <quorin/engine/button.hpp>
@@ -219,6 +221,65 @@ TEST(Build, DescriptionsMadeOrEditedByHandBuildWhatTheySay) {
   }
   lost.plan = nullptr;
   EXPECT_THROW(build(lost), Error);
+}
+
+std::string preOrderNames(Node& root) {
+  std::string out;
+  root.visitPreOrder([&](Node& n, int depth) {
+    out += (out.empty() ? "" : " ") + std::string(static_cast<std::size_t>(depth), '.') + n.name();
+  });
+  return out;
+}
+
+TEST(Build, NodesTheProviderTakesOutStillGetTheirChildren) {
+  // Plain: nothing but the tree holds the nodes.
+  const LayoutDesc d = parseLayout(R"({
+    "module": "stu/test/wired", "style": "plain", "file": "wired.json",
+    "animation": {"duration": 0, "speed": 1.0},
+    "root": {"kind": "node", "name": "Node", "children": [
+      {"kind": "panel", "name": "group", "props": {"clipping": false, "bgOpacity": 0, "callback": "group"},
+       "children": [
+         {"kind": "button", "name": "go", "props": {"titleSize": 14, "callback": "go"}, "children": [
+           {"kind": "imageView", "name": "icon", "props": {"image": "i.png", "callback": "icon"}},
+           {"kind": "imageView", "name": "tail", "props": {"image": "t.png", "callback": "tail"}}]},
+         {"kind": "button", "name": "after", "props": {"titleSize": 14}}]}]}})",
+                                   "wired.json");
+  const struct {
+    const char* taken;  // taken out of its parent while icon is set up
+    const char* tree;
+    const char* takenTree;
+  } cases[] = {
+      {"go", "Node .group ..after", "go .icon .tail"},
+      {"group", "Node", "group .go ..icon ..tail .after"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taken);
+    std::map<std::string, std::weak_ptr<Node>, std::less<>> given;
+    Node::Ptr taken;
+    const LayoutResult r = build(d, [&](std::string_view, Node& node, std::string_view name) {
+      given[std::string(name)] = node.shared_from_this();
+      if (name == "icon") given.find(c.taken)->second.lock()->removeFromParent();
+      if (name == "tail") taken = given.find(c.taken)->second.lock();
+      return engine::ClickHandler{};
+    });
+    EXPECT_EQ(preOrderNames(*r.root()), c.tree);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->parent(), nullptr);
+    EXPECT_EQ(preOrderNames(*taken), c.takenTree);
+  }
+}
+
+TEST(Build, TimelinesAddedAfterPrepareAreRefusedUntilPreparedAgain) {
+  LayoutDesc d = fixture();
+  d.timelines.push_back(d.timelines[0]);
+  try {
+    build(d);
+    ADD_FAILURE() << "built";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "stu/test/fixture: the timelines were edited after prepare()");
+  }
+  prepare(d);
+  EXPECT_EQ(build(d).animation()->timelines().size(), 3u);
 }
 
 TEST(Build, PercentageSwitchKeepsThePlaceWhenTheParentResizes) {

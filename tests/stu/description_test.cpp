@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <quorin/error.hpp>
+#include <quorin/stu/builder.hpp>
 
 namespace quorin::stu {
 namespace {
@@ -248,6 +251,91 @@ TEST(Description, RejectsRepeatedKeysAndSenselessValuesNamingThePlace) {
   EXPECT_NO_THROW(parseLayout(sprite("[0, 32772]"), "one.json"));
   EXPECT_NO_THROW(
       parseLayout(withProps(R"("size": [0, 1000000], "capInsets": [0, 0, 16384, 0])"), "one.json"));
+}
+
+TEST(Description, EditedDescriptionsAreCheckedByTheReadersRulesBeforeTheyAreBuilt) {
+  const std::string pic =
+      R"({"kind": "imageView", "name": "pic", "label": "L", "props": {"image": "a.png"}})";
+  const std::string go =
+      R"({"kind": "button", "name": "go", "props": {"normal": "n.png", "titleSize": 14, "callback": "x"}})";
+  const LayoutDesc parsed = parseLayout(layoutWith(pic + ", " + go), "one.json");
+  const auto picOf = [](LayoutDesc& d) -> NodeDesc& { return d.root.children[0].children[0]; };
+  const auto goOf = [](LayoutDesc& d) -> NodeDesc& { return d.root.children[0].children[1]; };
+  struct Case {
+    const char* what;
+    std::function<void(LayoutDesc&)> edit;
+    std::string at, message;
+    std::string json;  // the group's children as a file, when a file can say them
+  };
+  const std::string inGroup = "Node/group[0]/";
+  const Case cases[] = {
+      {"image view made an armature",
+       [&](LayoutDesc& d) { picOf(d).kind = engine::NodeKind::Armature; }, inGroup + "pic[0]",
+       "property 'image' does not apply to kind 'armature'",
+       R"({"kind": "armature", "name": "pic", "props": {"image": "a.png"}})" + (", " + go)},
+      {"armature without its file",
+       [&](LayoutDesc& d) {
+         picOf(d).kind = engine::NodeKind::Armature;
+         picOf(d).props.clear();
+       },
+       inGroup + "pic[0]", "missing required property 'armatureFile'",
+       R"({"kind": "armature", "name": "pic"})" + (", " + go)},
+      {"button made a plain node", [&](LayoutDesc& d) { goOf(d).kind = engine::NodeKind::Node; },
+       inGroup + "go[1]", "property 'normal' does not apply to kind 'node'",
+       pic + ", " +
+           R"({"kind": "node", "name": "go", "props": {"normal": "n.png", "titleSize": 14, "callback": "x"}})"},
+      {"button made a sprite", [&](LayoutDesc& d) { goOf(d).kind = engine::NodeKind::Sprite; },
+       inGroup + "go[1]", "missing required property 'image'",
+       pic + ", " +
+           R"({"kind": "sprite", "name": "go", "props": {"normal": "n.png", "titleSize": 14, "callback": "x"}})"},
+      {"kind layouts lack", [&](LayoutDesc& d) { goOf(d).kind = engine::NodeKind::RichText; },
+       inGroup + "go[1]", "unknown kind 'richText'",
+       pic + ", " + R"({"kind": "richText", "name": "go"})"},
+      {"entry of no definition",
+       [&](LayoutDesc& d) { picOf(d).props.emplace_back(nullptr, PropValue{}); },
+       inGroup + "pic[0]", "props[1] is no property of the table", ""},
+      {"entry given twice", [&](LayoutDesc& d) { picOf(d).props.push_back(picOf(d).props[0]); },
+       inGroup + "pic[0]", "key 'image' given twice in 'props'",
+       R"({"kind": "imageView", "name": "pic", "props": {"image": "a.png", "image": "a.png"}})" +
+           (", " + go)},
+      {"duplicate label", [&](LayoutDesc& d) { goOf(d).label = "L"; }, inGroup + "go[1]",
+       "duplicate label 'L'", ""},
+      {"top node with properties", [&](LayoutDesc& d) { d.root.props = picOf(d).props; }, "Node",
+       "the top node carries no properties", ""},
+      {"top node of another kind", [&](LayoutDesc& d) { d.root.kind = engine::NodeKind::Panel; },
+       "Node", "the top node must be of kind 'node'", ""},
+      {"nested too deep",
+       [&](LayoutDesc& d) {
+         NodeDesc* n = &picOf(d);
+         for (int i = 0; i < 127; ++i) n = &n->children.emplace_back(NodeDesc{});
+       },
+       "", ": nodes nested deeper than 128 levels below the top", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutDesc edited = parsed;
+    c.edit(edited);
+    const std::string want = "stu/test/one: " + c.at + (c.at.empty() ? "" : ": ") + c.message;
+    for (const bool prepared : {true, false}) {
+      try {
+        if (prepared) {
+          prepare(edited);
+        } else {
+          edited.plan = nullptr;
+          build(edited);
+        }
+        ADD_FAILURE() << (prepared ? "prepared" : "built");
+      } catch (const Error& e) {
+        if (c.at.empty())
+          EXPECT_TRUE(std::string(e.what()).ends_with(c.message)) << e.what();
+        else
+          EXPECT_EQ(std::string(e.what()), want);
+      }
+    }
+    if (!c.json.empty()) {
+      EXPECT_EQ(errorOf(layoutWith(c.json)), "one.json: " + c.at + ": " + c.message);
+    }
+  }
 }
 
 }  // namespace

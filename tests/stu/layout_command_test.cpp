@@ -154,6 +154,20 @@ TEST(LayoutCommand, ReportsBadArguments) {
   EXPECT_NE(missing.err.find("quorin layout --list"), std::string::npos);
 }
 
+TEST(LayoutCommand, ALongUnknownPathIsQuotedByItsFirstBytes) {
+  const std::string path = "chat/library" + std::string(99988, 'x');
+  const Outcome r = layout({path});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out, "");
+  std::string nearest;
+  for (const std::string& m : stu::LayoutLibrary().nearest(path))
+    nearest += (nearest.empty() ? "" : ", ") + m;
+  EXPECT_TRUE(nearest.starts_with("stu/chat/library, ")) << nearest;
+  EXPECT_EQ(r.err, "quorin layout: no layout module 'chat/library" + std::string(52, 'x') +
+                       "...' (100000 bytes); nearest: " + nearest +
+                       " (quorin layout --list lists them all)\n");
+}
+
 // The checked-in output of every shipped module (refresh: layout_dumps/README.md).
 TEST(LayoutDumps, MatchTheCommandForEveryShippedModule) {
   namespace fs = std::filesystem;

@@ -85,6 +85,30 @@ TEST(LayoutLibrary, AnUnknownModuleIsReportedWithTheNearestNames) {
   EXPECT_EQ(lib.nearest("x", 0), std::vector<std::string>{});
 }
 
+TEST(LayoutLibrary, ALongNameIsQuotedByItsFirstBytesAndItsLength) {
+  LayoutLibrary lib;
+  // The 64th and 65th bytes are one character: the cut comes before it.
+  const std::string name =
+      "chat/library" + std::string(51, '_') + "\u00e9" + std::string(99935, 'x');
+  ASSERT_EQ(name.size(), 100000u);
+  const std::string quoted = "'chat/library" + std::string(51, '_') + "...' (100000 bytes)";
+  for (const auto& attempt : std::vector<std::function<void()>>{
+           [&] { create(lib, name); }, [&] { lib.registerModule(name, layoutText("stu/x")); },
+           [&] { lib.registerModule(name, DescriptionMaker{}); }}) {
+    try {
+      attempt();
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_TRUE(message.starts_with("layout module ")) << message.substr(0, 200);
+      EXPECT_NE(message.find(quoted), std::string::npos) << message.substr(0, 200);
+      EXPECT_LT(message.size(), 300u);
+    }
+  }
+  // Suggestions for it are those of its first bytes.
+  EXPECT_EQ(lib.nearest(name, 1), std::vector<std::string>{"stu/chat/library"});
+}
+
 TEST(LayoutLibrary, AMakerRunsOnceOnFirstUse) {
   LayoutLibrary lib;
   int made = 0;
@@ -100,6 +124,51 @@ TEST(LayoutLibrary, AMakerRunsOnceOnFirstUse) {
   create(lib, name);
   EXPECT_EQ(made, 1);
   EXPECT_NE(create(lib, name).node("bg"), nullptr);
+}
+
+TEST(LayoutLibrary, AMakerAskingForItsOwnModuleIsRefusedNamingTheChain) {
+  LayoutLibrary lib;
+  // t/self asks for itself on its first try only; t/a asks for t/b, which
+  // asks for t/a until t/a has been tried twice.
+  int selfTries = 0, aTries = 0;
+  lib.registerModule("t/self", [&]() -> LayoutDesc {
+    if (++selfTries == 1) lib.description("t/self");
+    return parseLayout(layoutText("stu/t/self"), "self stand-in");
+  });
+  lib.registerModule("t/a", [&]() -> LayoutDesc {
+    ++aTries;
+    lib.description("t.b");
+    return parseLayout(layoutText("stu/t/a"), "a stand-in");
+  });
+  lib.registerModule("t/b", [&]() -> LayoutDesc {
+    if (aTries < 3) create(lib, "t/a");
+    return parseLayout(layoutText("stu/t/b"), "b stand-in");
+  });
+  const struct {
+    const char* name;
+    const char* chain;
+  } cases[] = {
+      {"t/self", "stu/t/self -> stu/t/self"},
+      {"t/a", "stu/t/a -> stu/t/b -> stu/t/a"},
+      {"t/b", "stu/t/b -> stu/t/a -> stu/t/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      create(lib, c.name);
+      ADD_FAILURE() << "created";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "layout module " + modulePath(c.name) +
+                                           " is asked for while it is being made: " + c.chain);
+    }
+  }
+  // Each was left unmade: the next call makes it, and the library goes on.
+  EXPECT_EQ(create(lib, "t/self").node("bg")->contentSize(), (engine::Size{4, 2}));
+  EXPECT_EQ(selfTries, 2);
+  EXPECT_NE(create(lib, "t/a").node("bg"), nullptr);
+  EXPECT_EQ(aTries, 3);
+  EXPECT_EQ(&lib.description("t/b"), &lib.description("t/b"));
+  EXPECT_NE(create(lib, "chat/library").node("btnClose"), nullptr);
 }
 
 TEST(LayoutLibrary, AMadeDescriptionOfAnotherPathIsRejectedOnUse) {

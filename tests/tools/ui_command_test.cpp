@@ -505,6 +505,51 @@ TEST(UiCommand, EnvValuesAreChecked) {
   }
 }
 
+// A whole number is one number however it is written: 2, 2.0 and 2e0 set the
+// same; a whole number out of range is refused naming the range.
+TEST(UiCommand, EnvCountsAndTimesTakeWholeNumbersInAnyForm) {
+  {
+    UiCallEnv ce(Json::parse(
+        R"({"now": 1e15, "seed": 9.0, "nodes": {"a": {"children": 2.0}, "b": {"children": 0.0}}})"));
+    auto& e = ce.environment();
+    EXPECT_EQ(e.platform().time().now(), 1000000000000000);
+    engine::platform::DefaultRandom nine(9);
+    EXPECT_EQ(e.platform().random().next(0, 1000000), nine.next(0, 1000000));
+    EXPECT_EQ(ce.node("a")->children().size(), 2u);
+    EXPECT_TRUE(ce.node("b")->children().empty());
+  }
+  const Json o = call(R"({"fn": "getIconUrl", "args": [1], "env": {"advance_frames": 2.0}})");
+  ASSERT_FALSE(o.contains("error")) << o;
+  EXPECT_EQ(o["frames"].size(), 2u);
+
+  struct Case {
+    const char* env;
+    std::string message;
+  } cases[] = {
+      {R"({"now": 1e20})",
+       "env.now: must be a whole number of seconds from -9223372036854775808 to "
+       "9223372036854775807"},
+      {R"({"now": 9223372036854775808})", "env.now: must be a whole number of seconds from"},
+      {R"({"now": 2.5})", "env.now: must be a whole number of seconds"},
+      {R"({"seed": 1e20})", "env.seed: must be a whole number from 0 to 18446744073709551615"},
+      {R"({"seed": -1.0})", "env.seed: must be a whole number from 0"},
+      {R"({"advance_frames": 1e20})", "env.advance_frames: must be at most 216000 (an hour)"},
+      {R"({"advance_frames": -2.0})", "env.advance_frames: must be a whole number from 0"},
+      {R"({"nodes": {"a": {"children": 1e20}}})",
+       "env.nodes.a.children: would make more than the 10000 nodes"},
+      {R"({"nodes": {"a": {"children": 1.5}}})",
+       "env.nodes.a.children: must be a count or a list of nodes"},
+  };
+  for (const auto& c : cases) {
+    try {
+      UiCallEnv ce(Json::parse(c.env));
+      ADD_FAILURE() << c.env << " was taken";
+    } catch (const Error& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << c.env << ": " << e.what();
+    }
+  }
+}
+
 // A call written over several lines of source, as one line.
 std::string oneLine(std::string s) {
   for (char& c : s)

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -212,6 +214,58 @@ TEST(FieldAccess, KeyEquality) {
   }
   EXPECT_FALSE(Table::isKey(kNaN));
   EXPECT_TRUE(Table::isKey(kInf));
+}
+
+// An object whose end writes new keys into a table, or new extras into a
+// record, moving their entries.
+struct Grows : Object {
+  Table* table = nullptr;
+  Record* record = nullptr;
+  ~Grows() override {
+    for (int i = 0; i < 64; ++i) {
+      const std::string name = "grown" + std::to_string(i);
+      if (table) table->set(Value(name), i);
+      if (record) record->setExtra(name, i);
+    }
+  }
+};
+
+TEST(FieldAccess, AWriteWhoseOldValueGrowsTheHolderLands) {
+  struct Case {
+    const char* what;
+    bool inRecord;
+    std::function<void(const Value& holder)> write;  // writes 2 over the object at "o"
+  };
+  const Case cases[] = {
+      {"Table::set", false, [](const Value& h) { h.asTable()->set("o", 2); }},
+      {"setField of a table", false, [](const Value& h) { setField(h, "o", 2); }},
+      {"Table::set to nil, then again", false,
+       [](const Value& h) {
+         h.asTable()->set("o", Value());
+         h.asTable()->set("o", 2);
+       }},
+      {"Record::setExtra", true, [](const Value& h) { h.asRecord()->setExtra("o", 2); }},
+      {"setField of a record", true, [](const Value& h) { setField(h, "o", 2); }},
+  };
+  RecordType plain("Plain", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto grows = std::make_shared<Grows>();
+    Value holder;
+    if (c.inRecord) {
+      RecordRef r = Record::make(plain);
+      grows->record = r.get();
+      holder = Value(r);
+    } else {
+      TableRef t = Table::make();
+      grows->table = t.get();
+      holder = Value(t);
+    }
+    setField(holder, "o", Value(std::move(grows)));
+    c.write(holder);
+    EXPECT_EQ(fieldOf(holder, "o"), Value(2));
+    EXPECT_EQ(fieldOf(holder, "grown63"), Value(63));
+  }
 }
 
 TEST(NumberText, ScriptLayerRule) {

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <quorin/error.hpp>
 #include <quorin/zero/json.hpp>
 #include <quorin/zero/runtime.hpp>
 #include <quorin/zero/table.hpp>
+#include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
 namespace {
@@ -90,4 +92,41 @@ TEST(Json, TextsThatAreNotUtf8AreTheirBytes) {
 }
 
 }  // namespace
+TEST(Json, NestingPastTheBoundAndEnumValuesOfNoEnumerationAreRefused) {
+  RecordType node("Node", {});
+  JsonOptions one;
+  one.indent = 0;
+  // A record holding itself, and a chain of records through extras past the bound.
+  RecordRef self = Record::make(node);
+  self->setExtra("next", Value(self));
+  RecordRef head = Record::make(node);
+  RecordRef at = head;
+  for (int i = 0; i < kMaxNesting; ++i) {
+    RecordRef next = Record::make(node);
+    at->setExtra("next", Value(next));
+    at = next;
+  }
+  for (const RecordRef& r : {self, head})
+    EXPECT_THROW(
+        {
+          try {
+            (void)toJson(Value(r), one);
+          } catch (const Error& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("deeper than 1000 levels"));
+            throw;
+          }
+        },
+        Error);
+  self->setExtra("next", Value());  // lets go of the loop
+  // A chain within the bound is written whole.
+  RecordRef shorter = Record::make(node);
+  shorter->setExtra("next", Value(Record::make(node)));
+  EXPECT_EQ(
+      toJson(Value(shorter), one),
+      R"({"$type": "Node","$build": "unmarked","$extra": {"next": {"$type": "Node","$build": "unmarked"}}})");
+
+  EXPECT_THROW((void)toJson(Value(EnumValue{})), Error);
+  EXPECT_THROW((void)writeJsonValue(Value(EnumValue{})), Error);
+}
+
 }  // namespace quorin::zero

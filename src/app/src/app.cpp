@@ -5,8 +5,9 @@
 namespace quorin::app {
 
 namespace {
-thread_local App* currentApp = nullptr;
-}
+// The newest live CurrentApp of this thread; each links to its neighbours.
+thread_local CurrentApp* newest = nullptr;
+}  // namespace
 
 App::App(engine::Context& context)
     : context_(context),
@@ -15,14 +16,24 @@ App::App(engine::Context& context)
       popups_(std::make_shared<std::vector<zero::Value>>()) {}
 
 App& current() {
-  if (!currentApp) throw Error("app: no app is current");
-  return *currentApp;
+  if (!newest) throw Error("app: no app is current");
+  return *newest->app_;
 }
 
-bool hasCurrent() { return currentApp != nullptr; }
+bool hasCurrent() { return newest != nullptr; }
 
-CurrentApp::CurrentApp(App& app) : previous_(currentApp) { currentApp = &app; }
-CurrentApp::~CurrentApp() { currentApp = previous_; }
+CurrentApp::CurrentApp(App& app) : app_(&app), older_(newest) {
+  if (older_) older_->newer_ = this;
+  newest = this;
+}
+
+CurrentApp::~CurrentApp() {
+  if (newer_)
+    newer_->older_ = older_;
+  else
+    newest = older_;
+  if (older_) older_->newer_ = newer_;
+}
 
 void trace(std::string_view line) { current().platform().trace().write(line); }
 void console(std::string_view line) { current().platform().console().write(line); }

@@ -30,7 +30,18 @@ void Facade::missingProxy(std::string_view path) {
 
 void Facade::command(std::string_view name, std::vector<Value> args) {
   commands_.push_back({std::string(name), std::move(args)});
-  if (handler_) handler_(commands_.back());
+  if (!handler_) return;
+  // The handler may send commands (growing the log) or replace itself: it
+  // runs from an owner of its own, on a copy of the command.
+  const auto handler = handler_;
+  const Command sent = commands_.back();
+  (*handler)(sent);
+}
+
+void Facade::setCommandHandler(std::function<void(const Command&)> handler) {
+  handler_ = handler
+                 ? std::make_shared<const std::function<void(const Command&)>>(std::move(handler))
+                 : nullptr;
 }
 
 }  // namespace quorin::app

@@ -5,8 +5,9 @@
 namespace quorin::app {
 
 std::shared_ptr<View> PanelUI::create(std::string_view name) {
-  current().viewsMade().emplace_back(name);
-  return std::make_shared<View>(std::string(name));
+  auto view = std::make_shared<View>(std::string(name));  // `name` may live in viewsMade()
+  current().viewsMade().push_back(view->name());
+  return view;
 }
 
 ThingIcon::ThingIcon(zero::Value item) : item_(std::move(item)) { setName("ThingIcon"); }
@@ -18,6 +19,8 @@ ThingIcon::Ptr ThingIcon::create(zero::Value item) {
 engine::Node::Ptr ThingIcon::cloneSelf() const { return engine::makeNode<ThingIcon>(*this); }
 
 void ThingIcon::pickShow(zero::Value target) {
+  if (!target.isWeak())
+    if (auto node = target.asObjectOf<engine::Node>()) target = zero::Value::weak(node);
   target_ = std::move(target);
   popups_ = current().popupLog();
   setTouchEnabled(true);

@@ -15,13 +15,19 @@ void ModuleRegistry::setScript(std::string path, bool source, bool compiled) {
 }
 
 bool ModuleRegistry::hasLayout(std::string_view module) const {
-  return standIns_.count(modulePath(module)) || (source_ && source_->has(module));
+  if (standIns_.count(modulePath(module))) return true;
+  const auto source = source_;  // held for the call: `has` may replace it
+  return source && source->has(module);
 }
 
 std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view module) {
+  // The source may make layouts here too (growing made(), where the caller's
+  // name may live) or replace itself: the name is copied and the source held.
+  const std::string name(module);
+  const std::string canon = modulePath(name);
+  const auto source = source_;
   std::shared_ptr<LayoutHandle> made;
-  const std::string canon = modulePath(module);
-  const bool held = source_ && source_->has(module);
+  const bool held = source && source->has(name);
   if (standIns_.count(canon) || (!held && standInsForMissing_)) {
     const std::size_t slash = canon.rfind('/');
     auto root = engine::Node::create();
@@ -32,13 +38,13 @@ std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view modu
     box1->setName("box1");
     box->addChild(box1);
     root->addChild(box);
-    made = std::make_shared<LayoutHandle>(std::string(module), root);
+    made = std::make_shared<LayoutHandle>(name, root);
   } else if (held) {
-    made = source_->create(module, context_);
+    made = source->create(name, context_);
   } else {
-    throw Error("layout module \"" + std::string(module) + "\" does not exist");
+    throw Error("layout module \"" + name + "\" does not exist");
   }
-  made_.emplace_back(module);
+  made_.push_back(name);
   if (recordHandles_) handles_.push_back(made);
   return made;
 }

@@ -49,9 +49,12 @@ Value MemoryWifeProxy::getCurrentDressedSkin(const Value& id) const { return byI
 Value MemoryServantProxy::getCurrentDressedSkin(const Value& id) const { return byId(dressed, id); }
 
 Value MemoryUniverseProxy::getSomeByKindAndId(const Value& kind, const Value& id) {
-  const std::string key = idKey(kind).value_or("") + "-" + idKey(id).value_or("");
-  auto it = items.find(key);
-  if (it != items.end()) return it->second;
+  // A key names the pair whose kind ends at its first dash past the first
+  // character: a kind with a dash beyond its sign is in no key.
+  const auto k = idKey(kind);
+  const auto i = idKey(id);
+  if (k && i && !k->empty() && k->find('-', 1) == std::string::npos)
+    if (auto it = items.find(*k + "-" + *i); it != items.end()) return it->second;
   zero::TableRef fresh = zero::Table::make();
   fresh->set("kind", kind);
   fresh->set("id", id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <quorin/engine/context.hpp>
 #include <quorin/error.hpp>
@@ -14,24 +15,34 @@ int frameCount(double seconds) {
   return frames >= 2147483647.0 ? 2147483647 : static_cast<int>(frames);
 }
 
+namespace {
+void refuseInsideAStep(bool stepping, const char* call) {
+  if (stepping)
+    throw Error(std::string("FrameClock::") + call +
+                ": called during a frame step of the same clock (from one of its callbacks)");
+}
+}  // namespace
+
 void FrameClock::stepFrames(int n) {
-  if (stepping_) throw Error("FrameClock: a frame step was started inside a frame step");
+  refuseInsideAStep(stepping_, "stepFrames");
   for (int i = 0; i < n; ++i) {
+    // Stepping until the frame's retired work is freed too.
     stepping_ = true;
     ++frame_;
     try {
       ctx_.scheduler().runFrame(frame_);
     } catch (...) {
-      stepping_ = false;
       ctx_.scheduler().compact();
+      stepping_ = false;
       throw;
     }
-    stepping_ = false;
     ctx_.scheduler().compact();
+    stepping_ = false;
   }
 }
 
 void FrameClock::stepSeconds(double seconds) {
+  refuseInsideAStep(stepping_, "stepSeconds");
   if (!(seconds > 0)) return;
   double total = carry_ + seconds * kFramesPerSecond;
   double whole = std::floor(total);

@@ -1,6 +1,8 @@
 #include <quorin/engine/context.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <quorin/error.hpp>
@@ -25,6 +27,15 @@ void Context::setVisibleSize(Size s) {
 }
 
 Context::~Context() {
+  if (clock_.isStepping() || touch_.isDispatching()) {
+    // Whatever the step reads next would be freed memory.
+    std::fputs(
+        "quorin::engine::Context: let go of during one of its own frame steps or touches; a "
+        "context must "
+        "not be let go of while its clock steps or its touch dispatch runs\n",
+        stderr);
+    std::abort();
+  }
   scene_->exitTree(true);
   scheduler_.compact();
 }

@@ -70,6 +70,8 @@ Node::~Node() {
   if (context_) {
     dropWork();
     context_ = nullptr;
+  } else if (!actions_.empty()) {
+    letGoActions();
   }
   for (const Ptr& child : children_) {
     child->parent_ = nullptr;
@@ -337,7 +339,7 @@ void Node::exitTree(bool cleanup) {
 void Node::exitSelf(bool cleanup) {
   if (!context_) {
     if (cleanup) {
-      actions_.clear();
+      if (!actions_.empty()) letGoActions();
       update_ = {};
       timers_.clear();
       removeAllTouchListeners();
@@ -364,7 +366,7 @@ void Node::dropWork() {
   for (auto& a : actions_) {
     s.removeRunning(*a);
     a->detach();
-    s.retire(std::move(a));
+    Scheduler::letGo(std::move(a), &s);
   }
   actions_.clear();
   if (update_.fn) s.retire(std::move(update_.fn));
@@ -376,11 +378,20 @@ void Node::dropWork() {
 
 void Node::retire(std::unique_ptr<Action> a) {
   a->detach();
-  if (context_) {
-    context_->scheduler().removeRunning(*a);
-    context_->scheduler().retire(std::move(a));
-  }
-  // Without a context nothing is stepping it: it is freed here.
+  Scheduler* s = context_ ? &context_->scheduler() : nullptr;
+  if (s) s->removeRunning(*a);
+  Scheduler::letGo(std::move(a), s);
+}
+
+void Node::letGoActions() {
+  // Not running, the node's actions lie in no running list; one of them may
+  // still be being stepped (its callback paused this node).
+  if (Scheduler::stepping())
+    for (auto& a : actions_) {
+      a->detach();
+      Scheduler::letGo(std::move(a), nullptr);
+    }
+  actions_.clear();
 }
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
@@ -443,14 +454,42 @@ int Node::scheduleOnce(std::function<void()> fn, double delay) {
 void Node::unschedule(int id) {
   auto it =
       std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
-  if (it == timers_.end()) return;
-  if (context_) context_->scheduler().retire(std::move(it->fn));
-  timers_.erase(it);
+  if (it == timers_.end() || !it->fn) return;  // an empty one ran in this frame's pass
+  if (!context_) {
+    timers_.erase(it);
+    return;
+  }
+  Scheduler& s = context_->scheduler();
+  s.retire(std::move(it->fn));
+  if (!s.runsCallsOf(*this)) {
+    timers_.erase(it);
+    return;
+  }
+  it->fn = nullptr;  // the pass over this node's calls skips it and erases it
+  ++s.emptied_;
 }
 
 void Node::unscheduleAllCallbacks() {
   unscheduleUpdate();
-  while (!timers_.empty()) unschedule(timers_.front().id);
+  if (!context_) {
+    timers_.clear();
+    return;
+  }
+  Scheduler& s = context_->scheduler();
+  for (Timer& t : timers_)
+    if (t.fn) s.retire(std::move(t.fn));
+  if (!s.runsCallsOf(*this)) {
+    timers_.clear();
+    return;
+  }
+  for (Timer& t : timers_) t.fn = nullptr;
+  s.emptied_ = timers_.size();
+}
+
+std::size_t Node::pendingDelayedCalls() const {
+  if (context_ && context_->scheduler().runsCallsOf(*this))
+    return timers_.size() - context_->scheduler().emptied_;
+  return timers_.size();
 }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {

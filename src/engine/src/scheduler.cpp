@@ -7,7 +7,35 @@
 
 namespace quorin::engine {
 
+namespace {
+
+thread_local Scheduler* outermostStep = nullptr;
+
+// Marks a frame step of a scheduler; the outermost one keeps the mark.
+class SteppingMark {
+ public:
+  explicit SteppingMark(Scheduler* s) : outer_(outermostStep) {
+    if (!outer_) outermostStep = s;
+  }
+  SteppingMark(const SteppingMark&) = delete;
+  SteppingMark& operator=(const SteppingMark&) = delete;
+  ~SteppingMark() { outermostStep = outer_; }
+
+ private:
+  Scheduler* outer_;
+};
+
+}  // namespace
+
 Scheduler::~Scheduler() = default;
+
+Scheduler* Scheduler::stepping() { return outermostStep; }
+
+void Scheduler::letGo(std::unique_ptr<Action> a, Scheduler* own) {
+  // A callback of an action of any context may be what dropped it: it must
+  // outlive every frame step running now, and the outermost ends last.
+  if (Scheduler* s = outermostStep ? outermostStep : own) s->retire(std::move(a));
+}
 
 std::size_t Scheduler::workingNodes() const {
   return static_cast<std::size_t>(
@@ -40,6 +68,7 @@ void Scheduler::addWorking(Node& n) {
 }
 
 void Scheduler::removeWorking(Node& n) {
+  if (callsOf_ == &n) endCalls();
   if (n.workSlot_ < 0) return;
   working_[static_cast<std::size_t>(n.workSlot_)] = nullptr;
   n.workSlot_ = -1;
@@ -74,12 +103,18 @@ void Scheduler::removeUpdate(Node& n) {
   updatesDirty_ = true;
 }
 
-// One frame of the running action at index i; an action that ends leaves
-// its node and its end callback runs.
+// One frame of the running action at index i.
 [[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
   Action* a = running_[i];
-  if (!a || !a->step() || a->slot_ != static_cast<std::int32_t>(i)) return;
-  // It ended and was not stopped meanwhile (a stopped action leaves the list).
+  if (a && a->step()) endRunning(i, a);
+}
+
+// The running action at index i has ended: unless it was stopped meanwhile
+// (a stopped action leaves the list) or paused (and maybe runs in another
+// context now, where it ends when it is stepped next), it leaves its node
+// and its end callback runs.
+void Scheduler::endRunning(std::size_t i, Action* a) {
+  if (running_[i] != a) return;
   auto& list = a->target_->actions_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == a; });
   std::unique_ptr<Action> ended = std::move(*it);
@@ -94,7 +129,14 @@ void Scheduler::removeUpdate(Node& n) {
   }
 }
 
+void Scheduler::endCalls() {
+  if (emptied_ > 0) std::erase_if(callsOf_->timers_, [](const Node::Timer& t) { return !t.fn; });
+  callsOf_ = nullptr;
+  emptied_ = 0;
+}
+
 void Scheduler::runFrame(std::int64_t frame) {
+  const SteppingMark mark(this);
   // 1. Actions, in the order they started. Those started during this frame
   // lie past `actions`: they first run on the next frame. The actions lie
   // apart in memory: each is fetched kAhead entries ahead (a prefetch of a
@@ -119,27 +161,32 @@ void Scheduler::runFrame(std::int64_t frame) {
     fn(kFrameSeconds);
     retire(std::move(fn));
   }
-  // 3. Delayed calls.
+  // 3. Delayed calls: a node's due calls in order, in one pass. Each is
+  // taken out as it runs, leaving its entry empty, as a call cancelled
+  // meanwhile does; calls made meanwhile lie past `made` and are not due.
+  // The pass ends early when the node stops running or dies (removeWorking).
   for (std::size_t i = 0; i < nodes && i < working_.size(); ++i) {
     Node* node = working_[i];
     if (!node) continue;
-    for (std::size_t k = 0; k < node->timers_.size();) {
-      if (node->timers_[k].dueFrame > frame) {
-        ++k;
-        continue;
-      }
-      std::function<void()> fn = std::move(node->timers_[k].fn);
-      node->timers_.erase(node->timers_.begin() + static_cast<std::ptrdiff_t>(k));
+    callsOf_ = node;
+    const std::size_t made = node->timers_.size();
+    for (std::size_t k = 0; k < made && callsOf_ == node; ++k) {
+      Node::Timer& t = node->timers_[k];
+      if (!t.fn || t.dueFrame > frame) continue;
+      std::function<void()> fn = std::move(t.fn);
+      t.fn = nullptr;
+      ++emptied_;
       fn();
       retire(std::move(fn));
-      if (working_[i] != node) break;
-      k = 0;  // the call may have cancelled others
     }
-    if (working_[i] == node && node->timers_.empty()) removeWorking(*node);
+    if (callsOf_ != node) continue;
+    endCalls();
+    if (node->timers_.empty()) removeWorking(*node);
   }
 }
 
 void Scheduler::compact() {
+  if (callsOf_) endCalls();  // a call threw
   if (runningHoles_ > 0) {
     std::size_t out = 0;
     for (Action* a : running_) {

@@ -64,8 +64,7 @@ std::vector<std::string> Text::lines() const {
   double line = 0;
   std::size_t i = 0;
   for (char32_t cp : utf8::decode(string_)) {
-    const std::size_t n =
-        std::min(string_.size() - i, utf8::sequenceLength(static_cast<unsigned char>(string_[i])));
+    const std::size_t n = utf8::sequenceLength(string_, i);
     if (cp == U'\n') {
       out.emplace_back();
       line = 0;

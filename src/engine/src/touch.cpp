@@ -31,7 +31,11 @@ void TouchDispatcher::collect(Node& n, std::vector<std::shared_ptr<TouchListener
   for (; it != order.rend(); ++it) collect(**it, out);
 }
 
+TouchDispatcher::Dispatching::Dispatching(TouchDispatcher& d) : d_(d) { ++d_.dispatching_; }
+TouchDispatcher::Dispatching::~Dispatching() { --d_.dispatching_; }
+
 TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
+  const Dispatching dispatching(*this);
   // The touch is down from here on; an earlier one of its id ends first.
   auto a = std::make_shared<Active>();
   a->touch = {id, world, world, world};
@@ -53,13 +57,13 @@ TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
     }
     std::vector<std::shared_ptr<TouchListener>> listeners;
     collect(*root_, listeners);
-    TouchListener* first = nullptr;
+    std::shared_ptr<TouchListener> first;
     for (const auto& l : listeners) {
       if (a->over) break;                                    // a handler ended or cancelled it
       if (!l->isEnabled() || !reaches(*l, root_)) continue;  // removed by an earlier handler
       Node::Ptr keep = l->node()->shared_from_this();
       if (!l->began(Touch(a->touch))) continue;
-      if (!first) first = l.get();
+      if (!first) first = l;
       if (a->over) {
         // Ended while its began handler ran: it gets the end as it claims.
         if (reaches(*l, root_)) call(*l, *a);
@@ -70,7 +74,8 @@ TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
       if (l->swallowsTouches()) break;
     }
     dropUnclaimed();
-    return first;
+    // A listener that its handlers let go of dies with `listeners`.
+    return first && first.use_count() > 2 ? first.get() : nullptr;
   } catch (...) {
     dropUnclaimed();
     throw;
@@ -78,6 +83,7 @@ TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
 }
 
 void TouchDispatcher::touchMove(Vec2 world, int id) {
+  const Dispatching dispatching(*this);
   auto it = active_.find(id);
   if (it == active_.end()) return;
   const std::shared_ptr<Active> a = it->second;
@@ -96,6 +102,7 @@ void TouchDispatcher::touchUp(Vec2 world, int id) { finish(world, id, TouchPhase
 void TouchDispatcher::touchCancel(Vec2 world, int id) { finish(world, id, TouchPhase::Cancelled); }
 
 void TouchDispatcher::finish(Vec2 world, int id, TouchPhase phase) {
+  const Dispatching dispatching(*this);
   auto it = active_.find(id);
   if (it == active_.end()) return;
   const std::shared_ptr<Active> a = std::move(it->second);
@@ -125,7 +132,7 @@ Widget* TouchDispatcher::tap(Vec2 world, int id) {
   Widget* w = first && first->node() ? first->widget() : nullptr;
   Node::Ptr keep = w ? w->shared_from_this() : nullptr;
   touchUp(world, id);
-  return w;
+  return keep.use_count() > 1 ? w : nullptr;  // else its handlers let go of it
 }
 
 std::optional<Vec2> TouchDispatcher::pointReaching(const Widget& widget) const {

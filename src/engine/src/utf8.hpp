@@ -7,11 +7,16 @@
 
 namespace quorin::engine::utf8 {
 
-/// The code points of a UTF-8 string; a malformed byte reads as itself.
+// A malformed sequence is one character of its own: its maximal subpart,
+// the lead byte and the bytes after it that could still continue it (at
+// least the one byte), so a malformed lead never takes in the ASCII after it.
+
+/// The code points of a UTF-8 string; a malformed sequence reads as its lead
+/// byte.
 std::vector<char32_t> decode(std::string_view s);
-/// The first n code points of s.
+/// The first n characters of s.
 std::string prefix(std::string_view s, std::size_t n);
-/// Byte length of the code point that starts with `lead`.
-std::size_t sequenceLength(unsigned char lead);
+/// Byte length of the character at s[at] (at < s.size()), as decode counts.
+std::size_t sequenceLength(std::string_view s, std::size_t at);
 
 }  // namespace quorin::engine::utf8

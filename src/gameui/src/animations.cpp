@@ -198,13 +198,17 @@ void loadingTo(const e::ProgressBar::Ptr& item, double per, std::optional<double
         auto bar = weak.lock();
         if (!bar) return;
         Run& r = *run;
+        const double before = r.p;
         const bool done = r.reverse ? (r.p -= r.step, r.p <= r.per || r.p <= 0)
                                     : (r.p += r.step, r.p >= r.per || r.p >= 100);
         const bool wrapped = r.reverse ? r.p <= 0 : r.p >= 100;
+        // A step lost to the percent's rounding never moves it: the target
+        // lies within that rounding, so the run arrives.
+        const bool stalled = r.p == before && r.step != 0;
         if (r.wrap && wrapped) {
           r.wrap = false;
           r.p = r.reverse ? 100 + r.step : -r.step;
-        } else if (!r.wrap && done) {
+        } else if ((!r.wrap && done) || stalled) {
           bar->unscheduleUpdate();
           callBack(r.callback);
           r.p = r.per;

@@ -93,6 +93,7 @@ void typewriterStep(e::Node& label, const std::string& txt, std::int64_t k,
   const Value held = nodeValue(label, kFlashText);  // kept while the step runs
   zero::Table* r = held.asTable();
   if (!r || r->get(Value("idOver")).asBool().value_or(false)) {
+    if (r) r->set(Value("upFu"), Value());
     label.unscheduleUpdate();
     return;
   }
@@ -110,10 +111,25 @@ void typewriterStep(e::Node& label, const std::string& txt, std::int64_t k,
     return;
   }
   r->set(Value("idOver"), Value(true));
+  r->set(Value("upFu"), Value());
   label.unscheduleUpdate();
   setText(label, txt);
   callBack(callback);
 }
+
+// One typewriter, owned by its label's update alone: the record's `upFu`
+// reaches it weakly, so a callback that holds the label closes no loop
+// through the label's named values.
+struct Typing {
+  std::weak_ptr<e::Node> label;
+  std::string txt;
+  std::int64_t k;
+  zero::FunctionRef callback;
+
+  void step() const {
+    if (auto l = label.lock()) typewriterStep(*l, txt, k, callback);
+  }
+};
 
 }  // namespace
 
@@ -162,11 +178,11 @@ std::string getTTFName() { return std::string(kTTFName); }
 void flashText(const e::Node::Ptr& label, const std::string& txt, std::optional<double> t,
                zero::FunctionRef callback) {
   if (!label || !showsText(*label)) return;
-  const std::int64_t k = tickFrames(t.value_or(0.2));
-  std::weak_ptr<e::Node> weak = label;
+  auto typing = std::make_shared<const Typing>(
+      Typing{label, txt, tickFrames(t.value_or(0.2)), std::move(callback)});
   auto step = zero::Function::make(
-      [weak, txt, k, cb = std::move(callback)](std::span<const Value>) -> std::vector<Value> {
-        if (auto l = weak.lock()) typewriterStep(*l, txt, k, cb);
+      [weak = std::weak_ptr<const Typing>(typing)](std::span<const Value>) -> std::vector<Value> {
+        if (auto held = weak.lock()) held->step();
         return {};
       });
   auto record = zero::Table::make();
@@ -175,7 +191,7 @@ void flashText(const e::Node::Ptr& label, const std::string& txt, std::optional<
   record->set(Value("idOver"), Value(false));
   record->set(Value("upFu"), Value(step));
   setNodeValue(*label, kFlashText, Value(std::move(record)));
-  label->scheduleUpdate([step](double dt) { (*step)({Value(dt)}); }, 0);
+  label->scheduleUpdate([typing](double) { typing->step(); }, 0);
 }
 
 void flashTextEd(const e::Node::Ptr& label) {

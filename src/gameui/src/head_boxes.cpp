@@ -315,7 +315,7 @@ void addImgHead(const Node::Ptr& item, const Value& user) {
   if (!item) return;
   const Value head = fieldOf(user, "head");
   if (head.isNil() || isNumber(head, 0)) return;
-  const Value row = app::current().facade().proxy<app::PlayerProxy>().getUserHeadConf(head);
+  const Value row = app::current().facade().sharedProxy<app::PlayerProxy>()->getUserHeadConf(head);
   const Value icon = fieldOf(row, "icon");
   const auto stem = plainStem(icon);
   if (!stem) return refuse("addImgHead", "icon", icon, kNotStem);
@@ -344,7 +344,8 @@ void addHeadFrame(const Node::Ptr& item, const Value& conf) {
 
 void addSpine(const Node::Ptr& item, const Value& frame) {
   if (!item || frame.isNil() || isNumber(frame, 0)) return;
-  const Value row = app::current().facade().proxy<app::PlayerProxy>().getUserFrameConf(frame);
+  const Value row =
+      app::current().facade().sharedProxy<app::PlayerProxy>()->getUserFrameConf(frame);
   const Value spine = fieldOf(row, "spine");
   if (isNumber(spine, 1)) return addHeadFrame(item, row);
   if (spine.isNil() || isNumber(spine, 0)) return;

@@ -41,8 +41,8 @@ bool wearsDress(const Value& dress, Value& id) {
 
 Value currentDressedSkin(bool wife, const Value& id) {
   const app::Facade& f = app::current().facade();
-  return wife ? f.proxy<app::WifeProxy>().getCurrentDressedSkin(id)
-              : f.proxy<app::ServantProxy>().getCurrentDressedSkin(id);
+  return wife ? f.sharedProxy<app::WifeProxy>()->getCurrentDressedSkin(id)
+              : f.sharedProxy<app::ServantProxy>()->getCurrentDressedSkin(id);
 }
 
 // --- paths -------------------------------------------------------------------
@@ -94,9 +94,9 @@ constexpr std::string_view kServantStem = "dynamicSkin/servant/servant";
 
 bool isOpenNoDress() {
   const app::Facade& f = app::current().facade();
-  const Value user = f.proxy<app::PlayerProxy>().user();
+  const Value user = f.sharedProxy<app::PlayerProxy>()->user();
   if (user.isNil()) return false;
-  const Value sw = f.proxy<app::SwitchProxy>().getSwitch("isHideNoDress");
+  const Value sw = f.sharedProxy<app::SwitchProxy>()->getSwitch("isHideNoDress");
   if (sw.isNil()) return true;
   const std::optional<double> v = sw.asNumber();
   if (!v) return false;
@@ -230,8 +230,8 @@ bool skeletalLayer(const engine::Widget::Ptr& img, const Value& vo, const Value&
     return true;
   const bool wife = *type == kWifeDress;
   const Value did = fieldOf(skin, "id");
-  const app::DressProxy& dress = app::current().facade().proxy<app::DressProxy>();
-  const Value row = wife ? dress.getWifeDressByDid(did) : dress.getServantDressByDid(did);
+  const auto dress = app::current().facade().sharedProxy<app::DressProxy>();
+  const Value row = wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
   if (row.isNil()) {
     pureImgActor(img);
     return false;
@@ -309,8 +309,8 @@ void setFigure(const FigureRule& rule, const engine::Widget::Ptr& img, const Val
       loadPicture(img, *path);
       return;
     }
-    const app::DressProxy& dress = app::current().facade().proxy<app::DressProxy>();
-    const Value row = rule.wife ? dress.getWifeDressByDid(did) : dress.getServantDressByDid(did);
+    const auto dress = app::current().facade().sharedProxy<app::DressProxy>();
+    const Value row = rule.wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
     // A dress that the proxy does not know leaves the skeletal layer as it is.
     skeletalLayer(img, zero::withField(vo, "skinVO", row), type, Value());
     return;

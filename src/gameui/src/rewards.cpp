@@ -56,8 +56,8 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
 
 app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
   if (!val.asTable() && !val.asRecord()) return nullptr;
-  auto& universe = app::current().facade().proxy<app::UniverseProxy>();
-  Value item = universe.getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
+  const auto universe = app::current().facade().sharedProxy<app::UniverseProxy>();
+  Value item = universe->getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
   zero::setField(item, "count", zero::fieldOf(val, "count"));
   auto icon = app::ThingIcon::create(item);
   icon->pickShow(zero);
@@ -91,7 +91,8 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
 }
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {
-  Value& awards = app::current().facade().proxy<app::AwardProxy>().awards();
+  const auto proxy = app::current().facade().sharedProxy<app::AwardProxy>();
+  Value& awards = proxy->awards();
   const zero::Table* list = awards.asTable();
   if (!list) return;
   for (auto e : *list) {

@@ -119,15 +119,15 @@ void place(engine::Node& tag, const engine::Node::Ptr& chImg, const engine::Node
 
 std::string getUserTitle1IconUrl(PathId val) {
   const bool fresh =
-      !app::current().facade().proxy<app::SwitchProxy>().getSwitch("isShowNewTitle").isNil();
+      !app::current().facade().sharedProxy<app::SwitchProxy>()->getSwitch("isShowNewTitle").isNil();
   return headline(val, fresh ? "_1.png" : ".png");
 }
 
 std::string getVipIconUrl(PathId val) {
   const app::Facade& f = app::current().facade();
-  bool newArt = adapt_detail::numberOf(f.proxy<app::SwitchProxy>().isNewVip()) == 2.0;
+  bool newArt = adapt_detail::numberOf(f.sharedProxy<app::SwitchProxy>()->isNewVip()) == 2.0;
   if (!newArt) {
-    const Value banben = f.proxy<app::PlayerProxy>().banben();
+    const Value banben = f.sharedProxy<app::PlayerProxy>()->banben();
     if (!banben.isNil()) {
       const Value ver = zero::fieldOf(banben, "vipver");
       newArt = !ver.isNil() && adapt_detail::numberOf(ver) != 1.0;
@@ -162,7 +162,7 @@ int getChenghaoChatBg(const Value& chenghao) {
 
 bool getIsShowChengHao(const Value& chenghao) {
   const Value row =
-      app::current().facade().proxy<app::PlayerProxy>().getConf("fashion", "id", chenghao);
+      app::current().facade().sharedProxy<app::PlayerProxy>()->getConf("fashion", "id", chenghao);
   if (row.isNil()) return false;
   return adapt_detail::numberOf(zero::fieldOf(row, "type")) != 0.0;
 }

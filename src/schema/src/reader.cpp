@@ -329,33 +329,32 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
   failAt(d, closing.line, "record cycle " + path + " through " + fields);
 }
 
+}  // namespace
+
 // Follows every held record from every type, without recursion: rejects a
 // cycle, counts what one record of each type builds (memoised, so shared
 // types are counted once) and checks it against the bounds. Checks each
 // enumeration position against its enumeration.
-void checkDescription(Description& d) {
-  // Every name declared: a type by its position in `types`, or an enumeration.
-  struct Declared {
-    std::uint32_t type = 0;
-    const EnumDesc* enumeration = nullptr;
-    int line = 0;
-  };
+DeclaredNames checkDescription(Description& d) {
+  // The types in order; a type's position among them indexes the walk's state.
   std::vector<TypeDesc*> types;
-  std::unordered_map<std::string_view, Declared, KeyedTextHash, std::equal_to<>> declared;
+  std::vector<std::uint32_t> typeOf(d.entries.size(), 0);  // entry -> position in `types`
+  DeclaredNames declared;
   types.reserve(d.entries.size());
   declared.reserve(d.entries.size());
-  for (auto& e : d.entries) {
-    auto* t = std::get_if<TypeDesc>(&e);
-    auto* en = std::get_if<EnumDesc>(&e);
+  for (std::uint32_t i = 0; i < d.entries.size(); ++i) {
+    auto* t = std::get_if<TypeDesc>(&d.entries[i]);
+    auto* en = std::get_if<EnumDesc>(&d.entries[i]);
     const std::string& name = t ? t->name : en->name;
     const int line = t ? t->line : en->line;
-    auto [at, fresh] =
-        declared.emplace(name, Declared{static_cast<std::uint32_t>(types.size()), en, line});
+    auto [at, fresh] = declared.emplace(name, Declared{i, t != nullptr, line});
     if (!fresh)
       failAt(d, line,
              "`" + name + "` is declared twice (first on line " + std::to_string(at->second.line) +
                  ")");
-    if (t) types.push_back(t);
+    if (!t) continue;
+    typeOf[i] = static_cast<std::uint32_t>(types.size());
+    types.push_back(t);
   }
 
   enum : std::uint8_t { Unseen, Open, Done };
@@ -383,19 +382,21 @@ void checkDescription(Description& d) {
         const FieldDesc& f = t.fields[nextField[top]++];
         const Default& v = f.value;
         if (v.kind == Default::Kind::Text) t.tree.text = saturatingAdd(t.tree.text, v.text.size());
+        if (v.key) t.tree.text = saturatingAdd(t.tree.text, v.key->size());  // each array's copy
         if (v.kind != Default::Kind::Enum && !v.holdsRecord()) continue;
         auto it = declared.find(v.typeName);
         if (it == declared.end()) continue;  // undeclared: reported when built
-        if (const EnumDesc* en = it->second.enumeration) {
+        if (!it->second.type) {
+          const EnumDesc& en = std::get<EnumDesc>(d.entries[it->second.entry]);
           if (v.kind == Default::Kind::Enum &&
-              static_cast<std::size_t>(v.enumIndex) > en->values.size())
+              static_cast<std::size_t>(v.enumIndex) > en.values.size())
             failAt(d, f.line,
-                   "enumeration `" + v.typeName + "` has " + std::to_string(en->values.size()) +
+                   "enumeration `" + v.typeName + "` has " + std::to_string(en.values.size()) +
                        " values, no position " + std::to_string(v.enumIndex));
           continue;
         }
         if (v.kind == Default::Kind::Enum) continue;  // names a type: reported when built
-        const std::uint32_t held = it->second.type;
+        const std::uint32_t held = typeOf[it->second.entry];
         if (state[held] == Unseen) {
           open(held);
         } else if (state[held] == Done) {
@@ -421,15 +422,15 @@ void checkDescription(Description& d) {
       if (size.text > kMaxTreeText)
         failAt(d, t.line,
                "a record of type `" + t.name + "` builds " + std::to_string(size.text) +
-                   " bytes of text defaults (at most " + std::to_string(kMaxTreeText) + ")");
+                   " bytes of text defaults and array keys (at most " +
+                   std::to_string(kMaxTreeText) + ")");
       state[top] = Done;
       stack.pop_back();
       if (!stack.empty()) add(types[stack.back()]->tree, size);
     }
   }
+  return declared;
 }
-
-}  // namespace
 
 Description readDescription(std::string_view text, std::string_view file) {
   Description d;

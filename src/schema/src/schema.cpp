@@ -20,6 +20,7 @@ using zero::Value;
 Schema::Schema(Description d, zero::Runtime runtime)
     : desc_(std::move(d)),
       runtime_(std::move(runtime)),
+      names_(checkDescription(desc_)),
       module_{TreeExport(this, true), TreeExport(this, false), &zero::Runtime::metaType,
               zero::Runtime::TYPE} {
   for (auto& e : desc_.entries) {
@@ -40,10 +41,6 @@ Schema::Schema(Description d, zero::Runtime runtime)
         if (d.kind == Default::Kind::Array && d.scalarTemplate)
           step.scalar = d.textTemplate ? Value(std::string_view()) : Value(std::int64_t{0});
       }
-      types_.emplace(t->name, t);
-    } else {
-      auto& en = std::get<EnumDesc>(e);
-      enums_.emplace(en.name, &en);
     }
   }
   // The constructor table: data builds of every entry, then lite builds.
@@ -68,22 +65,28 @@ Schema::Schema(Description d, zero::Runtime runtime)
       maker_.push_back(std::move(m));
     }
   }
-  for (std::size_t i = 0; i < maker_.size(); ++i) makerIndex_.emplace(maker_[i].name, i);
   if (!findType("SC") || !findType("CS"))
     throw Error(desc_.file + ": the description declares no root type `SC` or `CS`");
 }
 
 const MakerEntry* Schema::findMaker(std::string_view name) const {
-  auto it = makerIndex_.find(name);
-  return it == makerIndex_.end() ? nullptr : &maker_[it->second];
+  const bool data = name.starts_with("SCT_");
+  if (!data && !name.starts_with("CST_")) return nullptr;
+  auto it = names_.find(name.substr(4));
+  if (it == names_.end()) return nullptr;
+  return &maker_[it->second.entry + (data ? 0 : desc_.entries.size())];
 }
 const TypeDesc* Schema::findType(std::string_view name) const {
-  auto it = types_.find(name);
-  return it == types_.end() ? nullptr : it->second;
+  auto it = names_.find(name);
+  return it == names_.end() || !it->second.type
+             ? nullptr
+             : &std::get<TypeDesc>(desc_.entries[it->second.entry]);
 }
 const EnumDesc* Schema::findEnum(std::string_view name) const {
-  auto it = enums_.find(name);
-  return it == enums_.end() ? nullptr : it->second;
+  auto it = names_.find(name);
+  return it == names_.end() || it->second.type
+             ? nullptr
+             : &std::get<EnumDesc>(desc_.entries[it->second.entry]);
 }
 const zero::Enum* Schema::enumObject(std::string_view name) const {
   auto it = enumObjects_.find(name);
@@ -94,8 +97,11 @@ const TypeDesc& Schema::lookUpType(const TypeDesc& holder, const BuildStep& s) c
   const FieldDesc& f = *s.field;
   const TypeDesc* t = findType(f.value.typeName);
   if (!t)
-    throw Error("undeclared type `" + f.value.typeName + "`, referred to by field `" + f.name +
-                "` of `" + holder.name + "` (" + desc_.file + ":" + std::to_string(f.line) + ")");
+    throw Error((findEnum(f.value.typeName)
+                     ? "`" + f.value.typeName + "` is an enumeration, not a record type"
+                     : "undeclared type `" + f.value.typeName + "`") +
+                ", referred to by field `" + f.name + "` of `" + holder.name + "` (" + desc_.file +
+                ":" + std::to_string(f.line) + ")");
   s.resolved.store(t, std::memory_order_release);
   return *t;
 }
@@ -106,9 +112,11 @@ const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s
   const FieldDesc& f = *s.field;
   const zero::Enum* e = enumObject(f.value.typeName);
   if (!e)
-    throw Error("undeclared enumeration `" + f.value.typeName + "`, referred to by field `" +
-                f.name + "` of `" + holder.name + "` (" + desc_.file + ":" +
-                std::to_string(f.line) + ")");
+    throw Error((findType(f.value.typeName)
+                     ? "`" + f.value.typeName + "` is a record type, not an enumeration"
+                     : "undeclared enumeration `" + f.value.typeName + "`") +
+                ", referred to by field `" + f.name + "` of `" + holder.name + "` (" + desc_.file +
+                ":" + std::to_string(f.line) + ")");
   if (f.value.enumIndex < 1 || static_cast<std::size_t>(f.value.enumIndex) > e->size())
     throw Error("field `" + f.name + "` of `" + holder.name + "`: enumeration `" +
                 f.value.typeName + "` has no position " + std::to_string(f.value.enumIndex) + " (" +

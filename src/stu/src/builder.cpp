@@ -201,8 +201,9 @@ struct Builder {
     if (p.label >= 0) labelled[static_cast<std::size_t>(p.label)] = node;
   }
 
-  /// Makes the node and adds it to its parent, which then owns it.
-  Node* make(const PlanNode& p, Node& parent, bool topChild) {
+  /// Makes the node and adds it to `parent`; returns it when it encloses
+  /// further nodes (the walk holds it while it adds them), else null.
+  Node::Ptr make(const PlanNode& p, Node& parent, bool topChild) {
     // 1. The node of its kind; a sprite or particle system from its file.
     static const std::string kNoFile;
     Node::Ptr node = makeNodeOfKind(p.kind, p.file >= 0 ? values[p.file].text : kNoFile);
@@ -240,25 +241,35 @@ struct Builder {
     // 8. Added to the node that encloses it. Adding re-places percentage
     // positions against the parent's own size; on the sizeless top node the
     // design-size margins stay.
-    Node* made = node.get();
+    Node::Ptr enclosing = p.children ? node : nullptr;
     if (design) {
-      const engine::Margins placed = made->layoutComponent()->margins();
+      Node& made = *node;
+      const engine::Margins placed = made.layoutComponent()->margins();
       parent.addChild(std::move(node));
-      made->layoutComponent()->setMargins(placed);
+      made.layoutComponent()->setMargins(placed);
     } else {
       parent.addChild(std::move(node));
     }
-    return made;
+    return enclosing;
   }
 };
 
 }  // namespace
 
-void prepare(LayoutDesc& desc) { desc.plan = makePlan(desc); }
+void prepare(LayoutDesc& desc) {
+  checkNodes(desc);
+  desc.plan = makePlan(desc);
+}
 
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
                    engine::Context* context) {
-  const std::shared_ptr<const BuildPlan> plan = desc.plan ? desc.plan : makePlan(desc);
+  std::shared_ptr<const BuildPlan> plan = desc.plan;
+  if (!plan) {
+    checkNodes(desc);
+    plan = makePlan(desc);
+  } else if (plan->targets.size() != desc.timelines.size()) {
+    throw Error(desc.module + ": the timelines were edited after prepare()");
+  }
 
   const bool keyed = desc.style == LayoutStyle::Keyed;
   LayoutResult result = keyed ? LayoutResult(plan->keys) : LayoutResult(LayoutStyle::Plain);
@@ -273,18 +284,20 @@ LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
             std::vector<Node::Ptr>(plan->labels)};
 
   // The top node: name only; then every node in creation order, each added
-  // to the node that encloses it (the last one made at the depth above).
+  // to the node that encloses it (the last one with children made at the
+  // depth above). The walk holds those, whatever the provider does with them.
   Node::Ptr top = Node::create();
   top->setName(desc.root.name);
   b.keep(plan->nodes[0], top);
-  std::vector<Node*> enclosing(plan->depth + 1);
-  enclosing[0] = top.get();
+  std::vector<Node::Ptr> enclosing(plan->depth + 1);
+  enclosing[0] = top;
   top->reserveChildren(plan->nodes[0].children);
   for (std::size_t i = 1; i < plan->nodes.size(); ++i) {
     const PlanNode& p = plan->nodes[i];
-    Node* node = b.make(p, *enclosing[p.depth - 1], p.depth == 1);
-    node->reserveChildren(p.children);
-    enclosing[p.depth] = node;
+    if (Node::Ptr node = b.make(p, *enclosing[p.depth - 1], p.depth == 1)) {
+      node->reserveChildren(p.children);
+      enclosing[p.depth] = std::move(node);
+    }
   }
 
   auto animation = engine::ActionTimeline::create();

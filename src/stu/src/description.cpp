@@ -143,6 +143,44 @@ std::string fmt(double d) {
   return s;
 }
 
+// The reader's rules on nodes, which checkNodes() checks again on a
+// description however it was made. A ...Fault gives the message, or ""
+// where the rule holds.
+
+std::string depthFault(int depth) {
+  if (depth <= kMaxNodeDepth) return {};
+  return "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels below the top";
+}
+
+std::string unknownKind(std::string_view name) {
+  return "unknown kind '" + std::string(name) + "'";
+}
+
+std::string topNodeFault(NodeKind kind, bool props, bool tag) {
+  if (kind != NodeKind::Node) return "the top node must be of kind 'node'";
+  if (props) return "the top node carries no properties";
+  if (tag) return "the top node carries no tag";
+  return {};
+}
+
+// Whether a property, set or not, breaks the rules on a node of the kind;
+// and the message when it does.
+bool propertyBreaks(const PropertyDef& def, NodeKind kind, bool set) {
+  return set ? !(def.kinds & kindBit(kind)) : (def.required & kindBit(kind)) != 0;
+}
+std::string propertyFault(const PropertyDef& def, NodeKind kind, bool set) {
+  if (!set) return "missing required property '" + std::string(def.key) + "'";
+  return "property '" + std::string(def.key) + "' does not apply to kind '" +
+         std::string(engine::kindName(kind)) + "'";
+}
+
+std::string givenTwice(std::string_view key, std::string_view inside) {
+  return "key '" + std::string(key) + "' given twice" +
+         (inside.empty() ? "" : " in '" + std::string(inside) + "'");
+}
+
+std::string duplicateLabel(const std::string& label) { return "duplicate label '" + label + "'"; }
+
 struct Reader {
   std::string_view source;
 
@@ -153,10 +191,10 @@ struct Reader {
   // Rejects a repeated key and every key not in `allowed`.
   void keys(const json& obj, const Where& where, std::initializer_list<std::string_view> allowed,
             const std::string& inside = {}) const {
-    const std::string in = inside.empty() ? "" : " in '" + inside + "'";
     if (const auto it = obj.find(kRepeatedKey); it != obj.end() && it->is_string())
-      fail(where, "key '" + it->get<std::string>() + "' given twice" + in);
+      fail(where, givenTwice(it->get<std::string>(), inside));
     if (allowed.size() == 0) return;
+    const std::string in = inside.empty() ? "" : " in '" + inside + "'";
     for (const auto& [key, _] : obj.items()) {
       bool known = false;
       for (std::string_view a : allowed) known = known || key == a;
@@ -263,25 +301,16 @@ struct Reader {
     keys(props, where, {}, "props");
     for (const auto& [key, _] : props.items())
       if (!findProperty(key)) fail(where, "unknown property '" + key + "'");
-    const std::uint32_t mine = kindBit(d.kind);
     for (const PropertyDef& def : propertyTable()) {
       const auto it = props.find(def.key);
-      if (it == props.end()) {
-        if (def.required & mine)
-          fail(where, "missing required property '" + std::string(def.key) + "'");
-        continue;
-      }
-      if (!(def.kinds & mine))
-        fail(where, "property '" + std::string(def.key) + "' does not apply to kind '" +
-                        std::string(engine::kindName(d.kind)) + "'");
-      d.props.emplace_back(&def, value(def, *it, where));
+      if (propertyBreaks(def, d.kind, it != props.end()))
+        fail(where, propertyFault(def, d.kind, it != props.end()));
+      if (it != props.end()) d.props.emplace_back(&def, value(def, *it, where));
     }
   }
 
   NodeDesc node(const json& j, Place& place, int depth, std::set<std::string>& labels) const {
-    if (depth > kMaxNodeDepth)
-      fail(at(place),
-           "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels below the top");
+    if (const std::string f = depthFault(depth); !f.empty()) fail(at(place), f);
     if (!j.is_object()) fail(at(place), "a node must be an object");
     const bool isRoot = !place.parent;
     NodeDesc d;
@@ -294,7 +323,7 @@ struct Reader {
     const auto kindKey = j.find("kind");
     if (kindKey == j.end() || !kindKey->is_string()) fail(where, "missing string 'kind'");
     const auto kind = kindFromName(kindKey->get<std::string>());
-    if (!kind) fail(where, "unknown kind '" + kindKey->get<std::string>() + "'");
+    if (!kind) fail(where, unknownKind(kindKey->get<std::string>()));
     d.kind = *kind;
     if (const auto tag = j.find("tag"); tag != j.end())
       d.tag = whole(*tag, where, "tag", INT32_MIN + 1, INT32_MAX);
@@ -302,14 +331,13 @@ struct Reader {
       if (!label->is_string() || label->get<std::string>().empty())
         fail(where, "'label' must be a non-empty string");
       d.label = label->get<std::string>();
-      if (!labels.insert(d.label).second) fail(where, "duplicate label '" + d.label + "'");
+      if (!labels.insert(d.label).second) fail(where, duplicateLabel(d.label));
     }
     const auto props = j.find("props");
     if (isRoot) {
-      if (d.kind != NodeKind::Node) fail(where, "the top node must be of kind 'node'");
-      if (props != j.end() && !(props->is_object() && props->empty()))
-        fail(where, "the top node carries no properties");
-      if (d.tag) fail(where, "the top node carries no tag");
+      const bool some = props != j.end() && !(props->is_object() && props->empty());
+      if (const std::string f = topNodeFault(d.kind, some, d.tag.has_value()); !f.empty())
+        fail(where, f);
     } else {
       this->props(props != j.end() ? *props : json::object(), d, where);
     }
@@ -419,6 +447,69 @@ struct Reader {
   }
 };
 
+// The reader's rules on nodes, over a description's tree.
+struct NodeChecker {
+  const LayoutDesc& desc;
+  std::set<std::string_view> labels;
+
+  [[noreturn]] void fail(const Place& place, const std::string& what) const {
+    throw Error(desc.module + ": " + pathOf(place) + ": " + what);
+  }
+
+  // The properties each kind has and needs, as masks of the table.
+  struct KindRules {
+    PropertyMask has[engine::kNodeKindCount] = {}, needs[engine::kNodeKindCount] = {};
+  };
+  static const KindRules& kindRules() {
+    static const KindRules rules = [] {
+      KindRules r;
+      const auto table = propertyTable();
+      for (std::size_t i = 0; i < table.size(); ++i)
+        for (int k = 0; k < engine::kNodeKindCount; ++k) {
+          const KindMask kind = kindBit(static_cast<NodeKind>(k));
+          if (table[i].kinds & kind) r.has[k] |= PropertyMask{1} << i;
+          if (table[i].required & kind) r.needs[k] |= PropertyMask{1} << i;
+        }
+      return r;
+    }();
+    return rules;
+  }
+
+  void node(const NodeDesc& d, Place& place, int depth) {
+    if (const std::string f = depthFault(depth); !f.empty()) fail(place, f);
+    place.name = &d.name;
+    const int kind = static_cast<int>(d.kind);
+    if (kind >= engine::kNodeKindCount) fail(place, unknownKind("#" + std::to_string(kind)));
+    if (!isLayoutKind(d.kind)) fail(place, unknownKind(engine::kindName(d.kind)));
+    if (!d.label.empty() && !labels.insert(d.label).second) fail(place, duplicateLabel(d.label));
+    if (!place.parent) {
+      if (const std::string f = topNodeFault(d.kind, !d.props.empty(), d.tag.has_value());
+          !f.empty())
+        fail(place, f);
+    } else {
+      PropertyMask set = 0;
+      for (std::size_t i = 0; i < d.props.size(); ++i) {
+        const int at = propertyIndex(d.props[i].first);
+        if (at < 0) fail(place, "props[" + std::to_string(i) + "] is no property of the table");
+        const PropertyMask bit = PropertyMask{1} << at;
+        if (set & bit) fail(place, givenTwice(d.props[i].first->key, "props"));
+        set |= bit;
+      }
+      const KindRules& rules = kindRules();
+      if ((set & ~rules.has[kind]) || (rules.needs[kind] & ~set)) {
+        const auto table = propertyTable();
+        for (std::size_t i = 0; i < table.size(); ++i)
+          if (propertyBreaks(table[i], d.kind, (set >> i) & 1))
+            fail(place, propertyFault(table[i], d.kind, (set >> i) & 1));
+      }
+    }
+    for (std::size_t i = 0; i < d.children.size(); ++i) {
+      Place child{&place, i, nullptr};
+      node(d.children[i], child, depth + 1);
+    }
+  }
+};
+
 const NodeDesc* findPath(const NodeDesc& at, const NodeDesc& node, std::string& path) {
   if (&at == &node) return &at;
   for (std::size_t i = 0; i < at.children.size(); ++i) {
@@ -435,6 +526,12 @@ const NodeDesc* findPath(const NodeDesc& at, const NodeDesc& node, std::string& 
 std::string nodePath(const LayoutDesc& desc, const NodeDesc& node) {
   std::string path = desc.root.name;
   return findPath(desc.root, node, path) ? path : std::string();
+}
+
+void checkNodes(const LayoutDesc& desc) {
+  NodeChecker checker{desc, {}};
+  Place root;
+  checker.node(desc.root, root, 0);
 }
 
 LayoutDesc parseLayout(std::string_view text, std::string_view source) {

@@ -1,6 +1,8 @@
 #include <quorin/stu/layout_library.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -8,6 +10,7 @@
 
 #include <quorin/embedded.hpp>
 #include <quorin/error.hpp>
+#include <quorin/quote_text.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> layouts();
@@ -22,14 +25,16 @@ struct LayoutLibrary::Entry {
   std::string ownText;
   bool embedded = false;
   DescriptionMaker make;
-  std::once_flag ready;
   std::optional<LayoutDesc> desc;
+  std::atomic<bool> made = false;  // desc is set for good
+  bool making = false;             // a thread is making desc (under State::mutex)
 };
 
 // Every module by path. Entries never move or go away, so the descriptions
 // handed out stay valid while the library lives.
 struct LayoutLibrary::State {
   mutable std::mutex mutex;
+  std::condition_variable madeOrFailed;  // an entry stopped being made
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
 };
 
@@ -40,21 +45,32 @@ std::string_view withoutJson(std::string_view path) {
   return path;
 }
 
-// Edits (insert, delete, replace) that turn one text into the other.
-std::size_t editDistance(std::string_view a, std::string_view b) {
+// Edits (insert, delete, replace) that turn one text into the other, or
+// limit + 1 once every way needs more.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
     row[0] = i;
+    std::size_t least = row[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
       row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (least > limit) return limit + 1;  // no later row is below its least
   }
-  return row[b.size()];
+  return std::min(row[b.size()], limit + 1);
 }
+
+// The bytes of a name and of a path that spelling suggestions compare.
+constexpr std::size_t kComparedBytes = 128;
+
+// The entries (Entry*) the calling thread is making, outermost first.
+thread_local std::vector<const void*> makingHere;
 
 void checkModule(const LayoutDesc& d, std::string_view path, std::string_view file) {
   if (d.module != path)
@@ -80,8 +96,8 @@ std::string registrablePath(std::string_view name) {
     }
   }
   if (!ok || partLength == 0)
-    throw Error("layout module name '" + std::string(name) +
-                "' is no module path below stu/ (parts of letters, digits, '_' and '-')");
+    throw Error("layout module name " + quoteText(name) +
+                " is no module path below stu/ (parts of letters, digits, '_' and '-')");
   return path;
 }
 
@@ -124,12 +140,26 @@ std::vector<std::string> LayoutLibrary::embeddedModules() {
 
 std::vector<std::string> LayoutLibrary::nearest(std::string_view name, std::size_t count) const {
   const std::string path = modulePath(name);
-  std::vector<std::tuple<std::size_t, std::string>> ranked;
-  for (std::string& m : modules()) ranked.emplace_back(editDistance(path, m), std::move(m));
-  std::sort(ranked.begin(), ranked.end());
+  const std::string_view compared = std::string_view(path).substr(0, kComparedBytes);
+  // The nearest so far by (distance, path); paths come in order, so a later
+  // one ranks only when it is nearer than the last kept.
+  std::vector<std::pair<std::size_t, const std::string*>> best;
+  std::lock_guard lock(state_->mutex);
+  for (const auto& [m, _] : state_->entries) {
+    const bool full = best.size() == count;
+    if (full && (count == 0 || best.back().first == 0)) break;
+    const std::string_view other = std::string_view(m).substr(0, kComparedBytes);
+    const std::size_t limit =
+        full ? best.back().first - 1 : std::max(compared.size(), other.size());
+    const std::size_t d = editDistance(compared, other, limit);
+    if (d > limit) continue;
+    const auto at =
+        std::find_if(best.begin(), best.end(), [&](const auto& b) { return b.first > d; });
+    best.emplace(at, d, &m);
+    if (best.size() > count) best.pop_back();
+  }
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
-    out.push_back(std::get<1>(ranked[i]));
+  for (const auto& b : best) out.push_back(*b.second);
   return out;
 }
 
@@ -140,7 +170,7 @@ LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
     const auto it = state_->entries.find(path);
     if (it != state_->entries.end()) return *it->second;
   }
-  std::string message = "layout module '" + std::string(name) + "' is not registered";
+  std::string message = "layout module " + quoteText(name) + " is not registered";
   const std::vector<std::string> near = nearest(name);
   if (near.empty()) {
     message += "; the library holds no module";
@@ -153,12 +183,48 @@ LayoutLibrary::Entry& LayoutLibrary::need(std::string_view name) const {
 
 const LayoutDesc& LayoutLibrary::description(std::string_view name) const {
   Entry& e = need(name);
-  std::call_once(e.ready, [&] {
-    LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
-    checkModule(d, e.path, e.file);
-    e.desc = std::move(d);
-  });
+  if (!e.made.load(std::memory_order_acquire)) makeDescription(e);
   return *e.desc;
+}
+
+void LayoutLibrary::makeDescription(Entry& e) const {
+  // A maker asking for its own module, directly or through other makers,
+  // would wait for itself.
+  if (const auto at = std::find(makingHere.begin(), makingHere.end(), &e); at != makingHere.end()) {
+    std::string chain;
+    for (auto it = at; it != makingHere.end(); ++it)
+      chain += static_cast<const Entry*>(*it)->path + " -> ";
+    throw Error("layout module " + e.path + " is asked for while it is being made: " + chain +
+                e.path);
+  }
+  makingHere.push_back(&e);
+  // On leaving, made or not, the entry is no longer being made here.
+  struct Leave {
+    State& state;
+    Entry& e;
+    bool making = false;
+    ~Leave() {
+      makingHere.pop_back();
+      if (!making) return;
+      {
+        std::lock_guard lock(state.mutex);
+        e.making = false;
+      }
+      state.madeOrFailed.notify_all();
+    }
+  } leave{*state_, e};
+  {
+    std::unique_lock lock(state_->mutex);
+    // Another thread making it: wait until it is made, or left unmade.
+    state_->madeOrFailed.wait(lock, [&] { return e.made || !e.making; });
+    if (e.made) return;
+    e.making = leave.making = true;
+  }
+  LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
+  checkModule(d, e.path, e.file);
+  std::lock_guard lock(state_->mutex);
+  e.desc = std::move(d);
+  e.made.store(true, std::memory_order_release);
 }
 
 std::string_view LayoutLibrary::sourceFile(std::string_view name) const { return need(name).file; }
@@ -173,12 +239,12 @@ void LayoutLibrary::registerModule(std::string_view name, std::string text, std:
   LayoutDesc d = parseLayout(e->text, e->file);
   checkModule(d, e->path, e->file);
   e->desc = std::move(d);
-  std::call_once(e->ready, [] {});
+  e->made = true;
   add(std::move(e));
 }
 
 void LayoutLibrary::registerModule(std::string_view name, DescriptionMaker make) {
-  if (!make) throw Error("layout module '" + std::string(name) + "': no description maker");
+  if (!make) throw Error("layout module " + quoteText(name) + ": no description maker");
   auto e = std::make_unique<Entry>();
   e->path = registrablePath(name);
   e->file = e->path + " (made by the host)";

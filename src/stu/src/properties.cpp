@@ -1,6 +1,8 @@
 #include "properties.hpp"
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <type_traits>
 
 #include <quorin/engine/armature.hpp>
@@ -364,9 +366,18 @@ const std::array kTable = {
 
 #undef QUORIN_PROP
 
+static_assert(kTable.size() <= std::numeric_limits<PropertyMask>::digits,
+              "the properties must fit a property mask");
+
 }  // namespace
 
 std::span<const PropertyDef> propertyTable() { return kTable; }
+
+int propertyIndex(const PropertyDef* def) {
+  const std::less<const PropertyDef*> before;
+  if (!def || before(def, kTable.data()) || !before(def, kTable.data() + kTable.size())) return -1;
+  return static_cast<int>(def - kTable.data());
+}
 
 std::optional<Size> recordedTextSize(const Node& node) {
   if (node.kind() != NodeKind::Text || !as<Text>(node).isAutoSized()) return std::nullopt;

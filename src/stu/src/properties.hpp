@@ -53,6 +53,17 @@ struct PropertyDef {
 /// The table, in set-up order within each step.
 std::span<const PropertyDef> propertyTable();
 const PropertyDef* findProperty(std::string_view key);
+/// A set of the table's properties: bit i for its entry i.
+using PropertyMask = std::uint64_t;
+/// The index of an entry of the table, or -1 when `def` is none of them.
+int propertyIndex(const PropertyDef* def);
+
+/// Throws quorin::Error, naming desc.module and the node's path, for a node
+/// that breaks a rule of parseLayout on nodes: a kind layouts do not have;
+/// a property entry of no definition, given twice, or of another kind; a
+/// required property missing; a top node of another kind than "node", with
+/// properties or a tag; a duplicate label; nodes nested too deep.
+void checkNodes(const LayoutDesc& desc);
 
 /// The size a layout gave a text that sizes itself to its string (the text
 /// keeps its own measure), or none.

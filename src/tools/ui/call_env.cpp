@@ -1,6 +1,11 @@
 #include "call_env.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 #include <quorin/app/app.hpp>
 #include <quorin/engine/bitmap_text.hpp>
@@ -74,6 +79,34 @@ engine::Node::Ptr nodeOfKind(const Json& kind, const std::string& where) {
   bad(where, "is not a node kind the environment makes");
 }
 
+// The value of a JSON number that is whole and fits in T, whatever kind the
+// parser made of it (1, 1.0 and 1e0 are the same number). Otherwise nullopt,
+// with `side` -1 or 1 for a whole number below or above T's range and 0 for
+// anything else.
+template <class T>
+std::optional<T> wholeNumber(const Json& j, int& side) {
+  static_assert(std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>);
+  side = 0;
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) side = 1;
+    return side ? std::nullopt : std::optional<T>(static_cast<T>(u));
+  }
+  if (j.is_number_integer()) {
+    const auto i = j.get<std::int64_t>();
+    if (std::is_unsigned_v<T> && i < 0) side = -1;
+    return side ? std::nullopt : std::optional<T>(static_cast<T>(i));
+  }
+  if (!j.is_number_float()) return std::nullopt;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
+  // -2^63, 2^63 and 2^64 are exact doubles.
+  constexpr double low = std::is_signed_v<T> ? -9223372036854775808.0 : 0.0;
+  constexpr double high = std::is_signed_v<T> ? 9223372036854775808.0 : 18446744073709551616.0;
+  side = d < low ? -1 : d >= high ? 1 : 0;
+  return side ? std::nullopt : std::optional<T>(static_cast<T>(d));
+}
+
 double number(const Json& j, const std::string& where) {
   if (!j.is_number()) bad(where, "must be a number");
   return j.get<double>();
@@ -124,8 +157,13 @@ platform::PlatformOptions platformOptions(const Json& env) {
     options.zone = tz->get<std::string>();
   }
   if (const Json* seed = member(env, "seed")) {
-    if (!seed->is_number_unsigned()) throw Error("env.seed: must be a whole number from 0");
-    options.seed = seed->get<std::uint64_t>();
+    int side = 0;
+    const auto n = wholeNumber<std::uint64_t>(*seed, side);
+    if (!n)
+      throw Error(side ? "env.seed: must be a whole number from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint64_t>::max())
+                       : std::string("env.seed: must be a whole number from 0"));
+    options.seed = *n;
   }
   return options;
 }
@@ -334,8 +372,14 @@ void CallEnv::setLayouts(const Json& v, const std::string& where) {
 }
 
 void CallEnv::setNow(const Json& v, const std::string& where) {
-  if (!v.is_number_integer()) bad(where, "must be a whole number of seconds");
-  if (auto* t = env_.platform().defaultTime()) t->setNow(v.get<std::int64_t>());
+  int side = 0;
+  const auto n = wholeNumber<std::int64_t>(v, side);
+  if (!n)
+    bad(where, side ? "must be a whole number of seconds from " +
+                          std::to_string(std::numeric_limits<std::int64_t>::min()) + " to " +
+                          std::to_string(std::numeric_limits<std::int64_t>::max())
+                    : std::string("must be a whole number of seconds"));
+  if (auto* t = env_.platform().defaultTime()) t->setNow(*n);
 }
 
 void CallEnv::setScreen(const Json& v, const std::string& where) {
@@ -412,11 +456,12 @@ void CallEnv::setCallbacks(const Json& v, const std::string& where) {
 }
 
 void CallEnv::setAdvanceFrames(const Json& v, const std::string& where) {
-  if (!v.is_number_integer() || v.get<std::int64_t>() < 0)
-    bad(where, "must be a whole number from 0");
-  if (v.get<std::int64_t>() > kMaxUiFrames)
+  int side = 0;
+  const auto n = wholeNumber<std::int64_t>(v, side);
+  if ((!n && side <= 0) || (n && *n < 0)) bad(where, "must be a whole number from 0");
+  if (!n || *n > kMaxUiFrames)
     bad(where, "must be at most " + std::to_string(kMaxUiFrames) + " (an hour)");
-  advanceFrames_ = v.get<std::int64_t>();
+  advanceFrames_ = *n;
 }
 
 engine::Node::Ptr CallEnv::makeNode(const Json& desc, const std::string& name,
@@ -453,11 +498,14 @@ engine::Node::Ptr CallEnv::makeNode(const Json& desc, const std::string& name,
       if (!v.is_string()) bad(at, "must be a text");
       setText(*n, v.get<std::string>(), at);
     } else if (key == "children") {
-      if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-        countNodes(v.get<std::int64_t>(), at);
-        for (std::int64_t i = 0; i < v.get<std::int64_t>(); ++i)
-          n->addChild(engine::Node::create());
-        if (v.get<std::int64_t>() > 0) height = std::max(height, 2);
+      int side = 0;
+      const auto count = wholeNumber<std::int64_t>(v, side);
+      if ((count && *count >= 0) || side > 0) {
+        // A count past 64 bits is past the bound too.
+        const std::int64_t c = count.value_or(std::numeric_limits<std::int64_t>::max());
+        countNodes(c, at);
+        for (std::int64_t i = 0; i < c; ++i) n->addChild(engine::Node::create());
+        if (c > 0) height = std::max(height, 2);
       } else if (v.is_array()) {
         for (std::size_t i = 0; i < v.size(); ++i) {
           const std::string cw = at + "[" + std::to_string(i) + "]";

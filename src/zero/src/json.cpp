@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include <quorin/error.hpp>
 #include <quorin/zero/value_json.hpp>
 
 namespace quorin::zero {
@@ -82,6 +83,7 @@ class Writer {
         break;
       case Form::Enum: {
         auto e = *v.asEnum();
+        if (!e.enumeration) throw Error("an enumeration value of no enumeration cannot be written");
         out_ << "{\"$enum\": ";
         writeJsonString(out_, e.enumeration->name());
         out_ << ", \"index\": " << e.index << ", \"value\": ";
@@ -164,7 +166,25 @@ class Writer {
     value(v, depth);
   }
 
+  // Records and arrays open around the one being written; bounded so that a
+  // record holding itself, or a chain too long for the stack, is refused.
+  class Nest {
+   public:
+    explicit Nest(int& open) : open_(open) {
+      if (++open_ > kMaxNesting)
+        throw Error("toJson: records and arrays nest deeper than " + std::to_string(kMaxNesting) +
+                    " levels (a record or array may hold itself)");
+    }
+    ~Nest() { --open_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    int& open_;
+  };
+
   void record(const Record& r, int depth) {
+    const Nest nest(open_);
     out_.put('{');
     bool first = true;
     key(first, depth + 1, "$type");
@@ -195,6 +215,7 @@ class Writer {
   }
 
   void array(const Array& a, int depth) {
+    const Nest nest(open_);
     out_ << "{\"$array\": {";
     bool first = true;
     key(first, depth + 1, "key");
@@ -221,6 +242,7 @@ class Writer {
 
   std::ostream& out_;
   const JsonOptions& o_;
+  int open_ = 0;
 };
 
 }  // namespace

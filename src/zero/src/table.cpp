@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <quorin/error.hpp>
 #include <quorin/keyed_hash.hpp>
@@ -45,11 +46,6 @@ TableRef Table::makeList(std::vector<Value> items) {
     if (!items[i].isNil())
       t->insertNew(Value(static_cast<std::int64_t>(i + 1)), std::move(items[i]));
   return t;
-}
-
-void Table::destroy(Table* t) {
-  t->~Table();
-  detail::freeBlock(t, sizeof(Table));
 }
 
 // ---- Keys --------------------------------------------------------------------
@@ -183,14 +179,15 @@ void Table::set(const Value& key, Value v) {
     if (!v.isNil()) insertNew(std::move(k), std::move(v));
     return;
   }
+  // The old value is let go last, with the table whole: freeing it may run
+  // code (an object's destructor, a function's captures) that sets keys here.
   Slot& slot = slots_[*it];
   if (!v.isNil()) {
-    slot.value = std::move(v);
+    const Value old = std::exchange(slot.value, std::move(v));
     return;
   }
   index_.erase(it);
-  slot.key = Value();
-  slot.value = Value();
+  const Value oldKey = std::move(slot.key), old = std::move(slot.value);
   ++dead_;
   if (k.tag_ == Value::Tag::Int && k.u_.i >= 1 && static_cast<std::uint64_t>(k.u_.i) <= border_)
     border_ = static_cast<std::size_t>(k.u_.i - 1);
@@ -250,25 +247,6 @@ TableRef Table::shallowCopy() const {
   return t;
 }
 
-TableRef Table::deepCopy(std::unordered_map<const Table*, Table*>& copies) const {
-  TableRef t = make();
-  copies.emplace(this, t.get());
-  t->slots_.reserve(size());
-  t->index_.reserve(size());
-  for (const Slot& s : slots_) {
-    if (s.key.isNil()) continue;
-    Value v;
-    if (const Table* inner = s.value.asTable()) {
-      auto it = copies.find(inner);
-      v = it != copies.end() ? Value(TableRef(it->second)) : Value(inner->deepCopy(copies));
-    } else {
-      v = s.value.clone();
-    }
-    t->insertNew(s.key, std::move(v));
-  }
-  return t;
-}
-
 // ---- Utilities ---------------------------------------------------------------
 
 Value shallowCopy(const Value& v) {
@@ -298,7 +276,7 @@ const Value& fieldOf(const Value& holder, const Value& key) {
 bool setField(const Value& holder, const Value& key, Value v) {
   if (Table* t = holder.asTable()) {
     if (Value* slot = t->find(key); slot && !v.isNil()) {
-      *slot = std::move(v);
+      const Value old = std::exchange(*slot, std::move(v));  // let go once the slot is written
       return true;
     }
     if (!Table::isKey(key)) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
@@ -57,6 +58,75 @@ std::string_view EnumValue::name() const {
 // make it grow.
 static_assert(sizeof(Value) <= 24);
 
+// ---- Freeing ---------------------------------------------------------------
+//
+// Freeing a record, array, table, function or object releases the values it
+// holds, which may free more: past kNestedFrees nested frees, the rest waits
+// on a per-thread list that the outermost free works off, so that no
+// structure nests destructors as deep as it is. All is freed before the
+// outermost free returns.
+
+namespace detail {
+namespace {
+constexpr unsigned kNestedFrees = 32;
+struct Waiting {
+  void* object;
+  void (*free)(void*) noexcept;
+};
+// Plain data, so that frees during the thread's end find it valid.
+struct Frees {
+  unsigned depth = 0;
+  std::vector<Waiting>* waiting = nullptr;
+};
+thread_local Frees tFrees;
+
+[[gnu::noinline]] void wait(void* object, void (*free)(void*) noexcept) noexcept {
+  Frees& f = tFrees;
+  try {
+    if (!f.waiting) f.waiting = new std::vector<Waiting>();
+    f.waiting->push_back({object, free});
+    return;
+  } catch (const std::bad_alloc&) {
+    // No room to wait: freed in place, one level deeper.
+  }
+  ++f.depth;
+  free(object);
+  --tFrees.depth;
+}
+
+[[gnu::noinline]] void freeWaiting() noexcept {
+  tFrees.depth = 1;
+  while (!tFrees.waiting->empty()) {
+    const Waiting next = tFrees.waiting->back();
+    tFrees.waiting->pop_back();
+    next.free(next.object);
+  }
+  delete tFrees.waiting;
+  tFrees.waiting = nullptr;
+  tFrees.depth = 0;
+}
+
+// Frees `object` through `free` (a lambda without captures), now or once the
+// outer frees are done.
+template <class T, class Free>
+void dispose(T* object, Free free) noexcept {
+  if (tFrees.depth >= kNestedFrees)
+    return wait(object, [](void* p) noexcept { Free{}(static_cast<T*>(p)); });
+  ++tFrees.depth;
+  free(object);
+  Frees& f = tFrees;
+  if (--f.depth == 0 && f.waiting) freeWaiting();
+}
+}  // namespace
+}  // namespace detail
+
+void Table::destroy(Table* t) {
+  detail::dispose(t, [](Table* t) noexcept {
+    t->~Table();
+    detail::freeBlock(t, sizeof(Table));
+  });
+}
+
 // ---- Objects and functions -----------------------------------------------
 
 namespace detail {
@@ -65,7 +135,10 @@ namespace detail {
 class ObjectHandle final : public RefCounted {
  public:
   explicit ObjectHandle(std::shared_ptr<Object> o) : object(std::move(o)) {}
-  static void destroy(ObjectHandle* h) { delete h; }
+  // The object may hold values in turn.
+  static void destroy(ObjectHandle* h) {
+    dispose(h, [](ObjectHandle* p) noexcept { delete p; });
+  }
   std::shared_ptr<Object> object;
 };
 class WeakHandle final : public RefCounted {
@@ -81,7 +154,10 @@ FunctionRef Function::make(Body body) {
   return FunctionRef(new Function(std::move(body)));
 }
 
-void Function::destroy(Function* f) { delete f; }
+// A function's captures may hold values in turn.
+void Function::destroy(Function* f) {
+  detail::dispose(f, [](Function* p) noexcept { delete p; });
+}
 
 // ---- Value ---------------------------------------------------------------
 
@@ -264,15 +340,193 @@ std::optional<EnumValue> Value::asEnum() const {
   return std::nullopt;
 }
 
-Value Value::clone() const {
-  if (tag_ == Tag::Record) return Value(u_.r->clone());
-  if (tag_ == Tag::Array) return Value(u_.a->clone());
-  if (tag_ == Tag::Table) {
-    std::unordered_map<const Table*, Table*> copies;
-    return Value(u_.t->deepCopy(copies));
+// ---- Deep copies -----------------------------------------------------------
+
+namespace detail {
+
+// A deep copy: each container met is made empty, noted where it can be met
+// again, put in its place and filled, at once while fewer than kNestedFills
+// are being filled, else from a list of copies still to fill.
+class Cloner {
+ public:
+  // Copies noted only where they can be met again.
+  Cloner() = default;
+  // Every copy noted in `copies`, kept past this copy.
+  explicit Cloner(Copies& copies) : copies_(&copies), every_(true) {}
+
+  template <class T>
+  Ref<T> copy(const T& original) {
+    if (!every_) return drain(shell(original));
+    try {
+      return drain(shell(original));
+    } catch (...) {
+      for (const RefCounted* o : added_) copies_->made_.erase(o);
+      throw;
+    }
   }
+
+ private:
+  enum class Kind : std::uint8_t { Record, Array, Table };
+  struct Step {
+    const void* original;
+    void* copy;
+    Kind kind;
+  };
+
+  template <class T>
+  Ref<T> drain(Ref<T> root) {
+    while (!todo_.empty()) {
+      const Step s = todo_.back();
+      todo_.pop_back();
+      fill(s);
+    }
+    return root;
+  }
+
+  void fill(const Step& s) {
+    switch (s.kind) {
+      case Kind::Record:
+        fill(*static_cast<const Record*>(s.original), *static_cast<Record*>(s.copy));
+        break;
+      case Kind::Array:
+        fill(*static_cast<const Array*>(s.original), *static_cast<Array*>(s.copy));
+        break;
+      case Kind::Table:
+        fill(*static_cast<const Table*>(s.original), *static_cast<Table*>(s.copy));
+        break;
+    }
+  }
+
+  Value copyOf(const Value& v) {
+    if (v.tag_ < Value::Tag::Record) return v;
+    return copyHeld(v);
+  }
+  [[gnu::noinline]] Value copyHeld(const Value& v) {
+    switch (v.tag_) {
+      case Value::Tag::Record:
+        return Value(shell(*v.u_.r));
+      case Value::Tag::Array:
+        return Value(shell(*v.u_.a));
+      case Value::Tag::Table:
+        return Value(shell(*v.u_.t));
+      default:
+        return v;
+    }
+  }
+
+  // A container held once is reached only through its one holder: unless it
+  // is the first one copied, it is met only here and needs no note.
+  bool once(const RefCounted& o) const {
+    return !every_ && o.refCount() < 2 && first_ && &o != first_;
+  }
+  RefCounted* known(const RefCounted& o) const {
+    if (&o == first_) return firstCopy_;
+    if (copies_->made_.empty()) return nullptr;
+    auto it = copies_->made_.find(&o);
+    return it == copies_->made_.end() ? nullptr : it->second;
+  }
+  void note(const RefCounted& o, RefCounted& copy) {
+    if (!first_) {
+      first_ = &o;
+      firstCopy_ = &copy;
+    }
+    if (every_) {
+      added_.reserve(added_.size() + 1);
+      if (copies_->made_.emplace(&o, &copy).second) added_.push_back(&o);
+    } else if (o.refCount() > 1 && &o != first_) {
+      copies_->made_.emplace(&o, &copy);
+    }
+  }
+  // Fills a copy made empty: at once while few are being filled, else once
+  // those are done.
+  template <class T>
+  [[gnu::always_inline]] Ref<T> filled(const T& o, Ref<T> c, Kind kind) {
+    if (filling_ >= kNestedFills) {
+      todo_.push_back({&o, c.get(), kind});
+      return c;
+    }
+    ++filling_;
+    fill(o, *c);
+    --filling_;
+    return c;
+  }
+
+  [[gnu::always_inline]] RecordRef shell(const Record& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return RecordRef(static_cast<Record*>(c));
+    RecordRef c(new (allocateBlock(sizeof(Record) + o.capacity_ * sizeof(Value)))
+                    Record(o.type_, o.capacity_));
+    c->build_ = o.build_;
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Record);
+  }
+  [[gnu::always_inline]] ArrayRef shell(const Array& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return ArrayRef(static_cast<Array*>(c));
+    ArrayRef c(new (allocateBlock(sizeof(Array))) Array(Value(), o.key_));
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Array);
+  }
+  [[gnu::always_inline]] TableRef shell(const Table& o) {
+    const bool seenOnce = once(o);
+    if (!seenOnce)
+      if (RefCounted* c = known(o)) return TableRef(static_cast<Table*>(c));
+    TableRef c = Table::make();
+    if (!seenOnce) note(o, *c);
+    return filled(o, std::move(c), Kind::Table);
+  }
+
+  void fill(const Record& o, Record& c) {
+    for (std::uint32_t i = 0; i < o.count_; ++i) {
+      new (&c.values()[i]) Value(copyOf(o.values()[i]));
+      ++c.count_;
+    }
+    if (o.extras_) {
+      c.extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
+      c.extras_->reserve(o.extras_->size());
+      for (auto& [k, v] : *o.extras_) c.extras_->emplace_back(k, copyOf(v));
+    }
+  }
+  void fill(const Array& o, Array& c) {
+    c.template_ = copyOf(o.template_);
+    c.elements_.reserve(o.elements_.size());
+    for (const Value& e : o.elements_) c.elements_.push_back(copyOf(e));
+  }
+  void fill(const Table& o, Table& c) {
+    c.slots_.reserve(o.size());
+    c.index_.reserve(o.size());
+    for (const Table::Slot& s : o.slots_)
+      if (!s.key.isNil()) c.insertNew(s.key, copyOf(s.value));
+  }
+
+  static constexpr unsigned kNestedFills = 32;
+
+  Copies own_;
+  Copies* copies_ = &own_;
+  unsigned filling_ = 0;
+  bool every_ = false;
+  const RefCounted* first_ = nullptr;
+  RefCounted* firstCopy_ = nullptr;
+  std::vector<Step> todo_;
+  std::vector<const RefCounted*> added_;  // noted in copies_ by this copy
+};
+
+}  // namespace detail
+
+Value Value::clone() const {
+  if (tag_ == Tag::Record) return Value(detail::Cloner().copy(*u_.r));
+  if (tag_ == Tag::Array) return Value(detail::Cloner().copy(*u_.a));
+  if (tag_ == Tag::Table) return Value(detail::Cloner().copy(*u_.t));
   return *this;
 }
+
+RecordRef Record::clone() const { return detail::Cloner().copy(*this); }
+
+ArrayRef Array::clone() const { return detail::Cloner().copy(*this); }
+
+TableRef Table::deepCopy(Copies& copies) const { return detail::Cloner(copies).copy(*this); }
 
 bool operator==(const Value& a, const Value& b) {
   using Tag = Value::Tag;
@@ -355,9 +609,11 @@ RecordRef Record::make(const RecordType& type) {
 }
 
 void Record::destroy(Record* r) {
-  const std::size_t bytes = sizeof(Record) + r->capacity_ * sizeof(Value);
-  r->~Record();
-  detail::freeBlock(r, bytes);
+  detail::dispose(r, [](Record* r) noexcept {
+    const std::size_t bytes = sizeof(Record) + r->capacity_ * sizeof(Value);
+    r->~Record();
+    detail::freeBlock(r, bytes);
+  });
 }
 
 namespace {
@@ -367,6 +623,13 @@ const char* mismatch(const Value& cur, const Value& v) {
   if (auto* r = cur.asRecord(); r && v.asRecord()->type() != r->type()) return "type";
   if (auto e = cur.asEnum(); e && v.asEnum()->enumeration != e->enumeration) return "enumeration";
   return nullptr;
+}
+
+// A record that is not of the type `expected` names, as a message names it.
+std::string otherRecord(const Record& r, std::string_view expected) {
+  std::string s = "`" + std::string(r.typeName()) + "` record";
+  if (r.typeName() == expected) s += " of another schema (another type of that name)";
+  return s;
 }
 }  // namespace
 
@@ -397,11 +660,12 @@ void Record::set(std::string_view field, Value v) {
       throw Error(where + ": cannot write a " + std::string(formName(v.form())) + " to a " +
                   std::string(formName(cur.form())) + " field");
     if (why[0] == 't')
-      throw Error(where + ": cannot write a `" + std::string(v.asRecord()->typeName()) +
-                  "` record to a field of type `" + std::string(cur.asRecord()->typeName()) + "`");
+      throw Error(where + ": cannot write a " +
+                  otherRecord(*v.asRecord(), cur.asRecord()->typeName()) + " to a field of type `" +
+                  std::string(cur.asRecord()->typeName()) + "`");
     throw Error(where + ": value of another enumeration");
   }
-  cur = std::move(v);
+  const Value old = std::exchange(cur, std::move(v));  // let go once the field is written
 }
 
 const Value* Record::extra(std::string_view name) const {
@@ -415,7 +679,8 @@ void Record::setExtra(std::string_view name, Value v) {
   if (!extras_) extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
   for (auto& [k, cur] : *extras_) {
     if (k == name) {
-      cur = std::move(v);
+      // Let go once the field is written: freeing it may set extras here.
+      const Value old = std::exchange(cur, std::move(v));
       return;
     }
   }
@@ -442,21 +707,6 @@ void Record::declareFailed(std::string_view field, bool lite) const {
         (count_ < capacity_ ? " (expected `" + std::string(type_->fieldName(count_)) + "`)" : ""));
   throw Error("record `" + type_->name() + "`, field `" + std::string(field) +
               "`: a default must not be nil");
-}
-
-RecordRef Record::clone() const {
-  RecordRef copy = make(*type_);
-  copy->build_ = build_;
-  for (std::uint32_t i = 0; i < count_; ++i) {
-    new (&copy->values()[i]) Value(values()[i].clone());
-    ++copy->count_;
-  }
-  if (extras_) {
-    copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
-    copy->extras_->reserve(extras_->size());
-    for (auto& [k, v] : *extras_) copy->extras_->emplace_back(k, v.clone());
-  }
-  return copy;
 }
 
 RecordRef Record::shallowCopy() const {
@@ -488,8 +738,8 @@ void Array::push(Value v) {
     throw Error("array of " + std::string(formName(template_.form())) + ": cannot add a " +
                 std::string(formName(v.form())));
   if (auto* t = template_.asRecord(); t && v.asRecord()->type() != t->type())
-    throw Error("array of `" + std::string(t->typeName()) + "`: cannot add a `" +
-                std::string(v.asRecord()->typeName()) + "` record");
+    throw Error("array of `" + std::string(t->typeName()) + "`: cannot add a " +
+                otherRecord(*v.asRecord(), t->typeName()));
   elements_.push_back(std::move(v));
 }
 
@@ -503,13 +753,6 @@ const Value* Array::findByKey(const Value& key) const {
     }
   }
   return nullptr;
-}
-
-ArrayRef Array::clone() const {
-  ArrayRef copy(new (detail::allocateBlock(sizeof(Array))) Array(template_.clone(), key_));
-  copy->elements_.reserve(elements_.size());
-  for (const Value& e : elements_) copy->elements_.push_back(e.clone());
-  return copy;
 }
 
 ArrayRef Array::shallowCopy() const {
@@ -528,8 +771,10 @@ void Array::noElement(std::size_t i) const {
 }
 
 void Array::destroy(Array* a) {
-  a->~Array();
-  detail::freeBlock(a, sizeof(Array));
+  detail::dispose(a, [](Array* a) noexcept {
+    a->~Array();
+    detail::freeBlock(a, sizeof(Array));
+  });
 }
 
 // ---- Enum ------------------------------------------------------------------

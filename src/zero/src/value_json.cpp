@@ -1,5 +1,6 @@
 #include <quorin/zero/value_json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,38 @@ class Writer {
  public:
   Writer(JsonWriter& w, const JsonValueOptions& o) : w_(w), o_(o) {}
 
+  void write(const Value& v) {
+    value(v);
+    walk();
+  }
+
+  // Named values as an object ({} when there are none).
+  void object(std::span<const std::pair<std::string_view, Value>> named) {
+    std::vector<Entry> entries;
+    entries.reserve(named.size());
+    for (const auto& [name, v] : named) entries.push_back({Value(name), v});
+    members(std::move(entries), "an object", false, true, false);
+    walk();
+  }
+
+ private:
+  struct Entry {
+    Value key, value;
+  };
+  // An open container whose items are still being written: a table's list
+  // part, an array's elements, entries as an object's members or as pairs.
+  enum class Items : std::uint8_t { List, Elements, Members, Pairs };
+  struct Open {
+    Items items = Items::List;
+    bool onPath = false;  // a container on the path, left when it closes
+    std::size_t next = 0, size = 0;
+    const Table* list = nullptr;
+    std::span<const Value> elements = {};
+    std::vector<Entry> entries = {};
+    std::vector<std::string> keys = {};  // written forms, where keys may clash
+  };
+
+  // Writes a value, or opens it and leaves its items to walk().
   void value(const Value& v) {
     switch (v.form()) {
       case Form::Nil:
@@ -82,6 +115,7 @@ class Writer {
         return array(*v.asArray());
       case Form::Enum: {
         const EnumValue e = *v.asEnum();
+        if (!e.enumeration) throw Error("an enumeration value of no enumeration cannot be written");
         w_.beginObject();
         w_.key("$enum");
         text(e.enumeration->name());
@@ -109,20 +143,6 @@ class Writer {
         return table(*v.asTable());
     }
   }
-
-  // Named values as an object ({} or, for a record, [] when there are none).
-  void object(std::span<const std::pair<std::string_view, Value>> named, std::string_view what,
-              bool emptyAsArray) {
-    std::vector<Entry> entries;
-    entries.reserve(named.size());
-    for (const auto& [name, v] : named) entries.push_back({Value(name), v});
-    members(entries, what, emptyAsArray, true);
-  }
-
- private:
-  struct Entry {
-    Value key, value;
-  };
 
   void number(const Value& v) {
     if (auto i = v.asInteger()) return w_.value(*i);
@@ -153,18 +173,26 @@ class Writer {
     return realKeyText(*key.asNumber());
   }
 
-  // Marks a container as being written; false when it is already.
+  // Marks a container as being written; false when it is already. The path
+  // is scanned up to kScanned levels; deeper ones are in a set.
   bool enter(const void* p) {
-    for (const void* q : stack_)
-      if (q == p) {
-        if (!o_.markCycles) throw Error("cannot write a value that holds itself as JSON");
-        return false;
-      }
-    if (o_.maxDepth && stack_.size() >= o_.maxDepth)
+    bool seen = false;
+    for (std::size_t i = 0, n = std::min(path_.size(), kScanned); i < n && !seen; ++i)
+      seen = path_[i] == p;
+    if (seen || (path_.size() > kScanned && deepPath_.contains(p))) {
+      if (!o_.markCycles) throw Error("cannot write a value that holds itself as JSON");
+      return false;
+    }
+    if (o_.maxDepth && path_.size() >= o_.maxDepth)
       throw Error("cannot write a value nested deeper than " + std::to_string(o_.maxDepth) +
                   " levels as JSON");
-    stack_.push_back(p);
+    if (path_.size() >= kScanned) deepPath_.insert(p);
+    path_.push_back(p);
     return true;
+  }
+  void leave() {
+    if (path_.size() > kScanned) deepPath_.erase(path_.back());
+    path_.pop_back();
   }
   void cycle() {
     w_.beginObject();
@@ -176,13 +204,15 @@ class Writer {
   // Entries as an object by their keys' texts; two keys of one text never
   // merge into one: they are written as a list of entries, or refused.
   // `mayClash` is false where no two keys can be written alike.
-  void members(const std::vector<Entry>& entries, std::string_view what, bool emptyAsArray,
-               bool mayClash) {
+  void members(std::vector<Entry> entries, std::string_view what, bool emptyAsArray, bool mayClash,
+               bool onPath) {
     if (entries.empty() && emptyAsArray) {
       w_.beginArray();
-      return w_.endArray();
+      w_.endArray();
+      if (onPath) leave();
+      return;
     }
-    std::vector<std::string> keys;  // written forms, where keys may clash
+    std::vector<std::string> keys;
     if (mayClash) {
       keys.reserve(entries.size());
       for (const Entry& e : entries) keys.push_back(keyText(e.key));
@@ -193,36 +223,92 @@ class Writer {
         if (!o_.entriesOnClash)
           throw Error("cannot write " + std::string(what) +
                       " as JSON: two of its keys are both \"" + k + "\"");
-        return pairs(entries);
+        // {"$entries": [[key, value], ...]}.
+        w_.beginObject();
+        w_.key("$entries");
+        w_.beginArray();
+        return open({.items = Items::Pairs, .onPath = onPath, .entries = std::move(entries)});
       }
     }
     w_.beginObject();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const Entry& e = entries[i];
-      if (!keys.empty())
-        w_.key(keys[i]);
-      else if (auto text = e.key.asText(); text && isUtf8(*text))
-        w_.key(*text);
-      else
-        w_.key(keyText(e.key));
-      value(e.value);
-    }
-    w_.endObject();
+    open({.items = Items::Members,
+          .onPath = onPath,
+          .entries = std::move(entries),
+          .keys = std::move(keys)});
   }
 
-  // {"$entries": [[key, value], ...]}.
-  void pairs(const std::vector<Entry>& entries) {
-    w_.beginObject();
-    w_.key("$entries");
-    w_.beginArray();
-    for (const Entry& e : entries) {
-      w_.beginArray();
-      value(e.key);
-      value(e.value);
-      w_.endArray();
+  void open(Open o) {
+    switch (o.items) {
+      case Items::List:
+        break;
+      case Items::Elements:
+        o.size = o.elements.size();
+        break;
+      case Items::Members:
+      case Items::Pairs:
+        o.size = o.entries.size();
+        break;
     }
-    w_.endArray();
-    w_.endObject();
+    open_.push_back(std::move(o));
+  }
+
+  // Writes the items of the open containers, innermost first, closing each
+  // when its last item is written.
+  void walk() {
+    while (!open_.empty()) {
+      Open& o = open_.back();
+      if (o.next == o.size) {
+        close(o);
+        open_.pop_back();
+        continue;
+      }
+      const std::size_t i = o.next++;
+      switch (o.items) {
+        case Items::List:
+          value(o.list->get(Value(static_cast<std::int64_t>(i + 1))));
+          break;
+        case Items::Elements:
+          value(o.elements[i]);
+          break;
+        case Items::Members: {
+          const Entry& e = o.entries[i];
+          if (!o.keys.empty())
+            w_.key(o.keys[i]);
+          else if (auto text = e.key.asText(); text && isUtf8(*text))
+            w_.key(*text);
+          else
+            w_.key(keyText(e.key));
+          value(e.value);  // may open another: `o` is not used after
+          break;
+        }
+        case Items::Pairs: {
+          if (i) w_.endArray();
+          const Entry& e = o.entries[i];
+          w_.beginArray();
+          value(e.key);
+          value(e.value);
+          break;
+        }
+      }
+    }
+  }
+
+  void close(const Open& o) {
+    switch (o.items) {
+      case Items::List:
+      case Items::Elements:
+        w_.endArray();
+        break;
+      case Items::Members:
+        w_.endObject();
+        break;
+      case Items::Pairs:
+        if (o.size) w_.endArray();
+        w_.endArray();
+        w_.endObject();
+        break;
+    }
+    if (o.onPath) leave();
   }
 
   // Whether two keys of a table may be written alike: a number key beside a
@@ -250,16 +336,13 @@ class Writer {
     if (!enter(&t)) return cycle();
     if (t.length() == t.size()) {
       w_.beginArray();
-      for (std::size_t i = 1; i <= t.length(); ++i)
-        value(t.get(Value(static_cast<std::int64_t>(i))));
-      w_.endArray();
-    } else {
-      std::vector<Entry> entries;
-      entries.reserve(t.size());
-      for (auto [key, v] : t) entries.push_back({key, v});
-      members(entries, "a table", false, mayClash(entries));
+      return open({.items = Items::List, .onPath = true, .size = t.length(), .list = &t});
     }
-    stack_.pop_back();
+    std::vector<Entry> entries;
+    entries.reserve(t.size());
+    for (auto [key, v] : t) entries.push_back({key, v});
+    const bool clash = mayClash(entries);
+    members(std::move(entries), "a table", false, clash, true);
   }
 
   void record(const Record& r) {
@@ -268,21 +351,22 @@ class Writer {
     r.forEachField([&](std::string_view name, const Value& v, bool) {
       entries.push_back({Value(name), v});
     });
-    members(entries, "a record", true, true);
-    stack_.pop_back();
+    members(std::move(entries), "a record", true, true, true);
   }
 
   void array(const Array& a) {
     if (!enter(&a)) return cycle();
     w_.beginArray();
-    for (const Value& e : a.elements()) value(e);
-    w_.endArray();
-    stack_.pop_back();
+    open({.items = Items::Elements, .onPath = true, .elements = a.elements()});
   }
+
+  static constexpr std::size_t kScanned = 16;
 
   JsonWriter& w_;
   const JsonValueOptions& o_;
-  std::vector<const void*> stack_;
+  std::vector<Open> open_;
+  std::vector<const void*> path_;             // containers being written, outermost first
+  std::unordered_set<const void*> deepPath_;  // those past kScanned
 };
 
 // ---- Reading -----------------------------------------------------------------
@@ -439,7 +523,7 @@ class Reader {
 }  // namespace
 
 void writeJsonValue(JsonWriter& w, const Value& v, const JsonValueOptions& options) {
-  Writer(w, options).value(v);
+  Writer(w, options).write(v);
 }
 
 std::string writeJsonValue(const Value& v, const JsonValueOptions& options) {
@@ -450,7 +534,7 @@ std::string writeJsonValue(const Value& v, const JsonValueOptions& options) {
 
 void writeJsonObject(JsonWriter& w, std::span<const std::pair<std::string_view, Value>> members,
                      const JsonValueOptions& options) {
-  Writer(w, options).object(members, "an object", false);
+  Writer(w, options).object(members);
 }
 
 Value fromJsonValue(const Json& json, std::string_view where) {

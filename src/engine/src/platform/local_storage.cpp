@@ -2,9 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include <quorin/error.hpp>
+#include <quorin/quote_text.hpp>
 
 namespace quorin::engine::platform {
+
+namespace {
+
+// A key as messages quote it: whole when short, else its first bytes and its length.
+std::string quoted(std::string_view key) { return quoteText(key, '"', 32); }
+
+}  // namespace
 
 struct SqliteLocalStorage::Db {
   sqlite3* handle = nullptr;
@@ -26,6 +36,18 @@ struct SqliteLocalStorage::Db {
   }
   void exec(const char* sql) {
     if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+  }
+  // Binds `key` to the first parameter of `s` whole, or throws before the
+  // statement runs: a key longer than the connection takes is refused.
+  void bindKey(sqlite3_stmt* s, std::string_view key, const char* doing) {
+    const auto limit = static_cast<std::size_t>(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1));
+    if (key.size() > limit)
+      throw Error("local storage " + where + ": cannot " + doing + " " + quoted(key) +
+                  ": a key is at most " + std::to_string(limit) + " bytes");
+    // A view's data may be null when it is empty; null would bind SQL NULL.
+    if (sqlite3_bind_text64(s, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8) != SQLITE_OK)
+      fail(std::string("cannot ") + doing + " " + quoted(key));
   }
   sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
@@ -89,19 +111,19 @@ SqliteLocalStorage::Db& SqliteLocalStorage::db() {
 bool SqliteLocalStorage::getBool(std::string_view key) const {
   if (!db_) return false;  // an in-memory store nothing was written to
   Reset r{db_->get};
-  sqlite3_bind_text(db_->get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  db_->bindKey(db_->get, key, "read");
   const int rc = sqlite3_step(db_->get);
   if (rc == SQLITE_ROW) return sqlite3_column_int(db_->get, 0) != 0;
-  if (rc != SQLITE_DONE) db_->fail("cannot read \"" + std::string(key) + "\"");
+  if (rc != SQLITE_DONE) db_->fail("cannot read " + quoted(key));
   return false;
 }
 
 void SqliteLocalStorage::setBool(std::string_view key, bool value) {
   Db& d = db();
   Reset r{d.put};
-  sqlite3_bind_text(d.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(d.put, 2, value ? 1 : 0);
-  if (sqlite3_step(d.put) != SQLITE_DONE) d.fail("cannot write \"" + std::string(key) + "\"");
+  d.bindKey(d.put, key, "write");
+  if (sqlite3_bind_int(d.put, 2, value ? 1 : 0) != SQLITE_OK) d.fail("cannot write " + quoted(key));
+  if (sqlite3_step(d.put) != SQLITE_DONE) d.fail("cannot write " + quoted(key));
 }
 
 std::vector<std::pair<std::string, bool>> SqliteLocalStorage::entries() const {

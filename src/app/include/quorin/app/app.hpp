@@ -62,7 +62,11 @@ App& current();
 /// Whether an app is current.
 bool hasCurrent();
 
-/// Makes an app current for its lifetime; the one before comes back after.
+/// Makes an app current for its lifetime. The current apps form a list per
+/// thread: a CurrentApp adds its entry when made and takes it out when it
+/// goes, wherever it stands, and the current app is that of the newest one
+/// still alive; none is current when all are gone. Neither copied nor moved
+/// (the list holds its address). REQUIRES: let go of on the thread that made it.
 class CurrentApp {
  public:
   explicit CurrentApp(App& app);
@@ -71,7 +75,10 @@ class CurrentApp {
   CurrentApp& operator=(const CurrentApp&) = delete;
 
  private:
-  App* previous_;
+  friend App& current();
+  App* app_;
+  CurrentApp* older_;
+  CurrentApp* newer_ = nullptr;
 };
 
 /// The app's `trace`: one line to the trace log of the current app.

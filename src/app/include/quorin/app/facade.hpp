@@ -84,22 +84,37 @@ class Facade final : public zero::Object {
   /// The proxy of a module path, or null for a path that has none.
   Proxy* getProxy(std::string_view path) const;
   /// The proxy of an interface, by its path. Throws quorin::Error when the
-  /// proxy there is missing or of another interface.
+  /// proxy there is missing or of another interface. The reference lives
+  /// until setProxy replaces the proxy at that path.
   template <class P>
   P& proxy() const {
     auto* p = dynamic_cast<P*>(getProxy(proxyPath<P>()));
     if (!p) missingProxy(proxyPath<P>());
     return *p;
   }
+  /// The same proxy, shared: a caller holds it for a call into it, since a
+  /// proxy may replace itself there (setProxy from inside its own method).
+  template <class P>
+  std::shared_ptr<P> sharedProxy() const {
+    auto it = proxies_.find(proxyPath<P>());
+    auto p = it == proxies_.end() ? nullptr : std::dynamic_pointer_cast<P>(it->second);
+    if (!p) missingProxy(proxyPath<P>());
+    return p;
+  }
   /// Installs the host's proxy at a path (replacing the one there).
   void setProxy(std::string_view path, std::shared_ptr<Proxy> proxy);
 
   /// Sends an app command: recorded, then passed to the handler when set.
+  /// The handler may send commands of its own, nested to any depth (each is
+  /// recorded when sent), and may replace or clear itself: the handler
+  /// running and the command it was given stay alive until it returns, and
+  /// a replacement takes effect from the next command.
   void command(std::string_view name, std::vector<Value> args = {});
+  /// The commands sent, in order. The log keeps what their arguments hold
+  /// (a command holding the facade keeps it alive) until cleared.
   const std::vector<Command>& commands() const { return commands_; }
-  void setCommandHandler(std::function<void(const Command&)> handler) {
-    handler_ = std::move(handler);
-  }
+  void clearCommands() { commands_.clear(); }
+  void setCommandHandler(std::function<void(const Command&)> handler);
 
   ServerInfo& serverinfo() { return serverinfo_; }
   const ServerInfo& serverinfo() const { return serverinfo_; }
@@ -108,7 +123,8 @@ class Facade final : public zero::Object {
   [[noreturn]] static void missingProxy(std::string_view path);
   std::map<std::string, std::shared_ptr<Proxy>, std::less<>> proxies_;
   std::vector<Command> commands_;
-  std::function<void(const Command&)> handler_;
+  // Shared so that a call keeps the handler it runs alive.
+  std::shared_ptr<const std::function<void(const Command&)>> handler_;
   ServerInfo serverinfo_;
 };
 

@@ -40,7 +40,8 @@ class ThingIcon : public engine::ImageView {
 
   const zero::Value& item() const { return item_; }
   /// Makes a tap on the icon open the item's pop-up; `target` is the facade
-  /// (or what a caller passes in its place), kept as given.
+  /// (or what a caller passes in its place), kept as given, but a node only
+  /// weakly (the icon itself, say): it reads nil once the node is gone.
   void pickShow(zero::Value target);
   const zero::Value& pickTarget() const { return target_; }
 

@@ -62,7 +62,10 @@ class LayoutHandle final : public zero::Object {
   std::shared_ptr<const LayoutResultView> result_;
 };
 
-/// Where layout modules come from.
+/// Where layout modules come from. A source may make layouts through the
+/// registry that calls it (a composite screen) and may replace itself there;
+/// the registry holds it for the call, and a replacement is asked from the
+/// next call on.
 class LayoutSource {
  public:
   virtual ~LayoutSource() = default;

@@ -142,7 +142,12 @@ class MemoryServantProxy final : public ServantProxy {
 
 class MemoryUniverseProxy final : public UniverseProxy {
  public:
-  /// Records by "kind-id"; an unlisted pair gives a fresh record {kind, id}.
+  /// Records by "kind-id": the id keys of the kind and the id (see idKey)
+  /// joined by a dash. A key is read as one pair, its kind ending at the
+  /// first dash past its first character ("1-2-3" is kind 1, id "2-3";
+  /// "-1-3" is kind -1, id 3). An unlisted pair gives a fresh record
+  /// {kind, id}, as does a kind or id with no id key (nil, NaN, a boolean),
+  /// an empty kind, or one with a dash past its first character.
   RowsById items;
   Value getSomeByKindAndId(const Value& kind, const Value& id) override;
 };

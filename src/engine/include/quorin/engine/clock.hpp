@@ -31,11 +31,14 @@ class FrameClock {
   std::int64_t frame() const { return frame_; }
   /// frame() / 60, in seconds.
   double seconds() const { return static_cast<double>(frame_) * kFrameSeconds; }
-  /// Steps `n` frames (none for n <= 0).
+  /// Steps `n` frames (none for n <= 0). Throws quorin::Error when called
+  /// during a frame step of this clock (from one of its callbacks).
   void stepFrames(int n = 1);
   /// Steps the whole frames that `seconds` and the fraction carried from
   /// earlier calls make; the rest of a frame is carried to the next call.
   /// A total within 1e-9 frames of a whole number counts as that number.
+  /// Throws quorin::Error, carrying nothing, when called during a frame step
+  /// of this clock.
   void stepSeconds(double seconds);
   /// True while a frame step runs.
   bool isStepping() const { return stepping_; }

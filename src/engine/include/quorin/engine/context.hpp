@@ -35,6 +35,11 @@ class Context {
   /// size (the design canvas, 750 x 1334 points, unless set) at the origin.
   explicit Context(const platform::PlatformOptions& options = {});
   /// Stops every node of the scene (their work is dropped) and detaches it.
+  /// A context must not be let go of while its clock steps (from an action,
+  /// update or delayed call of its own, or while it frees them at the end of
+  /// a frame) or while its touch dispatch runs (from a touch or click
+  /// handler): letting go of it during a frame step prints that rule to
+  /// stderr and aborts.
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

@@ -11,7 +11,10 @@
 // node; the context drives them while the node runs. Work attached to a node
 // that does not run waits until it does. Removing a node from its parent (or
 // the death of the parent) stops all of that node's and its subtree's work;
-// nothing attached ever runs on a removed or destroyed node.
+// nothing attached ever runs on a removed or destroyed node, and nothing is
+// freed while it runs: an action dropped while a frame step runs (its node
+// destroyed, its actions stopped, its node paused and then dropped, by any
+// callback, its own included) is freed when that step ends.
 //
 //   engine::Context ctx;
 //   auto n = engine::Node::create();
@@ -166,7 +169,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void unschedule(int id);
   /// Drops the update and every delayed call.
   void unscheduleAllCallbacks();
-  std::size_t pendingDelayedCalls() const { return timers_.size(); }
+  /// The delayed calls made and not yet run or cancelled.
+  std::size_t pendingDelayedCalls() const;
 
   // --- touch --------------------------------------------------------------
   /// Touch listeners attached to this node at its scene-graph priority (see
@@ -324,6 +328,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   static void walkBelow(Node& root, Visit visit);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
+  // Drops the actions of a node that does not run.
+  void letGoActions();
   // Copies the subtree; records each copy in `copies` when given.
   Ptr cloneTree(std::map<const Node*, Node*>* copies) const;
   bool subtreeHasValues() const;

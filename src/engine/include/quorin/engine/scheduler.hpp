@@ -6,7 +6,10 @@
 // Nodes attach work through their own calls (Node::runAction,
 // Node::scheduleUpdate, Node::scheduleOnce); the scheduler only drives it.
 // Work that ends or is stopped during a frame is freed when the frame ends,
-// so a callback may stop, remove or drop its own node safely.
+// so a callback may stop, remove or drop its own node safely. An action let
+// go of while any frame step runs on the thread (its node destroyed, paused
+// and dropped, moved to another context, ...) is freed when the outermost
+// of those steps ends; a node's due delayed calls are run in one pass.
 //
 // Example:
 //   #include <quorin/engine/context.hpp>
@@ -63,6 +66,7 @@ class Scheduler {
 
   void runFrame(std::int64_t frame);
   void stepRunning(std::size_t i);
+  [[gnu::noinline]] void endRunning(std::size_t i, Action* a);
   void addRunning(Action& a);
   void removeRunning(Action& a);
   void addWorking(Node& n);
@@ -73,6 +77,15 @@ class Scheduler {
   void retire(std::unique_ptr<Action> a) { retiredActions_.push_back(std::move(a)); }
   void retire(std::function<void(double)> f) { retiredUpdates_.push_back(std::move(f)); }
   void retire(std::function<void()> f) { retiredCalls_.push_back(std::move(f)); }
+  // The outermost scheduler stepping a frame on this thread, or null.
+  static Scheduler* stepping();
+  // Frees a detached action when the outermost frame step running on this
+  // thread ends; when none runs, when `own` next compacts (now without one).
+  static void letGo(std::unique_ptr<Action> a, Scheduler* own);
+  // Whether `n`'s due delayed calls are being run; then a call taken or
+  // cancelled leaves its entry empty until the pass ends.
+  bool runsCallsOf(const Node& n) const { return callsOf_ == &n; }
+  void endCalls();
   void compact();
 
   Context& ctx_;
@@ -87,6 +100,8 @@ class Scheduler {
   std::vector<std::unique_ptr<Action>> retiredActions_;
   std::vector<std::function<void(double)>> retiredUpdates_;
   std::vector<std::function<void()>> retiredCalls_;
+  Node* callsOf_ = nullptr;  // the node whose due calls are being run
+  std::size_t emptied_ = 0;  // its entries left empty meanwhile
 };
 
 }  // namespace quorin::engine

@@ -111,7 +111,8 @@ class TouchDispatcher {
   void setRoot(Node* root) { root_ = root; }
 
   /// A finger goes down: offered as described above. Returns the first
-  /// listener that claimed it, or null. A second touchDown with an id that
+  /// listener that claimed it, or null (none did, or the handlers let go of
+  /// the one that did). A second touchDown with an id that
   /// is down (or being offered) cancels the first touch.
   TouchListener* touchDown(Vec2 world, int id = 0);
   /// The finger moves; its claimers get "moved". No-op for an id not down.
@@ -121,8 +122,8 @@ class TouchDispatcher {
   /// The touch is cancelled at that point; its claimers get "cancelled".
   void touchCancel(Vec2 world, int id = 0);
   /// touchDown then touchUp at one point. Returns the widget whose own
-  /// listener claimed the touch first, or null (none, or a listener that is
-  /// not a widget's claimed it first).
+  /// listener claimed the touch first, or null (none, a listener that is
+  /// not a widget's claimed it first, or the handlers let go of the widget).
   Widget* tap(Vec2 world, int id = 0);
   /// Taps `widget` where a touch reaches it (pointReaching), as tap(point)
   /// does, and returns what that returns. Throws quorin::Error naming the
@@ -137,6 +138,9 @@ class TouchDispatcher {
   std::optional<Vec2> pointReaching(const Widget& widget) const;
   /// The ids of the touches that are down.
   std::vector<int> activeTouches() const;
+  /// True while a touch call (touchDown, touchMove, touchUp, touchCancel,
+  /// tap) runs its listeners' handlers.
+  bool isDispatching() const { return dispatching_ > 0; }
 
  private:
   struct Active {
@@ -152,7 +156,19 @@ class TouchDispatcher {
   static void collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out);
   friend Widget* hitTest(Node& scene, Vec2 world);
 
+  class Dispatching {
+   public:
+    explicit Dispatching(TouchDispatcher& d);
+    ~Dispatching();
+    Dispatching(const Dispatching&) = delete;
+    Dispatching& operator=(const Dispatching&) = delete;
+
+   private:
+    TouchDispatcher& d_;
+  };
+
   Node* root_;
+  int dispatching_ = 0;
   std::map<int, std::shared_ptr<Active>> active_;  // shared: a handler may end one while offered
 };
 

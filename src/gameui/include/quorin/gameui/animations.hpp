@@ -77,8 +77,9 @@ void delayAndFadeOut(const engine::Node::Ptr& item, std::optional<double> delay)
 /// Runs the bar to `per` percent by a per-frame update at priority 1, at a
 /// step of |per - p| / 60 x speedScale (100 / 60 x speedScale when per is
 /// the current p), wrapping past the end first when the target is at or
-/// behind p (ahead of p in reverse). On arrival the update stops, `callback`
-/// (optional) runs, and the bar shows `per` exactly.
+/// behind p (ahead of p in reverse). A step that no longer moves p (the
+/// target lies within its rounding) arrives too. On arrival the update
+/// stops, `callback` (optional) runs, and the bar shows `per` exactly.
 void loadingTo(const engine::ProgressBar::Ptr& item, double per, std::optional<double> speedScale,
                bool reverse, zero::FunctionRef callback);
 /// Sets the scale to `scale` (0.9), sends "ka" with the duration `dur`

@@ -26,7 +26,9 @@ inline constexpr std::string_view kDamageFont = "fonts/yellow.fnt";
 inline constexpr std::string_view kRisingFont = "fonts/yellow2.fnt";
 /// The named value of a label's typewriter record: a table of `id` (frames
 /// so far), `left` (bytes not yet shown), `idOver` (finished) and `upFu`
-/// (the per-frame step).
+/// (the per-frame step; nil once the typing ends). The record holds the step
+/// weakly: the label's update alone keeps it, so a callback may hold the
+/// label.
 inline constexpr std::string_view kFlashText = "__flashText";
 
 /// The hit sequence, run on the servant: scale to 1.1 over 0.15; a move by

@@ -1,10 +1,14 @@
 #pragma once
 // A complete environment for the helpers: an engine context (scene, clock at
 // frame 0, platform services) and the app stand-ins with a layout library
-// of their own (the embedded layouts), made current for its lifetime. The
+// of their own (the embedded layouts), made current for its lifetime
+// (through app::CurrentApp: environments may go in any order, and the
+// current app is that of the newest one still alive on the thread). The
 // registry keeps every layout made in it (a node taken out of one keeps its
 // parent, and a report can name the layout a node belongs to). The
-// `quorin ui` tool makes one per call; tests make one per case.
+// `quorin ui` tool makes one per call; tests make one per case. It must not
+// be let go of while its context's clock steps or its touch dispatch runs
+// (from one of its own callbacks); see engine::Context::~Context.
 //
 //   quorin::gameui::Environment env;
 //   env.files().addFile("assetsRes/res/a.png");

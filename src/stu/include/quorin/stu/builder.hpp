@@ -14,6 +14,12 @@ namespace quorin::stu {
 /// Given the layout's file name, the node being set up (named, textured and
 /// placed, but without parent, layout size or children) and its callback
 /// name; returns the node's click handler. An empty handler registers nothing.
+/// It may keep, change, move or take out any node it was given, this one or
+/// an earlier one: build holds each node it still adds children to, and adds
+/// them to it wherever it is (a node taken out gets its described children,
+/// out of the tree). The node being set up must be left without a parent:
+/// build adds it to the node that encloses it, and Node::addChild throws
+/// quorin::Error when it has one.
 using CallbackProvider = std::function<engine::ClickHandler(
     std::string_view file, engine::Node& node, std::string_view callbackName)>;
 
@@ -30,7 +36,9 @@ using CallbackProvider = std::function<engine::ClickHandler(
 /// 6. root.
 /// A keyed result stores each node under its name when it is made, and each
 /// timeline under its kind's key. Armature data files are registered with
-/// the armature store of `context` when one is given.
+/// the armature store of `context` when one is given. A description without
+/// a plan is checked as prepare() checks it; one whose timelines were added
+/// or removed after prepare() is refused. Both throw quorin::Error.
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider = {},
                    engine::Context* context = nullptr);
 

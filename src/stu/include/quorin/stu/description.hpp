@@ -82,7 +82,12 @@ struct LayoutDesc {
 LayoutDesc parseLayout(std::string_view json, std::string_view source);
 
 /// Sets `plan` (parseLayout does so). Call it again after editing a
-/// description; throws quorin::Error when a timeline's target is no label.
+/// description. Throws quorin::Error, naming `module` and the node path, on
+/// what parseLayout rejects in nodes: a kind that layouts do not have; a
+/// property entry of no definition or given twice; a property that the
+/// node's kind does not have; a missing required property; a top node of
+/// another kind than "node", with properties or with a tag; a duplicate
+/// label; nodes nested too deep; and when a timeline's target is no label.
 void prepare(LayoutDesc& desc);
 
 /// The path of a node of `desc` as messages name it ("Node/UI[2]/top[0]":

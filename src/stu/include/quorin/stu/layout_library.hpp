@@ -54,12 +54,17 @@ class LayoutLibrary {
   /// The canonical paths of the embedded modules alone, sorted.
   static std::vector<std::string> embeddedModules();
   /// Up to `count` module paths nearest to `name` in spelling, nearest first
-  /// (ties in path order).
+  /// (ties in path order), comparing the first 128 bytes of the name's path and
+  /// of each path.
   std::vector<std::string> nearest(std::string_view name, std::size_t count = 3) const;
 
   /// The description of a module, parsed (or made) on first use and kept for
-  /// the life of the library. Throws quorin::Error for an unknown module
-  /// (naming the nearest modules) or an invalid description.
+  /// the life of the library; a thread asking while another makes it waits.
+  /// Throws quorin::Error for an unknown module (quoting a long name by its
+  /// first bytes and length, and naming the nearest modules),
+  /// an invalid description, or a maker that asks for the module it is
+  /// making, directly or through other makers (naming the chain of modules).
+  /// A module that failed is left unmade: a later call tries again.
   const LayoutDesc& description(std::string_view name) const;
   /// The file of a module ("stu/chat/library.json") and its text; a module
   /// registered with a maker has no text (""). Throws as description().
@@ -83,6 +88,7 @@ class LayoutLibrary {
   struct Entry;
   struct State;
   Entry& need(std::string_view name) const;
+  void makeDescription(Entry& e) const;
   void add(std::unique_ptr<Entry> e);
   std::unique_ptr<State> state_;
 };

@@ -29,6 +29,13 @@ struct JsonOptions {
   bool showSecrets = false;
 };
 
+/// Records and arrays nested deeper than this are refused by writeJson and
+/// toJson (quorin::Error): a record or array that holds itself, or a chain
+/// of them built through the API past it. Schema trees nest a few levels.
+inline constexpr int kMaxNesting = 1000;
+
+/// Writes `v` in the form above. Throws quorin::Error past kMaxNesting
+/// levels; what was written before then stays in `out`.
 void writeJson(std::ostream& out, const Value& v, const JsonOptions& options = {});
 std::string toJson(const Value& v, const JsonOptions& options = {});
 /// Writes a text as a JSON string literal, escaping quotes, backslashes and

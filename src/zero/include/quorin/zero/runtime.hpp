@@ -18,7 +18,8 @@
 
 namespace quorin::zero {
 
-/// One call on the runtime, as an observer sees it.
+/// One call on the runtime, as an observer sees it. Its pointers and views
+/// point at the runtime's arguments: valid only during the observer's call.
 struct Call {
   enum class Op {
     MakeDataTable,

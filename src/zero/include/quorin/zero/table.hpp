@@ -53,8 +53,13 @@ class Table final : public RefCounted {
   static TableRef makeList(std::vector<Value> items);
 
   /// The value at a key, or nil when the key is not set (or is no valid key).
+  /// The reference, as find's pointer, lives until the table next gains a
+  /// key (set, append or insert of a key not set, which may move every entry
+  /// and drop removed ones) or is freed; setting or removing keys already set
+  /// keeps it. Hold a copy of the value across such writes.
   const Value& get(const Value& key) const;
   /// The value at a key, to change in place; nullptr when the key is not set.
+  /// The pointer lives as get's reference does.
   Value* find(const Value& key);
   bool contains(const Value& key) const { return !get(key).isNil(); }
 
@@ -117,8 +122,11 @@ class Table final : public RefCounted {
   /// A new table with the same entries in the same order; the values are
   /// shared, so its keys can be set without changing this table.
   TableRef shallowCopy() const;
-  /// A deep copy; tables already copied (given in `copies`) are reused.
-  TableRef deepCopy(std::unordered_map<const Table*, Table*>& copies) const;
+  /// A deep copy (see Value::clone); tables, records and arrays already
+  /// copied (given in `copies`, as earlier deep copies left it) are reused,
+  /// and each one copied now is added. When it throws, `copies` keeps only
+  /// what it held before.
+  TableRef deepCopy(Copies& copies) const;
 
   /// The key as the table stores it: integral reals become whole numbers.
   /// Throws quorin::Error for a key that is nil, NaN or of another form.
@@ -133,6 +141,7 @@ class Table final : public RefCounted {
 
  private:
   friend std::size_t detail::longestIndexBucket(const Table&);
+  friend class detail::Cloner;
   std::size_t longestIndexBucket() const;
 
   Table();
@@ -186,8 +195,11 @@ class Table final : public RefCounted {
 ///   record  the declared field named by a text key, else the extra field of
 ///           that name;
 ///   array   the element at a whole-number position from 1 to size().
-/// Nil for any other holder or key. The reference lives as long as the holder
-/// keeps the entry.
+/// Nil for any other holder or key. The reference lives until the holder is
+/// freed or next changes shape: a table gains a key (see Table::get), a
+/// record gains an extra field, an array grows. A declared field of a record
+/// stays where it is while the record lives. Hold a copy of the value across
+/// such writes.
 const Value& fieldOf(const Value& holder, const Value& key);
 
 /// Writes `key` of a holder, by the same rule as fieldOf; returns whether the
@@ -234,8 +246,8 @@ Value shallowCopy(const Value& v);
 TableRef split(std::string_view text, std::string_view separator);
 
 /// The console line of a value: a text is written as it is; any other value
-/// in its JSON form (value_json.hpp) on one line, a table inside itself
-/// written as {"$cycle": true}.
+/// in its JSON form (value_json.hpp) on one line, at any depth, a table,
+/// record or array inside itself written as {"$cycle": true}.
 std::string dump(const Value& v);
 
 }  // namespace quorin::zero

@@ -8,6 +8,11 @@
 // reference when a Value is copied; clone() makes a deep copy of records,
 // arrays and tables (objects and functions stay shared).
 //
+// Nesting has no bound but memory. A deep copy (clone) walks with a list of
+// its own past a few dozen levels, as the JSON writer does (value_json.hpp,
+// dump); freeing a structure nests at most a few dozen frees, whatever its
+// depth, through the functions and objects it holds as well.
+//
 // A record is always typed: its type (a RecordType, owned by the schema
 // module) fixes the names and order of its declared fields, and a write keeps
 // each field's form. Value objects carry extra fields beside them, set and
@@ -62,6 +67,7 @@ using TableRef = Ref<Table>;
 namespace detail {
 class ObjectHandle;
 class WeakHandle;
+class Cloner;
 }  // namespace detail
 
 /// The form of a value. Whole and real numbers share the form Number; a weak
@@ -171,8 +177,9 @@ class Value {
   Function* asFunction() const { return tag_ == Tag::Function ? u_.f : nullptr; }
   Table* asTable() const { return tag_ == Tag::Table ? u_.t : nullptr; }
 
-  /// Deep copy: records, arrays and tables are copied, all the way down (a
-  /// table met twice, or inside itself, keeps that shape in the copy).
+  /// Deep copy: records, arrays and tables are copied, all the way down,
+  /// each once: one met twice, or inside itself (directly or through other
+  /// tables, records and arrays), keeps that shape in the copy.
   Value clone() const;
 
   /// Equality of scalars by value; of records, arrays, objects, functions and
@@ -181,6 +188,7 @@ class Value {
 
  private:
   friend class Table;
+  friend class detail::Cloner;
   // Texts of up to kInline bytes live inside the value; longer ones on the heap.
   static constexpr std::size_t kInline = 14;
   // Tags below LongText are plain data, copied bit for bit.
@@ -304,7 +312,8 @@ class Record final : public RefCounted {
   const Value& valueAt(std::size_t i) const { return values()[i]; }
   Value& valueAt(std::size_t i) { return values()[i]; }
 
-  /// The value of a declared field, or nullptr.
+  /// The value of a declared field, or nullptr; it lives as long as the
+  /// record.
   const Value* find(std::string_view field) const;
   /// The value of a declared field; throws quorin::Error naming type and field.
   const Value& get(std::string_view field) const;
@@ -316,7 +325,9 @@ class Record final : public RefCounted {
   /// record of another type, or value of another enumeration).
   void set(std::string_view field, Value v);
 
-  /// Extra fields, beside the declared ones (value objects of the app).
+  /// Extra fields, beside the declared ones (value objects of the app). The
+  /// pointer of extra(), as extraAt's reference, lives until the record next
+  /// gains an extra field (which may move every one) or is freed.
   const Value* extra(std::string_view name) const;
   void setExtra(std::string_view name, Value v);
   std::size_t extraCount() const { return extras_ ? extras_->size() : 0; }
@@ -331,7 +342,8 @@ class Record final : public RefCounted {
       f(std::string_view((*extras_)[i].first), (*extras_)[i].second, true);
   }
 
-  /// Deep copy with the same type, build, fields and extras.
+  /// Deep copy with the same type, build, fields and extras (see
+  /// Value::clone).
   RecordRef clone() const;
   /// Copy with the same type, build, fields and extras, whose values are
   /// shared with this record: its fields can be set without changing this one.
@@ -382,6 +394,7 @@ class Record final : public RefCounted {
   }
 
  private:
+  friend class detail::Cloner;
   ~Record();
 
   [[noreturn]] void markFailed() const;
@@ -418,20 +431,31 @@ class Array final : public RefCounted {
   /// Appends a value of the template's form (a record of the template's type).
   void push(Value v);
   /// The element whose key field equals key, or nullptr; throws for an array
-  /// without a key.
+  /// without a key. The key field is a declared field or else an extra one;
+  /// a number or text element never matches.
   const Value* findByKey(const Value& key) const;
 
+  /// Deep copy (see Value::clone).
   ArrayRef clone() const;
   /// Copy sharing the template and the elements with this array.
   ArrayRef shallowCopy() const;
   static void destroy(Array* a);
 
  private:
+  friend class detail::Cloner;
   Array(Value t, std::optional<std::string> k) : template_(std::move(t)), key_(std::move(k)) {}
   [[noreturn]] void noElement(std::size_t i) const;
   Value template_;
   std::optional<std::string> key_;
   std::vector<Value> elements_;
+};
+
+/// The copies that deep copies have made, by original: a table, record or
+/// array met again is not copied twice, its copy is reused.
+class Copies {
+ private:
+  friend class detail::Cloner;
+  std::unordered_map<const RefCounted*, RefCounted*> made_;
 };
 
 /// An enumeration: a full name ("quorin.SomState") and value names. Values

@@ -22,7 +22,10 @@
 // is {"$enum": "<enumeration>", "index": <n>, "value": "<value name>"}.
 // Objects and functions are written by the options' hooks, by default as
 // {"$object": "<type name>"} and {"$function": true}. Writing streams into a
-// JsonWriter, whose bound stops a value that would be written too long.
+// JsonWriter, whose bound stops a value that would be written too long. The
+// writer keeps the containers it is in on a list of its own, so a value of
+// any depth is written (within the options' maxDepth), and finds a container
+// inside itself at a cost that does not grow with the depth.
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,9 @@
 // Every lookup is confined to the roots: an empty path, an absolute path, a
 // path with a "." or ".." segment or a backslash does not exist and is never
 // opened; on disk, a path that resolves (through symlinks) outside its folder
-// does not exist either.
+// does not exist either. A folder is opened once when added and each path is
+// walked from it segment by segment, links read rather than followed, so a
+// folder swapped for a link while a lookup runs leads nowhere outside.
 //
 //   quorin::engine::platform::DefaultFileService files;
 //   files.addFile("assetsRes/res/a.png", {"", quorin::engine::Size{64, 32}});
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,15 +76,14 @@ class DefaultFileService final : public FileService {
   std::optional<std::string> readFile(std::string_view path) const override;
 
  private:
-  struct Match {
-    const MemoryFile* memory = nullptr;  // a file in memory, or
-    std::filesystem::path disk;          // a file on disk
-    std::string fullPath;
-  };
-  std::optional<Match> find(std::string_view path) const;
+  struct Folder;  // a folder on disk, held open
+  struct Match;   // a file in memory or one opened on disk
+  // The first match of `path`; a file on disk is opened for reading when
+  // `forReading`, else only located.
+  std::optional<Match> find(std::string_view path, bool forReading) const;
 
   std::map<std::string, MemoryFile, std::less<>> memory_;
-  std::vector<std::filesystem::path> folders_;  // canonical
+  std::vector<std::shared_ptr<const Folder>> folders_;
   std::vector<std::string> searchPaths_{""};
 };
 

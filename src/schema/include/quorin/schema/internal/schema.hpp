@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <quorin/keyed_hash.hpp>
 #include <quorin/schema/quorin_data.hpp>
 #include <quorin/zero/runtime.hpp>
 #include <quorin/zero/value.hpp>
@@ -71,14 +72,15 @@ struct BuildStep {
 /// is read (docs/schema-format.md).
 inline constexpr std::uint64_t kMaxTreeSize = 1'000'000;   ///< records plus their fields
 inline constexpr std::uint32_t kMaxNesting = 100;          ///< records nested in records
-inline constexpr std::uint64_t kMaxTreeText = 16'000'000;  ///< bytes of text defaults
+inline constexpr std::uint64_t kMaxTreeText = 16'000'000;  ///< bytes of text defaults and keys
 
 /// What one record of a type builds, counted from the description; held
 /// types that are not declared count as nothing.
 struct TreeSize {
   std::uint64_t records = 0;  ///< the record itself, held records and array templates
   std::uint64_t fields = 0;   ///< fields of all those records
-  std::uint64_t text = 0;     ///< bytes of their text defaults (each record has its own copy)
+  std::uint64_t text = 0;     ///< bytes of their text defaults and array keys, each record and
+                              ///< array having its own copy (a lite build copies fewer keys)
   std::uint32_t depth = 0;    ///< 1 for a record that holds no record
 };
 
@@ -110,6 +112,23 @@ struct Description {
 /// within kMaxTreeSize, kMaxTreeText and kMaxNesting, every number in range. Throws
 /// quorin::Error "<file>:<line>: ...".
 Description readDescription(std::string_view text, std::string_view file);
+/// A declared name: its entry's position in Description::entries, and
+/// whether that entry is a type.
+struct Declared {
+  std::uint32_t entry = 0;
+  bool type = false;
+  int line = 0;
+};
+/// Every name a description declares; the keys view the entries' names.
+using DeclaredNames =
+    std::unordered_map<std::string_view, Declared, KeyedTextHash, std::equal_to<>>;
+
+/// The checks readDescription makes on the description as a whole (the
+/// record cycles, the bounds, the enumeration positions and the names
+/// declared twice); sets each type's `tree` and returns the names declared.
+/// Schema runs them again, so that a description edited after reading cannot
+/// make a constructor run away.
+DeclaredNames checkDescription(Description& d);
 
 /// One entry of the constructor table.
 struct MakerEntry {
@@ -120,10 +139,15 @@ struct MakerEntry {
 };
 
 /// The loaded schema: descriptor pool, enumerations and constructor table.
+///
+/// The records it builds must not outlive it: each record points at its
+/// type's shape (TypeDesc::shape), and each enumeration value at one of the
+/// schema's enumerations. Texts, array keys and everything else are copies.
 class Schema {
  public:
-  /// Loads a description; makes the enumerations through the runtime and
-  /// fills the constructor table. Builds no record.
+  /// Loads a description: checks it as readDescription does (throws
+  /// quorin::Error the same way), makes the enumerations through the runtime
+  /// and fills the constructor table. Builds no record.
   Schema(Description d, zero::Runtime runtime = {});
   Schema(const Schema&) = delete;
   Schema& operator=(const Schema&) = delete;
@@ -152,7 +176,8 @@ class Schema {
   /// Tree marks derived from what SC (data build) and CS (lite build) reach;
   /// nullopt while either root reaches an undeclared type.
   std::optional<std::unordered_map<const TypeDesc*, Tree>> treeMarks() const;
-  /// Names referenced by some field but declared nowhere.
+  /// Names referenced by some field but declared nowhere (or declared as
+  /// the other kind: an enumeration where a type is held, or the reverse).
   std::vector<std::string> unresolvedNames() const;
 
  private:
@@ -173,11 +198,9 @@ class Schema {
 
   Description desc_;
   zero::Runtime runtime_;
-  std::unordered_map<std::string_view, const TypeDesc*> types_;
-  std::unordered_map<std::string_view, const EnumDesc*> enums_;
+  DeclaredNames names_;  // a maker entry is found by its name past the prefix
   std::unordered_map<std::string_view, std::unique_ptr<zero::Enum>> enumObjects_;
   std::vector<MakerEntry> maker_;
-  std::unordered_map<std::string_view, std::size_t> makerIndex_;
   Module module_;
 };
 
