@@ -36,6 +36,13 @@ TouchDispatcher::Dispatching::~Dispatching() { --d_.dispatching_; }
 
 TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
   const Dispatching dispatching(*this);
+  // What the offer made lives no longer: a listener its handlers let go of
+  // is held by `first` alone.
+  const std::shared_ptr<TouchListener> first = offer(world, id);
+  return first.use_count() > 1 ? first.get() : nullptr;
+}
+
+std::shared_ptr<TouchListener> TouchDispatcher::offer(Vec2 world, int id) {
   // The touch is down from here on; an earlier one of its id ends first.
   auto a = std::make_shared<Active>();
   a->touch = {id, world, world, world};
@@ -74,8 +81,7 @@ TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
       if (l->swallowsTouches()) break;
     }
     dropUnclaimed();
-    // A listener that its handlers let go of dies with `listeners`.
-    return first && first.use_count() > 2 ? first.get() : nullptr;
+    return first;
   } catch (...) {
     dropUnclaimed();
     throw;

@@ -149,6 +149,8 @@ class TouchDispatcher {
     std::vector<std::shared_ptr<Node>> nodes;  // each claimer's node, kept alive while called
     std::optional<TouchPhase> over;            // ended or cancelled
   };
+  // Offers a touch that goes down; returns the first listener that claimed it.
+  std::shared_ptr<TouchListener> offer(Vec2 world, int id);
   void finish(Vec2 world, int id, TouchPhase phase);
   // Ends `a` at `world`: its claimers that still reach the root get the phase.
   void end(Active& a, Vec2 world, TouchPhase phase);
