@@ -38,7 +38,7 @@ class Context {
   /// A context must not be let go of while its clock steps (from an action,
   /// update or delayed call of its own, or while it frees them at the end of
   /// a frame) or while its touch dispatch runs (from a touch or click
-  /// handler): letting go of it during a frame step prints that rule to
+  /// handler): letting go of it during either prints that rule to
   /// stderr and aborts.
   ~Context();
   Context(const Context&) = delete;
