@@ -17,7 +17,8 @@ using quorin::schema::TreeSize;
 using quorin::zero::Record;
 using quorin::zero::Value;
 
-// Records, fields, text bytes and depth of a built tree (nesting is bounded by the reader).
+// Records, fields, bytes of texts and array keys, and depth of a built tree
+// (nesting is bounded by the reader).
 void count(const Value& v, std::uint32_t depth, TreeSize& out);
 
 void countRecord(const Record& r, std::uint32_t depth, TreeSize& out) {
@@ -30,7 +31,10 @@ void countRecord(const Record& r, std::uint32_t depth, TreeSize& out) {
 void count(const Value& v, std::uint32_t depth, TreeSize& out) {
   if (auto text = v.asText()) out.text += text->size();
   if (const Record* r = v.asRecord()) countRecord(*r, depth, out);
-  if (const quorin::zero::Array* a = v.asArray()) count(a->elementTemplate(), depth, out);
+  if (const quorin::zero::Array* a = v.asArray()) {
+    if (a->key()) out.text += a->key()->size();
+    count(a->elementTemplate(), depth, out);
+  }
 }
 
 // Whether two trees hold the same types, builds, fields and values.
@@ -99,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r || !sameRecord(*r, *steps)) __builtin_trap();
     TreeSize built;
     countRecord(*r, 1, built);
-    if (built.records != counted.records || built.fields != counted.fields ||
-        built.text != counted.text || built.depth != counted.depth || r->build() != m.build)
+    // The reader counts keys as a data build holds them; a lite build's own
+    // arrays hold none.
+    const bool textCounted = m.build == quorin::zero::Build::Data ? built.text == counted.text
+                                                                  : built.text <= counted.text;
+    if (built.records != counted.records || built.fields != counted.fields || !textCounted ||
+        built.depth != counted.depth || r->build() != m.build)
       __builtin_trap();
   }
   return 0;
