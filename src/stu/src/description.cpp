@@ -183,8 +183,8 @@ std::string givenTwice(std::string_view key, std::string_view inside) {
 
 std::string duplicateLabel(const std::string& label) { return "duplicate label '" + label + "'"; }
 
-// The reader's rules on values. `key` and `part` ("outline", ".width") name
-// the value.
+// The reader's rules on values, which checkNodes() and checkTopLevel() check
+// again. `key` and `part` ("outline", ".width") name the value.
 
 std::string numberFault(double d, std::string_view key, std::string_view part, double lo,
                         double hi) {
@@ -572,6 +572,8 @@ struct NodeChecker {
     const int kind = static_cast<int>(d.kind);
     if (kind >= engine::kNodeKindCount) fail(place, unknownKind("#" + std::to_string(kind)));
     if (!isLayoutKind(d.kind)) fail(place, unknownKind(engine::kindName(d.kind)));
+    if (d.tag)
+      if (const std::string f = tagFault(*d.tag); !f.empty()) fail(place, f);
     if (!d.label.empty() && !labels.insert(d.label).second) fail(place, duplicateLabel(d.label));
     if (!place.parent) {
       if (const std::string f = topNodeFault(d.kind, !d.props.empty(), d.tag.has_value());
@@ -593,6 +595,8 @@ struct NodeChecker {
           if (propertyBreaks(table[i], d.kind, (set >> i) & 1))
             fail(place, propertyFault(table[i], d.kind, (set >> i) & 1));
       }
+      for (const auto& [def, value] : d.props)
+        if (const std::string f = valueFault(*def, value); !f.empty()) fail(place, f);
     }
     for (std::size_t i = 0; i < d.children.size(); ++i) {
       Place child{&place, i, nullptr};
@@ -623,6 +627,35 @@ void checkNodes(const LayoutDesc& desc) {
   NodeChecker checker{desc, {}};
   Place root;
   checker.node(desc.root, root, 0);
+}
+
+void checkTopLevel(const LayoutDesc& desc) {
+  const auto check = [&](const std::string& where, const std::string& fault) {
+    if (!fault.empty()) throw Error(desc.module + ": " + where + ": " + fault);
+  };
+  if (desc.module.empty()) check("top level", "'module' must be a non-empty string");
+  if (desc.style != LayoutStyle::Plain && desc.style != LayoutStyle::Keyed)
+    check("top level", "'style' must be \"plain\" or \"keyed\"");
+  if (desc.file.empty()) check("top level", "'file' must be a non-empty string");
+  if (desc.designSize)
+    check("top level", designSizeFault(desc.designSize->width, desc.designSize->height));
+  check("animation", durationFault(desc.duration));
+  check("animation", speedFault(desc.speed));
+  for (std::size_t i = 0; i < desc.timelines.size(); ++i) {
+    const TimelineDesc& t = desc.timelines[i];
+    const auto where = [&] { return "timelines[" + std::to_string(i) + "]"; };
+    if (t.kind != engine::TimelineKind::Position && t.kind != engine::TimelineKind::Scale &&
+        t.kind != engine::TimelineKind::RotationSkew)
+      check(where(), "unknown timeline kind #" + std::to_string(static_cast<int>(t.kind)));
+    for (std::size_t k = 0; k < t.frames.size(); ++k) {
+      const engine::Frame& f = t.frames[k];
+      std::string fault = frameIndexFault(f.index, k ? &t.frames[k - 1] : nullptr);
+      if (fault.empty()) fault = tweenTypeFault(f.tweenType);
+      if (fault.empty()) fault = frameValueFault(f.x, "x");
+      if (fault.empty()) fault = frameValueFault(f.y, "y");
+      if (!fault.empty()) check(where() + ".frames[" + std::to_string(k) + "]", fault);
+    }
+  }
 }
 
 LayoutDesc parseLayout(std::string_view text, std::string_view source) {
