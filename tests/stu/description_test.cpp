@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 #include <quorin/error.hpp>
 #include <quorin/stu/builder.hpp>
@@ -334,6 +336,129 @@ TEST(Description, EditedDescriptionsAreCheckedByTheReadersRulesBeforeTheyAreBuil
     }
     if (!c.json.empty()) {
       EXPECT_EQ(errorOf(layoutWith(c.json)), "one.json: " + c.at + ": " + c.message);
+    }
+  }
+}
+
+TEST(Description, EditedValuesAreRefusedWithTheReadersMessages) {
+  const std::string file = R"({"module": "stu/test/one", "style": "keyed", "file": "one.json",
+    "designSize": [960, 640], "animation": {"duration": 10, "speed": 1.0},
+    "root": {"kind": "node", "name": "Node", "children": [
+      {"kind": "panel", "name": "group", "props": {"clipping": false, "bgOpacity": 102, "size": [10, 10]},
+       "children": [
+        {"kind": "imageView", "name": "pic", "label": "L", "props": {"image": "a.png",
+         "opacity": 200, "color": [1, 2, 3], "positionPercentEnabled": [true, false],
+         "margins": {"left": 1, "right": 2, "top": 3, "bottom": 4}}},
+        {"kind": "text", "name": "t", "props": {"fontSize": 12, "string": "s",
+         "outline": {"color": [0, 0, 0, 255], "width": 1}, "hAlign": 1}},
+        {"kind": "sprite", "name": "s", "tag": 5, "props": {"image": "s.png", "blend": [1, 771]}}]}]},
+    "timelines": [{"kind": "ScaleTimeline", "target": "L", "frames": [
+      {"index": 0, "tween": true, "tweenType": 0, "x": 1, "y": 1},
+      {"index": 5, "tween": true, "tweenType": 0, "x": 2, "y": 2}]}]})";
+  const LayoutDesc parsed = parseLayout(file, "one.json");
+  const auto node = [](LayoutDesc& d, std::size_t i) -> NodeDesc& {
+    return d.root.children[0].children[i];
+  };
+  const auto prop = [](NodeDesc& n, std::string_view key) -> PropValue& {
+    const PropValue* found = n.find(key);
+    for (auto& entry : n.props)
+      if (&entry.second == found) return entry.second;
+    throw std::logic_error("no property " + std::string(key));
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(LayoutDesc&)> edit;
+    std::string at, message;
+    std::string from, to;  // the same fault in the file, when a file can say it
+  };
+  const std::string pic = "Node/group[0]/pic[0]", text = "Node/group[0]/t[1]",
+                    sprite = "Node/group[0]/s[2]";
+  const Case cases[] = {
+      {"colour part 300", [&](LayoutDesc& d) { prop(node(d, 0), "color").v[2] = 300; }, pic,
+       "'color' must be a whole number from 0 to 255", "[1, 2, 3]", "[1, 2, 300]"},
+      {"colour part NaN", [&](LayoutDesc& d) { prop(node(d, 0), "color").v[0] = nan; }, pic,
+       "'color' must be a whole number from 0 to 255", "", ""},
+      {"opacity 1e300", [&](LayoutDesc& d) { prop(node(d, 0), "opacity").number = 1e300; }, pic,
+       "'opacity' must be a whole number from 0 to 255", "200", "1e300"},
+      {"opacity not whole", [&](LayoutDesc& d) { prop(node(d, 0), "opacity").number = 2.5; }, pic,
+       "'opacity' must be a whole number from 0 to 255", "200", "2.5"},
+      {"background opacity -1",
+       [&](LayoutDesc& d) { prop(d.root.children[0], "bgOpacity").number = -1; }, "Node/group[0]",
+       "'bgOpacity' must be a whole number from 0 to 255", "102", "-1"},
+      {"switch of no boolean",
+       [&](LayoutDesc& d) { prop(node(d, 0), "positionPercentEnabled").v[0] = 2; }, pic,
+       "'positionPercentEnabled' must be an array of two booleans", "", ""},
+      {"margin NaN", [&](LayoutDesc& d) { prop(node(d, 0), "margins").v[2] = nan; }, pic,
+       "'margins.top' must be from -1000000 to 1000000", "\"top\": 3", "\"top\": 3e7"},
+      {"empty image", [&](LayoutDesc& d) { prop(node(d, 0), "image").text.clear(); }, pic,
+       "'image' must not be empty", "\"a.png\"", "\"\""},
+      {"outline colour 256", [&](LayoutDesc& d) { prop(node(d, 1), "outline").v[3] = 256; }, text,
+       "'outline.color' must be a whole number from 0 to 255", "255]", "256]"},
+      {"outline width -1", [&](LayoutDesc& d) { prop(node(d, 1), "outline").number = -1; }, text,
+       "'outline.width' must be from 0 to 1000", "\"width\": 1", "\"width\": -1"},
+      {"alignment 3", [&](LayoutDesc& d) { prop(node(d, 1), "hAlign").number = 3; }, text,
+       "'hAlign' must be a whole number from 0 to 2", "\"hAlign\": 1", "\"hAlign\": 3"},
+      {"font size 0", [&](LayoutDesc& d) { prop(node(d, 1), "fontSize").number = 0; }, text,
+       "'fontSize' must be from 1 to 1000", "12", "0"},
+      {"blend factor -1", [&](LayoutDesc& d) { prop(node(d, 2), "blend").v[0] = -1; }, sprite,
+       "'blend' must be a whole number from 0 to 32772", "[1, 771]", "[-1, 771]"},
+      {"blend factor in a gap", [&](LayoutDesc& d) { prop(node(d, 2), "blend").v[0] = 2; }, sprite,
+       "'blend': 2 is no OpenGL blend factor", "[1, 771]", "[2, 771]"},
+      {"tag of no 32-bit number", [&](LayoutDesc& d) { node(d, 2).tag = INT32_MIN; }, sprite,
+       "'tag' must be a whole number from -2147483647 to 2147483647", "\"tag\": 5",
+       "\"tag\": -2147483648"},
+      {"design size 0", [&](LayoutDesc& d) { d.designSize->width = 0; }, "top level",
+       "'designSize' must be two positive numbers", "[960, 640]", "[0, 640]"},
+      {"empty file name", [&](LayoutDesc& d) { d.file.clear(); }, "top level",
+       "'file' must be a non-empty string", "\"one.json\"", "\"\""},
+      {"style of no name", [&](LayoutDesc& d) { d.style = static_cast<LayoutStyle>(2); },
+       "top level", "'style' must be \"plain\" or \"keyed\"", "", ""},
+      {"duration -1", [&](LayoutDesc& d) { d.duration = -1; }, "animation",
+       "'duration' must be a whole number from 0 to 2147483647", "10", "-1"},
+      {"speed NaN", [&](LayoutDesc& d) { d.speed = nan; }, "animation",
+       "'speed' must be from 0 to 1000000", "", ""},
+      {"speed 0", [&](LayoutDesc& d) { d.speed = 0; }, "animation", "'speed' must be above 0",
+       "1.0", "0"},
+      {"timeline kind of no name",
+       [&](LayoutDesc& d) { d.timelines[0].kind = static_cast<engine::TimelineKind>(3); },
+       "timelines[0]", "unknown timeline kind #3", "", ""},
+      {"frames out of order", [&](LayoutDesc& d) { d.timelines[0].frames[1].index = 0; },
+       "timelines[0].frames[1]",
+       "frame index 0 does not follow 0 (frames go by rising index, one per index)", "\"index\": 5",
+       "\"index\": 0"},
+      {"tween type 256", [&](LayoutDesc& d) { d.timelines[0].frames[1].tweenType = 256; },
+       "timelines[0].frames[1]", "'tweenType' must be a whole number from 0 to 255", "0, \"x\": 2",
+       "256, \"x\": 2"},
+      {"frame value 1e7", [&](LayoutDesc& d) { d.timelines[0].frames[0].x = 1e7; },
+       "timelines[0].frames[0]", "'x' must be from -1000000 to 1000000", "\"x\": 1", "\"x\": 1e7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Outside the nodes, a build checks again what its plan does not hold.
+    const bool outsideNodes = c.at.find('/') == std::string::npos && c.at != "Node";
+    for (const int way : {0, 1, 2}) {
+      if (way == 2 && !outsideNodes) continue;
+      LayoutDesc edited = parsed;
+      c.edit(edited);
+      try {
+        if (way == 0) {
+          prepare(edited);
+        } else {
+          if (way == 1) edited.plan = nullptr;
+          build(edited);
+        }
+        ADD_FAILURE() << "accepted, way " << way;
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "stu/test/one: " + c.at + ": " + c.message) << way;
+      }
+    }
+    if (!c.from.empty()) {
+      std::string json = file;
+      const std::size_t at = json.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(errorOf(json.replace(at, c.from.size(), c.to)),
+                "one.json: " + c.at + ": " + c.message);
     }
   }
 }

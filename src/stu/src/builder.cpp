@@ -257,12 +257,15 @@ struct Builder {
 }  // namespace
 
 void prepare(LayoutDesc& desc) {
+  checkTopLevel(desc);
   checkNodes(desc);
   desc.plan = makePlan(desc);
 }
 
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
                    engine::Context* context) {
+  // The plan holds copies of the nodes' values; the rest is read from `desc`.
+  checkTopLevel(desc);
   std::shared_ptr<const BuildPlan> plan = desc.plan;
   if (!plan) {
     checkNodes(desc);

@@ -29,6 +29,8 @@ constexpr int kMaxNodeDepth = 128;
 constexpr int kMaxJsonDepth = 4096;
 constexpr double kMaxSpeed = 1e6;
 constexpr double kCoord = 1e6;  // frame values, design sizes
+// The sides of margins, as parts of a message ("margins.left"); a key without its dot.
+constexpr const char* kSides[] = {".left", ".right", ".top", ".bottom"};
 
 // The key the parser adds to an object in which a key repeats; its value is
 // the first repeated key. No layout reads a key of this form.
@@ -181,6 +183,107 @@ std::string givenTwice(std::string_view key, std::string_view inside) {
 
 std::string duplicateLabel(const std::string& label) { return "duplicate label '" + label + "'"; }
 
+// The reader's rules on values, which checkNodes() and checkTopLevel() check
+// again. `key` and `part` ("outline", ".width") name the value.
+
+std::string numberFault(double d, std::string_view key, std::string_view part, double lo,
+                        double hi) {
+  if (d >= lo && d <= hi) return {};
+  return "'" + std::string(key) + std::string(part) + "' must be from " + fmt(lo) + " to " +
+         fmt(hi);
+}
+
+std::string wholeFault(double d, std::string_view key, std::string_view part, double lo,
+                       double hi) {
+  if (d == std::floor(d) && d >= lo && d <= hi) return {};
+  return "'" + std::string(key) + std::string(part) + "' must be a whole number from " + fmt(lo) +
+         " to " + fmt(hi);
+}
+
+std::string tagFault(double tag) { return wholeFault(tag, "tag", {}, INT32_MIN + 1, INT32_MAX); }
+
+std::string designSizeFault(double w, double h) {
+  for (const double d : {w, h})
+    if (std::string f = numberFault(d, "designSize", {}, 0, kCoord); !f.empty()) return f;
+  if (w <= 0 || h <= 0) return "'designSize' must be two positive numbers";
+  return {};
+}
+
+std::string durationFault(double d) { return wholeFault(d, "duration", {}, 0, INT32_MAX); }
+
+std::string speedFault(double s) {
+  if (std::string f = numberFault(s, "speed", {}, 0, kMaxSpeed); !f.empty()) return f;
+  if (s <= 0) return "'speed' must be above 0";
+  return {};
+}
+
+std::string frameIndexFault(double index, const engine::Frame* before) {
+  if (std::string f = wholeFault(index, "index", {}, 0, INT32_MAX); !f.empty()) return f;
+  if (before && index <= before->index)
+    return "frame index " + fmt(index) + " does not follow " + std::to_string(before->index) +
+           " (frames go by rising index, one per index)";
+  return {};
+}
+
+std::string tweenTypeFault(double t) { return wholeFault(t, "tweenType", {}, 0, 255); }
+
+std::string frameValueFault(double v, std::string_view key) {
+  return numberFault(v, key, {}, -kCoord, kCoord);
+}
+
+// The bounds of a property value, checked once its form is read.
+std::string valueFault(const PropertyDef& def, const PropValue& v) {
+  const auto each = [&](std::size_t n, std::string_view part, double lo, double hi,
+                        bool whole) -> std::string {
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::string f = whole ? wholeFault(v.v[i], def.key, part, lo, hi)
+                                : numberFault(v.v[i], def.key, part, lo, hi);
+          !f.empty())
+        return f;
+    return {};
+  };
+  switch (def.type) {
+    case ValueType::Bool:
+      return {};
+    case ValueType::Int:
+      return wholeFault(v.number, def.key, {}, def.lo, def.hi);
+    case ValueType::Number:
+      return numberFault(v.number, def.key, {}, def.lo, def.hi);
+    case ValueType::String:
+      if (static_cast<double>(v.text.size()) < def.lo)
+        return "'" + std::string(def.key) + "' must not be empty";
+      return {};
+    case ValueType::Pair:
+      return each(2, {}, def.lo, def.hi, false);
+    case ValueType::Color3:
+      return each(3, {}, 0, 255, true);
+    case ValueType::Color4:
+      return each(4, {}, 0, 255, true);
+    case ValueType::Rect:
+      return each(4, {}, def.lo, def.hi, false);
+    case ValueType::Blend:
+      if (std::string f = each(2, {}, def.lo, def.hi, true); !f.empty()) return f;
+      for (int i = 0; i < 2; ++i)
+        if (!engine::BlendFunc::isFactor(static_cast<std::uint32_t>(v.v[i])))
+          return "'" + std::string(def.key) + "': " + fmt(v.v[i]) + " is no OpenGL blend factor";
+      return {};
+    case ValueType::BoolPair:
+      for (int i = 0; i < 2; ++i)
+        if (v.v[i] != 0 && v.v[i] != 1)
+          return "'" + std::string(def.key) + "' must be an array of two booleans";
+      return {};
+    case ValueType::Outline:
+      if (std::string f = each(4, ".color", 0, 255, true); !f.empty()) return f;
+      return numberFault(v.number, def.key, ".width", def.lo, def.hi);
+    case ValueType::Margins:
+      for (int i = 0; i < 4; ++i)
+        if (std::string f = numberFault(v.v[i], def.key, kSides[i], def.lo, def.hi); !f.empty())
+          return f;
+      return {};
+  }
+  return {};
+}
+
 struct Reader {
   std::string_view source;
 
@@ -208,31 +311,23 @@ struct Reader {
     return *it;
   }
 
-  double number(const json& j, const Where& where, const std::string& key, double lo,
-                double hi) const {
-    if (!j.is_number()) fail(where, "'" + key + "' must be a number");
-    const double d = j.get<double>();
-    if (!(d >= lo && d <= hi))
-      fail(where, "'" + key + "' must be from " + fmt(lo) + " to " + fmt(hi));
-    return d;
+  void check(const Where& where, const std::string& fault) const {
+    if (!fault.empty()) fail(where, fault);
   }
 
-  int whole(const json& j, const Where& where, const std::string& key, double lo, double hi) const {
+  double number(const json& j, const Where& where, const std::string& key) const {
     if (!j.is_number()) fail(where, "'" + key + "' must be a number");
-    const double d = j.get<double>();
-    if (d != std::floor(d) || !(d >= lo && d <= hi))
-      fail(where, "'" + key + "' must be a whole number from " + fmt(lo) + " to " + fmt(hi));
-    return static_cast<int>(d);
+    return j.get<double>();
   }
 
   void numbers(const json& j, std::size_t n, PropValue& out, const Where& where,
-               const std::string& key, double lo, double hi, bool whole) const {
+               const std::string& key) const {
     if (!j.is_array() || j.size() != n)
       fail(where, "'" + key + "' must be an array of " + std::to_string(n) + " numbers");
-    for (std::size_t i = 0; i < n; ++i)
-      out.v[i] = whole ? this->whole(j[i], where, key, lo, hi) : number(j[i], where, key, lo, hi);
+    for (std::size_t i = 0; i < n; ++i) out.v[i] = number(j[i], where, key);
   }
 
+  // Reads the value's form; valueFault() checks its bounds.
   PropValue value(const PropertyDef& def, const json& j, const Where& where) const {
     const std::string key(def.key);
     PropValue v;
@@ -242,34 +337,23 @@ struct Reader {
         v.flag = j.get<bool>();
         break;
       case ValueType::Int:
-        v.number = whole(j, where, key, def.lo, def.hi);
-        break;
       case ValueType::Number:
-        v.number = number(j, where, key, def.lo, def.hi);
+        v.number = number(j, where, key);
         break;
       case ValueType::String:
         if (!j.is_string()) fail(where, "'" + key + "' must be a string");
         v.text = j.get<std::string>();
-        if (static_cast<double>(v.text.size()) < def.lo)
-          fail(where, "'" + key + "' must not be empty");
         break;
       case ValueType::Pair:
-        numbers(j, 2, v, where, key, def.lo, def.hi, false);
+      case ValueType::Blend:
+        numbers(j, 2, v, where, key);
         break;
       case ValueType::Color3:
-        numbers(j, 3, v, where, key, 0, 255, true);
+        numbers(j, 3, v, where, key);
         break;
       case ValueType::Color4:
-        numbers(j, 4, v, where, key, 0, 255, true);
-        break;
       case ValueType::Rect:
-        numbers(j, 4, v, where, key, def.lo, def.hi, false);
-        break;
-      case ValueType::Blend:
-        numbers(j, 2, v, where, key, def.lo, def.hi, true);
-        for (int i = 0; i < 2; ++i)
-          if (!engine::BlendFunc::isFactor(static_cast<std::uint32_t>(v.v[i])))
-            fail(where, "'" + key + "': " + fmt(v.v[i]) + " is no OpenGL blend factor");
+        numbers(j, 4, v, where, key);
         break;
       case ValueType::BoolPair:
         if (!j.is_array() || j.size() != 2 || !j[0].is_boolean() || !j[1].is_boolean())
@@ -280,19 +364,19 @@ struct Reader {
       case ValueType::Outline: {
         if (!j.is_object()) fail(where, "'" + key + "' must be an object");
         keys(j, where, {"color", "width"}, key);
-        numbers(need(j, "color", where), 4, v, where, key + ".color", 0, 255, true);
-        v.number = number(need(j, "width", where), where, key + ".width", def.lo, def.hi);
+        numbers(need(j, "color", where), 4, v, where, key + ".color");
+        v.number = number(need(j, "width", where), where, key + ".width");
         break;
       }
       case ValueType::Margins: {
         if (!j.is_object()) fail(where, "'" + key + "' must be an object");
         keys(j, where, {"left", "right", "top", "bottom"}, key);
-        static constexpr const char* kSides[] = {"left", "right", "top", "bottom"};
         for (int i = 0; i < 4; ++i)
-          v.v[i] = number(need(j, kSides[i], where), where, key + "." + kSides[i], def.lo, def.hi);
+          v.v[i] = number(need(j, kSides[i] + 1, where), where, key + kSides[i]);
         break;
       }
     }
+    check(where, valueFault(def, v));
     return v;
   }
 
@@ -325,8 +409,11 @@ struct Reader {
     const auto kind = kindFromName(kindKey->get<std::string>());
     if (!kind) fail(where, unknownKind(kindKey->get<std::string>()));
     d.kind = *kind;
-    if (const auto tag = j.find("tag"); tag != j.end())
-      d.tag = whole(*tag, where, "tag", INT32_MIN + 1, INT32_MAX);
+    if (const auto tag = j.find("tag"); tag != j.end()) {
+      const double t = number(*tag, where, "tag");
+      check(where, tagFault(t));
+      d.tag = static_cast<int>(t);
+    }
     if (const auto label = j.find("label"); label != j.end()) {
       if (!label->is_string() || label->get<std::string>().empty())
         fail(where, "'label' must be a non-empty string");
@@ -382,17 +469,19 @@ struct Reader {
       if (!f.is_object()) fail(fw, "must be an object");
       keys(f, fw, {"index", "tween", "tweenType", "x", "y"});
       engine::Frame fr;
-      fr.index = whole(need(f, "index", fw), fw, "index", 0, INT32_MAX);
-      if (!td.frames.empty() && fr.index <= td.frames.back().index)
-        fail(fw, "frame index " + std::to_string(fr.index) + " does not follow " +
-                     std::to_string(td.frames.back().index) +
-                     " (frames go by rising index, one per index)");
+      const double index = number(need(f, "index", fw), fw, "index");
+      check(fw, frameIndexFault(index, td.frames.empty() ? nullptr : &td.frames.back()));
+      fr.index = static_cast<int>(index);
       const json& tween = need(f, "tween", fw);
       if (!tween.is_boolean()) fail(fw, "'tween' must be true or false");
       fr.tween = tween.get<bool>();
-      fr.tweenType = whole(need(f, "tweenType", fw), fw, "tweenType", 0, 255);
-      fr.x = number(need(f, "x", fw), fw, "x", -kCoord, kCoord);
-      fr.y = number(need(f, "y", fw), fw, "y", -kCoord, kCoord);
+      const double tweenType = number(need(f, "tweenType", fw), fw, "tweenType");
+      check(fw, tweenTypeFault(tweenType));
+      fr.tweenType = static_cast<int>(tweenType);
+      fr.x = number(need(f, "x", fw), fw, "x");
+      check(fw, frameValueFault(fr.x, "x"));
+      fr.y = number(need(f, "y", fw), fw, "y");
+      check(fw, frameValueFault(fr.y, "y"));
       td.frames.push_back(fr);
     }
     return td;
@@ -421,8 +510,8 @@ struct Reader {
     d.file = file.get<std::string>();
     if (const auto ds = top.find("designSize"); ds != top.end()) {
       PropValue v;
-      numbers(*ds, 2, v, w, "designSize", 0, kCoord, false);
-      if (v.v[0] <= 0 || v.v[1] <= 0) fail(w, "'designSize' must be two positive numbers");
+      numbers(*ds, 2, v, w, "designSize");
+      check(w, designSizeFault(v.v[0], v.v[1]));
       d.designSize = engine::Size{v.v[0], v.v[1]};
     }
 
@@ -430,9 +519,11 @@ struct Reader {
     const json& anim = need(top, "animation", w);
     if (!anim.is_object()) fail(aw, "must be an object");
     keys(anim, aw, {"duration", "speed"});
-    d.duration = whole(need(anim, "duration", aw), aw, "duration", 0, INT32_MAX);
-    d.speed = number(need(anim, "speed", aw), aw, "speed", 0, kMaxSpeed);
-    if (d.speed <= 0) fail(aw, "'speed' must be above 0");
+    const double duration = number(need(anim, "duration", aw), aw, "duration");
+    check(aw, durationFault(duration));
+    d.duration = static_cast<int>(duration);
+    d.speed = number(need(anim, "speed", aw), aw, "speed");
+    check(aw, speedFault(d.speed));
 
     std::set<std::string> labels;
     Place root;
@@ -481,6 +572,8 @@ struct NodeChecker {
     const int kind = static_cast<int>(d.kind);
     if (kind >= engine::kNodeKindCount) fail(place, unknownKind("#" + std::to_string(kind)));
     if (!isLayoutKind(d.kind)) fail(place, unknownKind(engine::kindName(d.kind)));
+    if (d.tag)
+      if (const std::string f = tagFault(*d.tag); !f.empty()) fail(place, f);
     if (!d.label.empty() && !labels.insert(d.label).second) fail(place, duplicateLabel(d.label));
     if (!place.parent) {
       if (const std::string f = topNodeFault(d.kind, !d.props.empty(), d.tag.has_value());
@@ -502,6 +595,8 @@ struct NodeChecker {
           if (propertyBreaks(table[i], d.kind, (set >> i) & 1))
             fail(place, propertyFault(table[i], d.kind, (set >> i) & 1));
       }
+      for (const auto& [def, value] : d.props)
+        if (const std::string f = valueFault(*def, value); !f.empty()) fail(place, f);
     }
     for (std::size_t i = 0; i < d.children.size(); ++i) {
       Place child{&place, i, nullptr};
@@ -532,6 +627,35 @@ void checkNodes(const LayoutDesc& desc) {
   NodeChecker checker{desc, {}};
   Place root;
   checker.node(desc.root, root, 0);
+}
+
+void checkTopLevel(const LayoutDesc& desc) {
+  const auto check = [&](const std::string& where, const std::string& fault) {
+    if (!fault.empty()) throw Error(desc.module + ": " + where + ": " + fault);
+  };
+  if (desc.module.empty()) check("top level", "'module' must be a non-empty string");
+  if (desc.style != LayoutStyle::Plain && desc.style != LayoutStyle::Keyed)
+    check("top level", "'style' must be \"plain\" or \"keyed\"");
+  if (desc.file.empty()) check("top level", "'file' must be a non-empty string");
+  if (desc.designSize)
+    check("top level", designSizeFault(desc.designSize->width, desc.designSize->height));
+  check("animation", durationFault(desc.duration));
+  check("animation", speedFault(desc.speed));
+  for (std::size_t i = 0; i < desc.timelines.size(); ++i) {
+    const TimelineDesc& t = desc.timelines[i];
+    const auto where = [&] { return "timelines[" + std::to_string(i) + "]"; };
+    if (t.kind != engine::TimelineKind::Position && t.kind != engine::TimelineKind::Scale &&
+        t.kind != engine::TimelineKind::RotationSkew)
+      check(where(), "unknown timeline kind #" + std::to_string(static_cast<int>(t.kind)));
+    for (std::size_t k = 0; k < t.frames.size(); ++k) {
+      const engine::Frame& f = t.frames[k];
+      std::string fault = frameIndexFault(f.index, k ? &t.frames[k - 1] : nullptr);
+      if (fault.empty()) fault = tweenTypeFault(f.tweenType);
+      if (fault.empty()) fault = frameValueFault(f.x, "x");
+      if (fault.empty()) fault = frameValueFault(f.y, "y");
+      if (!fault.empty()) check(where() + ".frames[" + std::to_string(k) + "]", fault);
+    }
+  }
 }
 
 LayoutDesc parseLayout(std::string_view text, std::string_view source) {

@@ -60,10 +60,18 @@ int propertyIndex(const PropertyDef* def);
 
 /// Throws quorin::Error, naming desc.module and the node's path, for a node
 /// that breaks a rule of parseLayout on nodes: a kind layouts do not have;
-/// a property entry of no definition, given twice, or of another kind; a
-/// required property missing; a top node of another kind than "node", with
-/// properties or a tag; a duplicate label; nodes nested too deep.
+/// a tag out of bounds; a property entry of no definition, given twice, or
+/// of another kind; a required property missing; a property value the reader
+/// would refuse (out of its bounds, not whole, no blend factor, an empty
+/// name); a top node of another kind than "node", with properties or a tag;
+/// a duplicate label; nodes nested too deep.
 void checkNodes(const LayoutDesc& desc);
+/// Throws quorin::Error, naming desc.module and the place ("top level",
+/// "animation", "timelines[i].frames[k]"), for a value outside the nodes
+/// that parseLayout would refuse: an empty module or file name, a style or
+/// timeline kind of no name, a design size, duration, speed or frame value
+/// out of bounds, frames not in rising index order.
+void checkTopLevel(const LayoutDesc& desc);
 
 /// The size a layout gave a text that sizes itself to its string (the text
 /// keeps its own measure), or none.

@@ -37,8 +37,10 @@ using CallbackProvider = std::function<engine::ClickHandler(
 /// A keyed result stores each node under its name when it is made, and each
 /// timeline under its kind's key. Armature data files are registered with
 /// the armature store of `context` when one is given. A description without
-/// a plan is checked as prepare() checks it; one whose timelines were added
-/// or removed after prepare() is refused. Both throw quorin::Error.
+/// a plan is checked as prepare() checks it; with one, what the plan does not
+/// hold (the top level, the animation and the timelines' frames) is checked
+/// again, and timelines added or removed after prepare() are refused. All
+/// throw quorin::Error.
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider = {},
                    engine::Context* context = nullptr);
 

@@ -82,12 +82,16 @@ struct LayoutDesc {
 LayoutDesc parseLayout(std::string_view json, std::string_view source);
 
 /// Sets `plan` (parseLayout does so). Call it again after editing a
-/// description. Throws quorin::Error, naming `module` and the node path, on
-/// what parseLayout rejects in nodes: a kind that layouts do not have; a
-/// property entry of no definition or given twice; a property that the
-/// node's kind does not have; a missing required property; a top node of
-/// another kind than "node", with properties or with a tag; a duplicate
-/// label; nodes nested too deep; and when a timeline's target is no label.
+/// description. Throws quorin::Error, naming `module` and the node path (or
+/// "top level", "animation", "timelines[i].frames[k]"), with parseLayout's
+/// message on what it rejects: a kind that layouts do not have; a property
+/// entry of no definition or given twice; a property that the node's kind
+/// does not have; a missing required property; a value outside what a layout
+/// can mean (a colour part of 300, a NaN, a tag, duration, speed or frame
+/// out of bounds, frames not in rising index order, an empty name); a top
+/// node of another kind than "node", with properties or with a tag; a
+/// duplicate label; nodes nested too deep; and when a timeline's target is
+/// no label.
 void prepare(LayoutDesc& desc);
 
 /// The path of a node of `desc` as messages name it ("Node/UI[2]/top[0]":
