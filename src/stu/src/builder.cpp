@@ -262,6 +262,8 @@ void prepare(LayoutDesc& desc) {
   desc.plan = makePlan(desc);
 }
 
+void planChecked(LayoutDesc& desc) { desc.plan = makePlan(desc); }
+
 LayoutResult build(const LayoutDesc& desc, const CallbackProvider& provider,
                    engine::Context* context) {
   // The plan holds copies of the nodes' values; the rest is read from `desc`.

@@ -662,7 +662,7 @@ LayoutDesc parseLayout(std::string_view text, std::string_view source) {
   const Reader r{source};
   try {
     LayoutDesc d = r.layout(parseJson(text, source));
-    prepare(d);
+    planChecked(d);  // its rules were checked as it was read
     return d;
   } catch (const Error&) {
     throw;

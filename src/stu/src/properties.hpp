@@ -72,6 +72,9 @@ void checkNodes(const LayoutDesc& desc);
 /// timeline kind of no name, a design size, duration, speed or frame value
 /// out of bounds, frames not in rising index order.
 void checkTopLevel(const LayoutDesc& desc);
+/// prepare() without its checks, for a description that parseLayout has
+/// just read and checked by the same rules.
+void planChecked(LayoutDesc& desc);
 
 /// The size a layout gave a text that sizes itself to its string (the text
 /// keeps its own measure), or none.

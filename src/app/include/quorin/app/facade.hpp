@@ -88,9 +88,7 @@ class Facade final : public zero::Object {
   /// until setProxy replaces the proxy at that path.
   template <class P>
   P& proxy() const {
-    auto* p = dynamic_cast<P*>(getProxy(proxyPath<P>()));
-    if (!p) missingProxy(proxyPath<P>());
-    return *p;
+    return *sharedProxy<P>();
   }
   /// The same proxy, shared: a caller holds it for a call into it, since a
   /// proxy may replace itself there (setProxy from inside its own method).
