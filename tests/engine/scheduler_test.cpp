@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
 #include <quorin/error.hpp>
@@ -59,6 +61,28 @@ TEST(Clock, SecondsSteppedInsideAFrameStepAreRefusedAndNotCarried) {
   EXPECT_NE(refused.find("stepSeconds"), std::string::npos) << refused;
   ctx.clock().stepSeconds(0.01);
   EXPECT_EQ(ctx.clock().frame(), 1);  // 0.6 carried, not 1.2
+}
+
+TEST(Clock, SecondsPastWhatOneCallStepsAreRefusedSteppingAndCarryingNothing) {
+  Context ctx;
+  int calls = 0;
+  ctx.scene()->scheduleUpdate([&](double) { ++calls; });
+  ctx.clock().stepSeconds(0.01);  // 0.6 of a frame carried
+  const double most = 2147483647.0 / kFramesPerSecond;
+  for (const double seconds :
+       {std::nan(""), HUGE_VAL, -HUGE_VAL, 4e7, 1e300, most + 0.5 / kFramesPerSecond}) {
+    SCOPED_TRACE(seconds);
+    try {
+      ctx.clock().stepSeconds(seconds);
+      ADD_FAILURE() << "stepped";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("stepSeconds"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ctx.clock().frame(), 0);
+  }
+  ctx.clock().stepSeconds(0.01);  // 1.2 frames with the carry kept
+  EXPECT_EQ(ctx.clock().frame(), 1);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(Updates, RunByPriorityThenOrderOfSchedulingAfterTheActions) {

@@ -18,7 +18,8 @@ inline constexpr int kFramesPerSecond = 60;
 inline constexpr double kFrameSeconds = 1.0 / kFramesPerSecond;
 
 /// The whole frames a duration lasts: round(60 * seconds) (0.35 s is 21
-/// frames, 0.01 s is 1, 0.005 s is 0); 0 for zero, negative or NaN seconds.
+/// frames, 0.01 s is 1, 0.005 s is 0); 0 for zero, negative or NaN seconds,
+/// at most 2^31-1 (about 414 days) for longer ones.
 int frameCount(double seconds);
 
 class FrameClock {
@@ -36,9 +37,11 @@ class FrameClock {
   void stepFrames(int n = 1);
   /// Steps the whole frames that `seconds` and the fraction carried from
   /// earlier calls make; the rest of a frame is carried to the next call.
-  /// A total within 1e-9 frames of a whole number counts as that number.
-  /// Throws quorin::Error, carrying nothing, when called during a frame step
-  /// of this clock.
+  /// A total within 1e-9 frames of a whole number counts as that number;
+  /// zero or negative seconds step nothing. Throws quorin::Error, stepping
+  /// and carrying nothing, for NaN or infinite seconds, for a total past
+  /// 2^31-1 frames (about 414 days; what stepFrames takes at most), and when
+  /// called during a frame step of this clock.
   void stepSeconds(double seconds);
   /// True while a frame step runs.
   bool isStepping() const { return stepping_; }
