@@ -77,6 +77,23 @@ TEST(ActionTiming, ASequenceOfLongestPartsLastsTheLongestCount) {
   EXPECT_EQ(Sequence::create(longest(), DelayTime::create(1), longest())->frames(), most);
 }
 
+TEST(ActionTiming, PartsPastASaturatedSumWaitForItsEnd) {
+  // 6 frames, then a delay of the longest count: the sum saturates, and
+  // what follows the delay waits for the end rather than running early.
+  Stage s;
+  std::vector<std::int64_t> on;
+  auto mark = [&] { return CallFunc::create([&] { on.push_back(s.ctx.clock().frame()); }); };
+  const auto longest = [] { return DelayTime::create(1e300); };
+  s.node->runAction(Sequence::create(DelayTime::create(0.1), mark(), longest(), mark()));
+  s.node->runAction(Spawn::create(
+      longest(), Sequence::create(DelayTime::create(0.2), mark(), longest(), mark())));
+  s.node->runAction(
+      Sequence::create(Sequence::create(DelayTime::create(0.1), longest()), longest(), mark()));
+  s.frames(600);
+  EXPECT_EQ(on, (std::vector<std::int64_t>{6, 12}));
+  EXPECT_EQ(s.node->numberOfRunningActions(), 3u);
+}
+
 TEST(ActionTiming, ScaleReachesItsEndOnItsLastFrameAndNotBefore) {
   Stage s;
   s.node->setScale(3);

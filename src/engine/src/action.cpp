@@ -246,7 +246,7 @@ void Sequence::update(double t) {
       started_ = true;
       if (!target_) return;
     }
-    const double end = begin_[current_] + a.frames();
+    const double end = addFrames(begin_[current_], a.frames());
     if (current_ < last) {
       if (at >= end) {  // this child ends here; go on to the next
         a.update(1);

@@ -14,7 +14,9 @@
 // frame the child before it ends.
 // - Sequence: N = the sum; child i ends on frame S_i + N_i (S_i the frames
 //   of the children before it); a zero-length child runs on the frame where
-//   the child before it ends (the first frame step when it leads).
+//   the child before it ends (the first frame step when it leads). Sums
+//   saturate at 2^31-1 frames, the longest duration: a child past that
+//   point runs on the sequence's last frame.
 // - Spawn: N = the longest child; every child starts together and runs at
 //   its own length. Under an easing the longest children follow the eased
 //   t (overshoot included); a shorter one stops at its end.
