@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include <quorin/engine/action_timeline.hpp>
@@ -88,6 +90,22 @@ TEST(Timeline, TweensBetweenFramesOrHolds) {
   EXPECT_EQ(n->rotationSkew(), (Vec2{0, 0}));
   turn->apply(10);
   EXPECT_EQ(n->rotationSkew(), (Vec2{90, 90}));
+}
+
+TEST(Timeline, TweensAcrossTheWholeRangeOfKeyFrames) {
+  auto n = Node::create();
+  auto move = Timeline::create(TimelineKind::Position);
+  move->addFrame({INT_MIN, true, 0, 0, 100});
+  move->addFrame({INT_MAX, true, 0, 4294967295.0, 100});
+  move->bind(n);
+  const struct {
+    double at, x;
+  } cases[] = {{INT_MIN, 0}, {0, 2147483648.0}, {-1, 2147483647.0}, {INT_MAX, 4294967295.0}};
+  for (const auto& c : cases) {
+    move->apply(c.at);
+    EXPECT_DOUBLE_EQ(n->position().x, c.x) << c.at;
+    EXPECT_EQ(n->position().y, 100) << c.at;
+  }
 }
 
 TEST(Timeline, DoesNotKeepItsNodeAlive) {

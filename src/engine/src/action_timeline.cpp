@@ -33,7 +33,7 @@ void Timeline::apply(double frame) const {
   const Frame& from = next == frames_.begin() ? *next : *(next - 1);
   double x = from.x, y = from.y;
   if (next != frames_.begin() && next != frames_.end() && from.tween) {
-    const double u = (frame - from.index) / (next->index - from.index);
+    const double u = (frame - from.index) / (static_cast<double>(next->index) - from.index);
     x += (next->x - from.x) * u;
     y += (next->y - from.y) * u;
   }

@@ -43,7 +43,8 @@ class Timeline {
   explicit Timeline(TimelineKind kind) : kind_(kind) {}
 
   TimelineKind kind() const { return kind_; }
-  /// Adds a frame; frames are kept in the order of their index.
+  /// Adds a frame; frames are kept in the order of their index, which may be
+  /// any int.
   void addFrame(const Frame& f);
   const std::vector<Frame>& frames() const { return frames_; }
 
