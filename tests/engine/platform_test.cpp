@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -391,6 +392,55 @@ TEST(LocalTime, LocalToEpochWithCarryAndDaylightRule) {
   EXPECT_EQ(ny.toEpoch({2026, 1, 15, 7, 0, 0}), 1768478400);
   EXPECT_EQ(ny.toLocal(1768478400), (LocalDateTime{2026, 1, 15, 7, 0, 0}));
   EXPECT_EQ(ny.toEpoch({2026, 7, 15, 8, 0, 0}), 1784116800);
+}
+
+TEST(LocalTime, TimesOutsideTheCalendarsYearsAreRefusedByName) {
+  IcuLocalTime utc;
+  constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t small = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t first = utc.toEpoch({LocalTime::kMinYear, 1, 1, 0, 0, 0});
+  const std::int64_t last = utc.toEpoch({LocalTime::kMaxYear, 12, 31, 23, 59, 59});
+  EXPECT_EQ(utc.toLocal(first), (LocalDateTime{LocalTime::kMinYear, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(utc.toLocal(last), (LocalDateTime{LocalTime::kMaxYear, 12, 31, 23, 59, 59}));
+  // Fields far out of range that carry back into it are read.
+  EXPECT_EQ(utc.toEpoch({LocalTime::kMaxYear + 1, 1, 1, 0, 0, -1}), last);
+  EXPECT_EQ(utc.toEpoch({1970, 1, 1'000'001, 0, 0, 0}), 86'400'000'000);
+  EXPECT_EQ(utc.toEpoch({2'000'000'000, 1 - 12 * (2'000'000'000 - 1970LL), 1, 0, 0, 0}), 0);
+
+  const struct {
+    LocalDateTime local;
+    const char* named;
+  } locals[] = {
+      {{2147483647, 1, 1, 0, 0, 0}, "year 2147483647"},
+      {{2024, 1, 2147483647, 0, 0, 0}, "day 2147483647"},
+      {{LocalTime::kMaxYear + 1, 1, 1, 0, 0, 0}, "year 5000001"},
+      {{LocalTime::kMinYear, 1, 1, 0, 0, -1}, "second -1"},
+      {{big, big, big, big, big, big}, "year 9223372036854775807"},
+      {{small, small, small, small, small, small}, "second -9223372036854775808"},
+      {{1970, 1, 1, 0, 0, big}, "second 9223372036854775807"},
+  };
+  for (const auto& c : locals) {
+    try {
+      utc.toEpoch(c.local);
+      ADD_FAILURE() << c.named << ": read";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  for (const std::int64_t at :
+       {first - 1, last + 1, std::int64_t{1'000'000'000'000'000}, big, small}) {
+    try {
+      utc.toLocal(at);
+      ADD_FAILURE() << at << ": read";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(at)), std::string::npos) << e.what();
+    }
+  }
+  // A zone east of UTC: the first local hours of the range fall before it.
+  IcuLocalTime tokyo("Asia/Tokyo");
+  EXPECT_THROW(tokyo.toEpoch({LocalTime::kMinYear, 1, 1, 0, 0, 0}), Error);
+  EXPECT_EQ(tokyo.toLocal(tokyo.toEpoch({LocalTime::kMinYear, 1, 2, 0, 0, 0})),
+            (LocalDateTime{LocalTime::kMinYear, 1, 2, 0, 0, 0}));
 }
 
 TEST(LocalTime, SettableClock) {

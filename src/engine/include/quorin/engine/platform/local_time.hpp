@@ -30,15 +30,24 @@ struct LocalDateTime {
 /// The interface the helpers use; the host may supply its own.
 class LocalTime {
  public:
+  /// The years (proleptic Gregorian, UTC; year 0 is 1 BC) whose instants
+  /// the conversions take: about +-1.6e14 seconds from the epoch.
+  static constexpr std::int64_t kMinYear = -5'000'000;
+  static constexpr std::int64_t kMaxYear = 5'000'000;
+
   virtual ~LocalTime() = default;
   /// The current time in whole seconds since the epoch.
   virtual std::int64_t now() const = 0;
   /// The zone's IANA name.
   virtual std::string zone() const = 0;
   /// The instant, in seconds since the epoch, of a local date and time read
-  /// by the zone's rules on that day (daylight saving included).
+  /// by the zone's rules on that day (daylight saving included). Throws
+  /// quorin::Error, naming the fields, when that instant (fields carried)
+  /// lies outside the years kMinYear to kMaxYear.
   virtual std::int64_t toEpoch(const LocalDateTime& local) const = 0;
-  /// The local date and time at an instant, fields in range.
+  /// The local date and time at an instant, fields in range. Throws
+  /// quorin::Error, naming the instant, outside the years kMinYear to
+  /// kMaxYear.
   virtual LocalDateTime toLocal(std::int64_t epochSeconds) const = 0;
   /// The zone's offset east of UTC, in seconds, at an instant.
   virtual int offsetAt(std::int64_t epochSeconds) const = 0;
