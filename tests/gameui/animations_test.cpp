@@ -363,6 +363,30 @@ TEST_F(Loading, RunsToTheTargetWrappingWhenItLiesBehind) {
   }
 }
 
+TEST_F(Loading, ATargetOrSpeedItCannotReachArrivesOnTheFirstFrame) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    double from, per;
+    std::optional<double> speed;
+    bool reverse;
+    double shown;  // what the bar keeps of per
+  } cases[] = {
+      {30, nan, {}, false, 0}, {30, 80, 0.0, false, 80},  {30, 80, -1.0, false, 80},
+      {30, 80, nan, true, 80}, {30, inf, {}, false, 100}, {30, -inf, {}, false, 0},
+      {30, -inf, {}, true, 0}, {80, 30, inf, false, 30},  // wraps, at an infinite step
+      {30, 80, inf, true, 80}, {50, 50, inf, false, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.per << " at " << c.speed.value_or(1)
+                                      << (c.reverse ? " reverse" : ""));
+    const BarRun r = run(c.from, c.per, c.speed, c.reverse);
+    ASSERT_EQ(r.shown.size(), 1u);
+    EXPECT_EQ(r.shown[0], c.shown);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_EQ(r.atCallback, c.from);
+  }
+}
+
 TEST_F(Loading, ACallbackMayStartTheNextRunToTheSameTarget) {
   // From 3 the first run's callback sees the bar one rounding short of 50
   // and starts the next run there; each run arrives and the chain goes on.

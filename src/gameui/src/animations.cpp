@@ -198,6 +198,15 @@ void loadingTo(const e::ProgressBar::Ptr& item, double per, std::optional<double
         auto bar = weak.lock();
         if (!bar) return;
         Run& r = *run;
+        // A step that is not positive and finite (a NaN or infinite target,
+        // a speed of 0, below 0, NaN or too large) cannot reach the target:
+        // the run arrives at once.
+        if (!(r.step > 0) || std::isinf(r.step)) {
+          bar->unscheduleUpdate();
+          callBack(r.callback);
+          bar->setPercent(r.per);
+          return;
+        }
         const double before = r.p;
         const bool done = r.reverse ? (r.p -= r.step, r.p <= r.per || r.p <= 0)
                                     : (r.p += r.step, r.p >= r.per || r.p >= 100);

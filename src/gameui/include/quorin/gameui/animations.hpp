@@ -78,8 +78,11 @@ void delayAndFadeOut(const engine::Node::Ptr& item, std::optional<double> delay)
 /// step of |per - p| / 60 x speedScale (100 / 60 x speedScale when per is
 /// the current p), wrapping past the end first when the target is at or
 /// behind p (ahead of p in reverse). A step that no longer moves p (the
-/// target lies within its rounding) arrives too. On arrival the update
-/// stops, `callback` (optional) runs, and the bar shows `per` exactly.
+/// target lies within its rounding) arrives too, and one that is not a
+/// positive finite number (a NaN or infinite `per`, a speedScale of 0, below
+/// 0, NaN or so large the step is infinite) arrives on the first frame. On
+/// arrival the update stops, `callback` (optional) runs, and the bar shows
+/// `per` exactly (as ProgressBar::setPercent keeps it).
 void loadingTo(const engine::ProgressBar::Ptr& item, double per, std::optional<double> speedScale,
                bool reverse, zero::FunctionRef callback);
 /// Sets the scale to `scale` (0.9), sends "ka" with the duration `dur`
