@@ -128,6 +128,25 @@ TEST(FileService, ConfinedToItsFolders) {
   EXPECT_TRUE(files.isFileExist("a.png"));
 }
 
+TEST(FileService, AFilePastTheReadBoundIsRefusedByName) {
+  TempDir root("huge");
+  root.write("small.bin", "abc");
+  root.write("huge.bin", "");
+  // Sparse: past the bound without taking the space.
+  fs::resize_file(root.path / "huge.bin", DefaultFileService::kMaxReadBytes + 1);
+  DefaultFileService files;
+  files.addFolder(root.path);
+  EXPECT_EQ(files.readFile("small.bin"), "abc");
+  EXPECT_TRUE(files.isFileExist("huge.bin"));
+  try {
+    files.readFile("huge.bin");
+    ADD_FAILURE() << "read";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(files.fullPathForFilename("huge.bin")), std::string::npos)
+        << e.what();
+  }
+}
+
 // Another thread swaps a folder of the path for a link to an outside folder
 // and back while lookups run: none may reach the outside files.
 TEST(FileService, AFolderSwappedForALinkLeadsNowhereOutside) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -180,11 +181,21 @@ Fd openBeneath(const fs::path& rootPath, const std::vector<std::string>& rootPar
   return Fd();  // a folder, or the root itself
 }
 
-// The rest of the file at `fd`, or nullopt on a read error.
-std::optional<std::string> readAll(int fd) {
+[[noreturn]] void tooLarge(const std::string& path) {
+  throw Error("file service: \"" + path + "\" holds more than " +
+              std::to_string(DefaultFileService::kMaxReadBytes) +
+              " bytes, the most readFile reads");
+}
+
+// The rest of the file at `fd` (found at `path`), or nullopt on a read error.
+std::optional<std::string> readAll(int fd, const std::string& path) {
+  constexpr std::size_t most = DefaultFileService::kMaxReadBytes;
   std::string out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > most) tooLarge(path);
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   while (true) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -193,6 +204,7 @@ std::optional<std::string> readAll(int fd) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
+    if (static_cast<std::size_t>(n) > most - out.size()) tooLarge(path);  // grown since
     out.append(buf, static_cast<std::size_t>(n));
   }
 }
@@ -271,7 +283,7 @@ std::optional<std::string> DefaultFileService::readFile(std::string_view path) c
   auto m = find(path, true);
   if (!m) return std::nullopt;
   if (m->memory) return m->memory->content;
-  return readAll(m->disk.get());
+  return readAll(m->disk.get(), m->fullPath);
 }
 
 std::optional<Size> DefaultFileService::imageSize(std::string_view path) const {

@@ -70,6 +70,10 @@ class DefaultFileService final : public FileService {
   void setSearchPaths(std::vector<std::string> paths);
   const std::vector<std::string>& searchPaths() const { return searchPaths_; }
 
+  /// The most bytes readFile reads of a file on disk (1 GiB): of a larger
+  /// one it throws quorin::Error naming the file, before reading any.
+  static constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
+
   bool isFileExist(std::string_view path) const override;
   std::string fullPathForFilename(std::string_view path) const override;
   std::optional<Size> imageSize(std::string_view path) const override;
