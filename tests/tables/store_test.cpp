@@ -3,13 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -282,6 +288,85 @@ TEST_F(TempSkin, TablesThatCannotBeReadAreNamed) {
   }
   EXPECT_THROW(TableLoader().loadFile(root_ / "auto/b.json"), Error);
   EXPECT_NE(store.load("auto", "a"), nullptr);
+}
+
+TEST_F(TempSkin, NoRegularFileOrOneTooLargeIsRefusedWithoutWaiting) {
+  write("auto/a.json", "{}");
+  write("auto/huge.json", "");
+  fs::resize_file(root_ / "auto/huge.json", std::uintmax_t{1} << 32);  // sparse
+  ASSERT_EQ(::mkfifo((root_ / "auto/pipe.json").c_str(), 0600), 0);
+  const std::string huge = (root_ / "auto/huge.json").string(),
+                    tooLarge =
+                        ": cannot be read: it holds 4294967296 bytes, more than the "
+                        "4294967295 a table may";
+  for (const auto& [file, message] : std::vector<std::pair<std::string, std::string>>{
+           {"auto/pipe.json", ": cannot be read: not a regular file"},
+           {"auto/huge.json", tooLarge}}) {
+    try {
+      TableLoader().loadFile(root_ / file);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), (root_ / file).string() + message);
+    }
+  }
+  TableStore store(root_);
+  try {
+    store.load("auto", "huge");
+    ADD_FAILURE() << "loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), huge + tooLarge);
+  }
+  EXPECT_EQ(store.load("auto", "pipe"), nullptr);  // no table file
+  const TableStore::TableScan scan = store.scanTables("auto");
+  EXPECT_THAT(scan.names, ::testing::ElementsAre("a"));
+  ASSERT_EQ(scan.skipped.size(), 1u);
+  EXPECT_EQ(scan.skipped[0].path, root_ / "auto/huge.json");
+  EXPECT_EQ(": cannot be read: " + scan.skipped[0].reason, tooLarge);
+}
+
+// Another thread swaps a table file with a FIFO while stores load and scan
+// it: each sees the table, no table or a file that is not regular, and
+// never waits on the FIFO. Once the swaps end the swapper opens the FIFO for
+// writing, which only succeeds for a reader that waits on it (and lets it go).
+TEST_F(TempSkin, ATableSwappedWithAFifoIsNeverWaitedOn) {
+  write("auto/t.json", R"({"s":[{"_id":0,"id":1}]})");
+  write("spare-folder/placeholder", "");
+  const fs::path table = root_ / "auto/t.json", pipe = root_ / "spare-folder/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  int waited = 0;
+  std::thread swapper([&] {
+    int swaps = 0;
+    for (; swaps < 20000 && !done; ++swaps) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, table.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE), 0);
+    }
+    // A reader that opened the FIFO without blocking has let go of it by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!done) {
+      const int fd = ::open((swaps % 2 == 0 ? pipe : table).c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ++waited;
+        ::close(fd);
+      }
+    }
+  });
+  const std::string notRegular = table.string() + ": cannot be read: not a regular file";
+  for (int i = 0; i < 300; ++i) {
+    TableStore store(root_);
+    try {
+      if (auto t = store.load("auto", "t")) {
+        EXPECT_TRUE(t->rowById("s", 1));
+      }
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), notRegular);
+    }
+    const TableStore::TableScan scan = store.scanTables("auto");
+    EXPECT_LE(scan.names.size() + scan.skipped.size(), 1u);
+    for (const auto& s : scan.skipped) EXPECT_EQ(s.reason, "not a regular file");
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(waited, 0);
 }
 
 TEST_F(TempSkin, ResolveFollowsTheFallbackChain) {

@@ -16,6 +16,16 @@
 
 namespace quorin::tables::detail {
 
+/// The most bytes a table file may hold: what the JSON parser takes.
+inline constexpr std::uintmax_t kMaxTableBytes = 0xFFFFFFFF;
+
+/// Why a table file of `bytes` is not read, or "" when it may be.
+inline std::string tooLarge(std::uintmax_t bytes) {
+  if (bytes <= kMaxTableBytes) return {};
+  return "it holds " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(kMaxTableBytes) + " a table may";
+}
+
 /// Map from an id to a position and, once linked to a row sheet, the row's
 /// opening word. Built as an open-addressing table with each key beside its
 /// entry, so that a probe reads one slot, probed from the top bits of the

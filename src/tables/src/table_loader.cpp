@@ -427,13 +427,18 @@ void checkUniqueKeys(const Tape& tape, std::size_t words, const std::string& ori
 }
 
 /// The bytes of a file, padded for the parser; raises quorin::Error with the
-/// system's reason when it cannot be read.
+/// system's reason when it cannot be read, and when it is not a regular file
+/// or larger than the parser takes.
 simdjson::padded_string readFile(const std::filesystem::path& file) {
-  auto fail = [&](int error) -> simdjson::padded_string {
-    throw Error(file.string() +
-                ": cannot be read: " + std::error_code(error, std::generic_category()).message());
+  auto refuse = [&](const std::string& reason) -> simdjson::padded_string {
+    throw Error(file.string() + ": cannot be read: " + reason);
   };
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  auto fail = [&](int error) {
+    return refuse(std::error_code(error, std::generic_category()).message());
+  };
+  // Without blocking: whatever the name holds now (a FIFO too) is looked at
+  // before anything is read from it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(errno);
   struct Closer {
     int fd;
@@ -442,6 +447,12 @@ simdjson::padded_string readFile(const std::filesystem::path& file) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(errno);
   if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  static_assert(detail::kMaxTableBytes == simdjson::SIMDJSON_MAXSIZE_BYTES);
+  if (const std::string why = detail::tooLarge(static_cast<std::uintmax_t>(st.st_size));
+      !why.empty()) {
+    return refuse(why);
+  }
   const auto size = static_cast<std::size_t>(st.st_size);
   simdjson::padded_string bytes(size);
   if (bytes.data() == nullptr) throw std::bad_alloc();

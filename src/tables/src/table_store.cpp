@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <quorin/error.hpp>
 #include <quorin/tables/table_store.hpp>
 #include <system_error>
+#include "table_data.hpp"
 
 namespace quorin::tables {
 
@@ -33,12 +35,19 @@ bool absent(const std::error_code& ec) {
          ec == std::errc::filename_too_long;
 }
 
-// Why a file cannot be opened for reading, or nothing.
-std::error_code openError(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno, std::generic_category()};
+// Why a table file cannot be opened for reading, or nothing. Opened without
+// blocking, and refused when what it holds now is not a regular file.
+std::optional<std::string> openError(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  struct stat st;
+  const int error = ::fstat(fd, &st) == 0 ? 0 : errno;
   ::close(fd);
-  return {};
+  if (error != 0) return std::error_code(error, std::generic_category()).message();
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (std::string why = detail::tooLarge(static_cast<std::uintmax_t>(st.st_size)); !why.empty())
+    return why;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -102,9 +111,9 @@ TableStore::TableScan TableStore::scanTables(std::string_view set) const {
     if (p.extension() != ".json" || !plainName(p.stem().string())) continue;
     std::error_code fileEc;
     if (!it->is_regular_file(fileEc) && !fileEc) continue;
-    if (!fileEc) fileEc = openError(p);
-    if (fileEc) {
-      scan.skipped.push_back({p, fileEc.message()});
+    const std::optional<std::string> why = fileEc ? fileEc.message() : openError(p);
+    if (why) {
+      scan.skipped.push_back({p, *why});
     } else {
       scan.names.push_back(p.stem().string());
     }

@@ -229,7 +229,10 @@ class TableLoader {
 
   /// Parses a table from JSON text; `origin` names it in error messages.
   std::shared_ptr<const Table> parse(std::string_view json, std::string origin);
-  /// Reads and parses a table file. Raises quorin::Error when it cannot be read.
+  /// Reads and parses a table file. Raises quorin::Error naming it when it
+  /// cannot be read, is not a regular file (it is opened without blocking, so
+  /// a FIFO is refused rather than waited on), or holds more than 2^32-1
+  /// bytes (what the parser takes), before its buffer is made.
   std::shared_ptr<const Table> loadFile(const std::filesystem::path& file);
 };
 

@@ -31,9 +31,10 @@ class TableStore {
   /// call (from any reader) gets the same Table. Nothing when the set holds
   /// no such table, or a name is not a plain name (letters, digits, '_';
   /// sets may have '/'-separated parts). Raises quorin::Error when the file
-  /// exists but does not load, or cannot be looked for (a folder on its way
-  /// cannot be read), with the system's reason. The store keeps the loaded tables and
-  /// nothing of their parsing.
+  /// exists but does not load (TableLoader::loadFile: what it holds when
+  /// opened is not a regular file, or is too large), or cannot be looked for
+  /// (a folder on its way cannot be read), with the system's reason. The
+  /// store keeps the loaded tables and nothing of their parsing.
   std::shared_ptr<const Table> load(std::string_view set, std::string_view table) const;
 
   /// Returns the table from the first set of fallbackChain(set) that holds it.
@@ -60,7 +61,8 @@ class TableStore {
   /// folder or entry that could not be read, whose sets are then missing.
   SetScan scanSets() const;
 
-  /// A set's tables, each opened to see that it can be read.
+  /// A set's tables, each opened (without blocking) to see that it can be
+  /// read: what it holds then must be a regular file that loadFile takes.
   struct TableScan {
     std::vector<std::string> names;                 // the tables that can be read, sorted
     std::vector<SetScan::Skipped> skipped;          // table files that cannot, sorted by path
