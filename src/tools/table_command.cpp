@@ -145,10 +145,16 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
   }
   tables::TableStore store(root);
   if (args.empty()) {
-    const tables::TableStore::SetScan scan = store.scanSets();
+    tables::TableStore::SetScan scan = store.scanSets();
+    // Each set's tables that can be read; the rest are named with the others.
     for (const std::string& set : scan.names) {
-      out << set << ": " << store.tableNames(set).size() << " tables\n";
+      tables::TableStore::TableScan tables = store.scanTables(set);
+      out << set << ": " << tables.names.size() << " tables\n";
+      scan.skipped.insert(scan.skipped.end(), tables.skipped.begin(), tables.skipped.end());
+      if (tables.unreadableSet) scan.skipped.push_back(*tables.unreadableSet);
     }
+    std::sort(scan.skipped.begin(), scan.skipped.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
     for (const tables::TableStore::SetScan::Skipped& s : scan.skipped) {
       if (s.path == root) {
         err << "quorin table: " << (fromEnv ? "QUORIN_SKIN_DIR names " : "the table folder ")

@@ -262,6 +262,22 @@ TEST_F(TableListing, ListsEveryReadableSetAndNamesWhatItSkipped) {
                              std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
+// A table file that cannot be read (here one too large, which binds every
+// reader) is not counted, and is named.
+TEST_F(TableListing, ListingSetsNamesTheTableFilesItCannotRead) {
+  const SkinDir skin(root_.string());
+  std::ofstream(root_ / "zeta/huge.json") << "";
+  std::filesystem::resize_file(root_ / "zeta/huge.json", std::uintmax_t{1} << 32);  // sparse
+  Outcome all = run({});
+  EXPECT_EQ(all.code, 1);
+  EXPECT_EQ(all.out,
+            "auto: 2 tables\ncheck/auto: 1 tables\nlinked: 2 tables\nlocked: 1 tables\n"
+            "zeta: 1 tables\n");
+  EXPECT_EQ(all.err, "quorin table: skipped '" + (root_ / "zeta/huge.json").string() +
+                         "', which cannot be read: it holds 4294967296 bytes, more than the "
+                         "4294967295 a table may\n");
+}
+
 // A set's tables that cannot be read are named, as is a set's folder that
 // cannot be read; loading one gives the system's reason.
 TEST_F(TableListing, UnreadableTablesAndSetsAreNamed) {
