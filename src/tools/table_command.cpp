@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -66,6 +65,71 @@ std::errc parseNumber(const std::string& s, T& out) {
   return ec;
 }
 
+// An id as written: a whole number of 64 bits (in decimal, or as a real
+// whose exact value is whole: 612.0, 6.12e2), a real with a fraction within
+// that range (an id no row has), or no id at all. Read exactly: no rounding.
+enum class IdForm { Whole, Fraction, NotAnId };
+
+IdForm parseId(std::string_view s, std::int64_t& id) {
+  std::size_t i = 0;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (negative) ++i;
+  std::string digits;  // of the mantissa, leading zeros dropped
+  long long exponent = 0;
+  bool any = false, point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (c != '0' || !digits.empty()) digits += c;
+      if (point) --exponent;
+    } else {
+      break;
+    }
+  }
+  if (!any) return IdForm::NotAnId;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool down = i < s.size() && (s[i] == '-' || s[i] == '+') && s[i++] == '-';
+    long long e = 0;
+    bool expDigits = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      expDigits = true;
+      e = std::min(e * 10 + (s[i] - '0'), 1'000'000'000LL);
+    }
+    if (!expDigits) return IdForm::NotAnId;
+    exponent += down ? -e : e;
+  }
+  if (i != s.size()) return IdForm::NotAnId;
+  // The value is digits x 10^exponent.
+  if (digits.empty()) {
+    id = 0;
+    return IdForm::Whole;
+  }
+  while (digits.back() == '0' && exponent < 0) {  // trailing zeros of a fraction
+    digits.pop_back();
+    ++exponent;
+  }
+  const bool whole = exponent >= 0;
+  // The digits before the point, and whether any lies after it.
+  const long long wholeDigits = static_cast<long long>(digits.size()) + exponent;
+  if (wholeDigits > 19) return IdForm::NotAnId;
+  std::uint64_t magnitude = 0;  // of the whole part; at most 19 digits fit
+  for (long long k = 0; k < wholeDigits; ++k) {
+    magnitude =
+        magnitude * 10 +
+        (k < static_cast<long long>(digits.size()) ? static_cast<unsigned>(digits[k] - '0') : 0);
+  }
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  // Past the range: a magnitude above 2^63-1, or 2^63 unless a whole negative.
+  if (magnitude > kHalf || (magnitude == kHalf && !(negative && whole))) return IdForm::NotAnId;
+  if (!whole) return IdForm::Fraction;
+  id = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return IdForm::Whole;
+}
+
 constexpr const char* kUsage =
     "usage: quorin table\n"
     "       quorin table SET\n"
@@ -113,10 +177,10 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
   if ((args.size() == 5 && !byPosition) || args.size() > 5) {
     return usage(err, "too many arguments");
   }
-  // The id or position: a whole number of 64 bits, or an id written as a
-  // real (1.0 is id 1).
+  // The id or position: a whole number of 64 bits (an id may be written as a
+  // real: 1.0 is id 1, and 1.5 an id no row has).
   std::int64_t whole = 0;
-  std::optional<double> real;
+  bool fraction = false;
   if (args.size() > 2) {
     const std::string& number = args.back();
     if (byPosition) {
@@ -124,13 +188,12 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
         return usage(err, inQuotes(number) + " is not a position");
       }
       if (whole < 0) return usage(err, "a position is 0 or more, not " + number);
-    } else if (parseNumber(number, whole) != std::errc()) {
-      double d;
-      if (parseNumber(number, d) != std::errc() || !std::isfinite(d) ||
-          !(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+    } else {
+      const IdForm form = parseId(number, whole);
+      if (form == IdForm::NotAnId) {
         return usage(err, inQuotes(number) + " is not an id: ids are whole numbers of 64 bits");
       }
-      real = d;
+      fraction = form == IdForm::Fraction;
     }
   }
 
@@ -221,8 +284,8 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
   std::optional<tables::Row> row;
   if (byPosition) {
     row = sheet->at(whole);
-  } else if (real) {
-    row = table->rowById(sheetName, *real);
+  } else if (fraction) {
+    row = std::nullopt;  // no row's id has a fraction
   } else {
     row = table->rowById(sheetName, whole);
   }

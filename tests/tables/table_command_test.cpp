@@ -160,6 +160,23 @@ TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
             2,
             "is not an id: ids are whole numbers of 64 bits"},
            {{"auto", "dress", "wifeDress", "9.3e18"}, 2, "'9.3e18' is not an id"},
+           // Read exactly: no rounding to a neighbouring whole number.
+           {{"auto", "dress", "wifeDress", "-9223372036854775809"},
+            2,
+            "'-9223372036854775809' is not an id"},
+           {{"auto", "dress", "wifeDress", "9223372036854775808"},
+            2,
+            "'9223372036854775808' is not an id"},
+           {{"auto", "dress", "wifeDress", "-9223372036854775808.5"}, 2, "is not an id"},
+           {{"auto", "dress", "wifeDress", "1e"}, 2, "'1e' is not an id"},
+           {{"auto", "dress", "wifeDress", "+612"}, 2, "'+612' is not an id"},
+           {{"auto", "dress", "wifeDress", "1.00000000000000001"},
+            1,
+            "no row with id 1.00000000000000001 in"},
+           {{"auto", "dress", "wifeDress", "612.0000000000000000001"}, 1, "no row with id 612.0"},
+           {{"auto", "dress", "wifeDress", "-9223372036854775808"},
+            1,
+            "no row with id -9223372036854775808 in"},
            {{"auto", "dress", "wifeDress", "--at", "99999999999999999999"}, 2, "is not a position"},
            {{"auto", "dress", "wifeDress", "--at", "-1"}, 2, "a position is 0 or more, not -1"},
            {{"auto", "dress", "wifeDress", "--at", "50"},
@@ -184,8 +201,11 @@ TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
     EXPECT_TRUE(r.out.empty());
   }
   // An id written as a whole real still finds its row.
-  EXPECT_EQ(run({"auto", "dress", "wifeDress", "612.0"}).out,
-            run({"auto", "dress", "wifeDress", "612"}).out);
+  const std::string row612 = run({"auto", "dress", "wifeDress", "612"}).out;
+  EXPECT_THAT(row612, HasSubstr("612"));
+  for (const char* id : {"612.0", "6.12e2", "61200e-2", "0612.000", "612."}) {
+    EXPECT_EQ(run({"auto", "dress", "wifeDress", id}).out, row612) << id;
+  }
 }
 
 TEST(TableCommand, AMissingSkinDirIsNamed) {
