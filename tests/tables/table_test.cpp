@@ -233,6 +233,10 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.json; }
 
 class TableLoadErrors : public ::testing::TestWithParam<BadCase> {};
 
+// An index key of 100 bytes, quoted by its first 64.
+const std::string kLongKeyIndex = R"({"s_index":{")" + std::string(100, 'k') + R"(":0}})";
+const std::string kLongKeyQuoted = "key '" + std::string(64, 'k') + "...' (100 bytes) is not";
+
 TEST_P(TableLoadErrors, NameTheFileAndThePlace) {
   const BadCase& c = GetParam();
   try {
@@ -276,6 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"IndexSign", R"({"s_index":{"id_-1":0}})", "key 'id_-1' is not"},
         BadCase{"IndexFraction", R"({"s_index":{"id_1.0":0}})", "key 'id_1.0' is not"},
         BadCase{"IndexOtherKey", R"({"s_index":{"key1":0}})", "key 'key1' is not"},
+        // Keys quoted cut, with control bytes, bytes not UTF-8 and backslashes escaped.
+        BadCase{"IndexLongKey", kLongKeyIndex, kLongKeyQuoted.c_str()},
+        BadCase{"IndexControlKey", R"({"s_index":{"\u0001\n\\\u00e9":0}})",
+                "key '\\x01\\x0a\\\\\xC3\xA9' is not"},
+        BadCase{"SheetNotUtf8", "{\"s\xFF\":[1,]}", "malformed JSON at byte 3 (sheet 's\\xff')"},
+        BadCase{"SheetNotUtf8Late", "{\"s\xC3\":[1,]}", "(sheet 's\\xc3')"},
         BadCase{"IndexNoDigits", R"({"s_index":{"id_":0}})", "key 'id_' is not"},
         BadCase{"IndexHugeId", R"({"s_index":{"id_99999999999999999999":0}})", "is not"},
         BadCase{"IndexRealPosition", R"({"s_index":{"id_1":0.5}})",

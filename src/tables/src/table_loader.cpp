@@ -85,7 +85,7 @@ bool parseIdKey(std::string_view key, std::int64_t& id) {
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string inQuotes(std::string_view s) { return detail::quoteKey(s); }
 
 class Builder {
  public:

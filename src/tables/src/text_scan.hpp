@@ -21,6 +21,11 @@ struct TextFault {
 /// The first fault of the text that a JSON syntax check may let through.
 std::optional<TextFault> findTextFault(std::string_view text);
 
+/// A name or key of a table as messages quote it: quorin::quoteText (cut past
+/// 64 bytes), with a backslash written "\\", and control bytes and bytes
+/// that are not UTF-8 as "\xNN".
+std::string quoteKey(std::string_view key);
+
 /// The sheet (and row) holding a byte, as "sheet 's': row 3"; empty when the
 /// byte is not inside a sheet.
 std::string placeOfByte(std::string_view text, std::size_t byte);
