@@ -274,6 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "key 'id_1' gives row 1, whose id is 2"},
         BadCase{"IndexTextIdRow", R"({"s":[{"_id":0,"id":"1"}],"s_index":{"id_1":0}})",
                 "key 'id_1' gives row 0, whose id is not a whole number"},
+        BadCase{
+            "IndexGivesAnEarlierRowOfTheId",
+            R"({"s":[{"_id":0,"id":5},{"_id":1,"id":6},{"_id":2,"id":5}],"s_index":{"id_5":0}})",
+            "sheet 's_index': key 'id_5' gives row 0, but row 2 has that id too"},
+        BadCase{
+            "IndexGivesTheMiddleRowOfTheId",
+            R"({"s":[{"_id":0,"id":5},{"_id":1,"id":5},{"_id":2,"id":5}],"s_index":{"id_5":1}})",
+            "key 'id_5' gives row 1, but row 2 has that id too"},
         BadCase{"IndexSharedPosition", R"({"s":[{"_id":0}],"s_index":{"id_1":0,"id_2":0}})",
                 "gives row 0, as another key does"},
         BadCase{"IndexLeadingZero", R"({"s_index":{"id_01":0}})", "key 'id_01' is not \"id_\""},

@@ -284,6 +284,18 @@ class Builder {
       }
       taken[p] = true;
     }
+    // An id that several rows carry names the last of them: an index that
+    // points it at an earlier one is broken. Only rows no key gives can be a
+    // later one.
+    for (std::size_t q = 0; q < s.rows.size(); ++q) {
+      if (taken[q] || ids.has[q] != kWholeId) continue;
+      const std::uint32_t p = index->ids.find(ids.id[q]);
+      if (p != detail::IdMap::kNone && p < q) {
+        fail("sheet " + inQuotes(indexName) + ": key 'id_" + std::to_string(ids.id[q]) +
+             "' gives row " + std::to_string(p) + ", but row " + std::to_string(q) +
+             " has that id too, and an id names the last row that has it");
+      }
+    }
     const_cast<SheetData*>(index)->ids.link(s.rows);  // a sheet of t_, found through find()
   }
 

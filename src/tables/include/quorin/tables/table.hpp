@@ -215,7 +215,7 @@ class Table {
 /// named "..._index" an object whose keys are "id_" plus an id (decimal digits,
 /// no sign, no leading zero) with whole positions that lie inside their row
 /// sheet (when the table has it) and name a row of that id (when the row
-/// carries `id`), each position given once; every other sheet a list of
+/// carries `id`; the last row of that id), each position given once; every other sheet a list of
 /// records whose `_id` is whole and equal to the position; values JSON
 /// numbers, texts, arrays and objects only (no true, false or null).
 /// Otherwise loading raises quorin::Error naming the origin, the sheet, the
