@@ -1,4 +1,5 @@
 #include <climits>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,10 @@ TEST(ActionTimeline, AdvancesWithTheClockAtItsTimeSpeed) {
   EXPECT_DOUBLE_EQ(n->position().x, 60);
   EXPECT_FALSE(action->isPlaying());
   EXPECT_EQ(n->numberOfRunningActions(), 1u);  // it stays, standing still
+  for (const double speed : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_THROW(action->setTimeSpeed(speed), Error) << speed;
+  }
+  EXPECT_EQ(action->timeSpeed(), 2.0);
 }
 
 TEST(ActionTimeline, LoopsWrapPausesHoldAndNothingRunsItUnasked) {

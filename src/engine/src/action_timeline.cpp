@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <quorin/error.hpp>
 
@@ -85,6 +86,12 @@ Action* ActionTimeline::runOn(Node& host) {
     throw Error("ActionTimeline::runOn: the timeline already runs on node '" +
                 (driver_->target() ? driver_->target()->name() : std::string()) + "'");
   return host.runAction(std::make_unique<Driver>(shared_from_this()));
+}
+
+void ActionTimeline::setTimeSpeed(double s) {
+  if (!std::isfinite(s))
+    throw Error("ActionTimeline::setTimeSpeed: " + std::to_string(s) + " is not a finite speed");
+  speed_ = s;
 }
 
 Node* ActionTimeline::host() const { return driver_ ? driver_->target() : nullptr; }

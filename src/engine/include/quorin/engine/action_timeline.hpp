@@ -76,7 +76,9 @@ class ActionTimeline : public std::enable_shared_from_this<ActionTimeline> {
   int duration() const { return duration_; }
   void setDuration(int frames) { duration_ = frames; }
   double timeSpeed() const { return speed_; }
-  void setTimeSpeed(double s) { speed_ = s; }
+  /// Frames the timeline moves on each frame step. Throws quorin::Error for
+  /// a NaN or infinite speed, which would leave no frame to stand on.
+  void setTimeSpeed(double s);
 
   void addTimeline(const Timeline::Ptr& t) { timelines_.push_back(t); }
   const std::vector<Timeline::Ptr>& timelines() const { return timelines_; }
