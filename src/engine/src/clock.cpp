@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -44,18 +45,21 @@ void FrameClock::stepFrames(int n) {
 
 void FrameClock::stepSeconds(double seconds) {
   refuseInsideAStep(stepping_, "stepSeconds");
+  auto shown = [seconds] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", seconds);
+    return std::string(text);
+  };
   if (!std::isfinite(seconds))
-    throw Error("FrameClock::stepSeconds: " + std::to_string(seconds) +
-                " seconds is not a finite number");
+    throw Error("FrameClock::stepSeconds: " + shown() + " seconds is not a finite number");
   if (!(seconds > 0)) return;
   double total = carry_ + seconds * kFramesPerSecond;
   double whole = std::floor(total);
   if (total - whole > 1 - 1e-9) whole += 1;
   constexpr double kMost = std::numeric_limits<int>::max();
   if (whole > kMost)
-    throw Error("FrameClock::stepSeconds: " + std::to_string(seconds) + " seconds make " +
-                std::to_string(whole) + " frames, more than the " +
-                std::to_string(std::numeric_limits<int>::max()) + " one call steps");
+    throw Error("FrameClock::stepSeconds: " + shown() + " seconds make more than the " +
+                std::to_string(std::numeric_limits<int>::max()) + " frames one call steps");
   carry_ = std::max(0.0, total - whole);
   if (carry_ < 1e-9) carry_ = 0;
   stepFrames(static_cast<int>(whole));
