@@ -113,7 +113,7 @@ IdForm parseId(std::string_view s, std::int64_t& id) {
     ++exponent;
   }
   const bool whole = exponent >= 0;
-  // The digits before the point, and whether any lies after it.
+  // The number of digits before the point.
   const long long wholeDigits = static_cast<long long>(digits.size()) + exponent;
   if (wholeDigits > 19) return IdForm::NotAnId;
   std::uint64_t magnitude = 0;  // of the whole part; at most 19 digits fit
@@ -122,9 +122,9 @@ IdForm parseId(std::string_view s, std::int64_t& id) {
         magnitude * 10 +
         (k < static_cast<long long>(digits.size()) ? static_cast<unsigned>(digits[k] - '0') : 0);
   }
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  // Past the range: a magnitude above 2^63-1, or 2^63 unless a whole negative.
-  if (magnitude > kHalf || (magnitude == kHalf && !(negative && whole))) return IdForm::NotAnId;
+  // Within [-2^63, 2^63-1]: a fraction lies past its whole part.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  if (whole ? magnitude > limit : magnitude >= limit) return IdForm::NotAnId;
   if (!whole) return IdForm::Fraction;
   id = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return IdForm::Whole;

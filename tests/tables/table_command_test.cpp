@@ -168,6 +168,8 @@ TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
             2,
             "'9223372036854775808' is not an id"},
            {{"auto", "dress", "wifeDress", "-9223372036854775808.5"}, 2, "is not an id"},
+           {{"auto", "dress", "wifeDress", "9223372036854775807.5"}, 2, "is not an id"},
+           {{"auto", "dress", "wifeDress", "-9223372036854775807.5"}, 1, "no row with id"},
            {{"auto", "dress", "wifeDress", "1e"}, 2, "'1e' is not an id"},
            {{"auto", "dress", "wifeDress", "+612"}, 2, "'+612' is not an id"},
            {{"auto", "dress", "wifeDress", "1.00000000000000001"},
