@@ -316,16 +316,24 @@ TEST_F(TempSkin, NoRegularFileOrOneTooLargeIsRefusedWithoutWaiting) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), huge + tooLarge);
   }
-  EXPECT_EQ(store.load("auto", "pipe"), nullptr);  // no table file
+  try {
+    store.load("auto", "pipe");
+    ADD_FAILURE() << "loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              (root_ / "auto/pipe.json").string() + ": cannot be read: not a regular file");
+  }
   const TableStore::TableScan scan = store.scanTables("auto");
   EXPECT_THAT(scan.names, ::testing::ElementsAre("a"));
-  ASSERT_EQ(scan.skipped.size(), 1u);
+  ASSERT_EQ(scan.skipped.size(), 2u);
   EXPECT_EQ(scan.skipped[0].path, root_ / "auto/huge.json");
   EXPECT_EQ(": cannot be read: " + scan.skipped[0].reason, tooLarge);
+  EXPECT_EQ(scan.skipped[1].path, root_ / "auto/pipe.json");
+  EXPECT_EQ(scan.skipped[1].reason, "not a regular file");
 }
 
 // Another thread swaps a table file with a FIFO while stores load and scan
-// it: each sees the table, no table or a file that is not regular, and
+// it: each sees the table or a file that is not regular, and
 // never waits on the FIFO. Once the swaps end the swapper opens the FIFO for
 // writing, which only succeeds for a reader that waits on it (and lets it go).
 TEST_F(TempSkin, ATableSwappedWithAFifoIsNeverWaitedOn) {
@@ -361,7 +369,7 @@ TEST_F(TempSkin, ATableSwappedWithAFifoIsNeverWaitedOn) {
       EXPECT_EQ(std::string(e.what()), notRegular);
     }
     const TableStore::TableScan scan = store.scanTables("auto");
-    EXPECT_LE(scan.names.size() + scan.skipped.size(), 1u);
+    EXPECT_EQ(scan.names.size() + scan.skipped.size(), 1u);
     for (const auto& s : scan.skipped) EXPECT_EQ(s.reason, "not a regular file");
   }
   done = true;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -284,12 +285,13 @@ TEST_F(TableListing, ListsEveryReadableSetAndNamesWhatItSkipped) {
                              std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
-// A table file that cannot be read (here one too large, which binds every
-// reader) is not counted, and is named.
+// A table file that cannot be read (here one too large and a FIFO, which
+// bind every reader) is not counted, and is named.
 TEST_F(TableListing, ListingSetsNamesTheTableFilesItCannotRead) {
   const SkinDir skin(root_.string());
   std::ofstream(root_ / "zeta/huge.json") << "";
   std::filesystem::resize_file(root_ / "zeta/huge.json", std::uintmax_t{1} << 32);  // sparse
+  ASSERT_EQ(::mkfifo((root_ / "zeta/pipe.json").c_str(), 0600), 0);
   Outcome all = run({});
   EXPECT_EQ(all.code, 1);
   EXPECT_EQ(all.out,
@@ -297,7 +299,18 @@ TEST_F(TableListing, ListingSetsNamesTheTableFilesItCannotRead) {
             "zeta: 1 tables\n");
   EXPECT_EQ(all.err, "quorin table: skipped '" + (root_ / "zeta/huge.json").string() +
                          "', which cannot be read: it holds 4294967296 bytes, more than the "
-                         "4294967295 a table may\n");
+                         "4294967295 a table may\n"
+                         "quorin table: skipped '" +
+                         (root_ / "zeta/pipe.json").string() +
+                         "', which cannot be read: not a regular file\n");
+  const std::vector<std::string> args{"table", "zeta", "pipe"};
+  std::ostringstream out, err;
+  const int code = runTool(args, out, err);
+  const Outcome pipe{code, out.str(), err.str()};
+  EXPECT_EQ(pipe.code, 1);
+  EXPECT_EQ(pipe.out, "");
+  EXPECT_EQ(pipe.err, "quorin table: " + (root_ / "zeta/pipe.json").string() +
+                          ": cannot be read: not a regular file\n");
 }
 
 // A set's tables that cannot be read are named, as is a set's folder that

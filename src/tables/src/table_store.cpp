@@ -71,7 +71,11 @@ std::shared_ptr<const Table> TableStore::load(std::string_view set, std::string_
   std::shared_ptr<const Table> loaded;
   const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (ec && !absent(ec)) throw Error(file.string() + ": cannot be read: " + ec.message());
-  if (std::filesystem::is_regular_file(status)) loaded = TableLoader().loadFile(file);
+  // Anything but a folder under a table's name is read as a table file, and
+  // what is not a regular file is refused by the loader, named.
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    loaded = TableLoader().loadFile(file);
+  }
   cache_.emplace(std::move(key), loaded);
   return loaded;
 }
@@ -110,8 +114,14 @@ TableStore::TableScan TableStore::scanTables(std::string_view set) const {
     const std::filesystem::path& p = it->path();
     if (p.extension() != ".json" || !plainName(p.stem().string())) continue;
     std::error_code fileEc;
-    if (!it->is_regular_file(fileEc) && !fileEc) continue;
-    const std::optional<std::string> why = fileEc ? fileEc.message() : openError(p);
+    const std::filesystem::file_status status = it->status(fileEc);
+    if (!fileEc && (!std::filesystem::exists(status) || std::filesystem::is_directory(status)))
+      continue;
+    // Only a regular file is opened: a FIFO or a device is named unopened.
+    const std::optional<std::string> why = fileEc ? fileEc.message()
+                                           : !std::filesystem::is_regular_file(status)
+                                               ? std::string("not a regular file")
+                                               : openError(p);
     if (why) {
       scan.skipped.push_back({p, *why});
     } else {

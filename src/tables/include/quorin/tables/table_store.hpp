@@ -31,8 +31,8 @@ class TableStore {
   /// call (from any reader) gets the same Table. Nothing when the set holds
   /// no such table, or a name is not a plain name (letters, digits, '_';
   /// sets may have '/'-separated parts). Raises quorin::Error when the file
-  /// exists but does not load (TableLoader::loadFile: what it holds when
-  /// opened is not a regular file, or is too large), or cannot be looked for
+  /// exists but does not load (TableLoader::loadFile: it is not a regular
+  /// file, a FIFO or a device, or is too large), or cannot be looked for
   /// (a folder on its way cannot be read), with the system's reason. The
   /// store keeps the loaded tables and nothing of their parsing.
   std::shared_ptr<const Table> load(std::string_view set, std::string_view table) const;
@@ -62,7 +62,9 @@ class TableStore {
   SetScan scanSets() const;
 
   /// A set's tables, each opened (without blocking) to see that it can be
-  /// read: what it holds then must be a regular file that loadFile takes.
+  /// read: it must be a regular file that loadFile takes. A table file that
+  /// is not a regular file (a FIFO, a device) is named, unopened; a folder
+  /// is no table file.
   struct TableScan {
     std::vector<std::string> names;                 // the tables that can be read, sorted
     std::vector<SetScan::Skipped> skipped;          // table files that cannot, sorted by path
