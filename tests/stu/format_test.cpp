@@ -215,5 +215,43 @@ TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
             (engine::Margins{75, 835, 420, 180}));
 }
 
+TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
+  // A chain far deeper than a layout may nest, built in code.
+  constexpr int kLevels = 100'000;
+  const Node::Ptr top = Node::create();
+  top->setName("n0");
+  Node* last = top.get();
+  for (int i = 1; i < kLevels; ++i) {
+    Node::Ptr next = Node::create();
+    next->setName("n" + std::to_string(i));
+    Node* raw = next.get();
+    last->addChild(std::move(next));
+    last = raw;
+  }
+  const std::string lastName = "n" + std::to_string(kLevels - 1);
+  const auto dumped = treeToJson(*top, {}, engine::Size{960, 640});
+  int levels = 1;
+  const nlohmann::ordered_json* at = &dumped;
+  for (; at->contains("children"); ++levels) {
+    ASSERT_EQ((*at)["children"].size(), 1u);
+    at = &(*at)["children"][0];
+  }
+  EXPECT_EQ(levels, kLevels);
+  EXPECT_EQ(*at, (nlohmann::ordered_json{{"kind", "node"}, {"name", lastName}}));
+
+  // Members written after the children close the top node's object.
+  zero::JsonWriter w;
+  writeTree(w, *top, {}, {}, [](zero::JsonWriter& out) {
+    out.key("extra");
+    out.value(1);
+  });
+  std::string closing = R"({"kind":"node","name":")" + lastName + "\"}";
+  for (int i = 0; i < kLevels - 2; ++i) closing += "]}";
+  closing += R"(],"extra":1})";
+  EXPECT_TRUE(w.text().starts_with(R"({"kind":"node","name":"n0","children":[{"kind":"node",)"))
+      << w.text().substr(0, 100);
+  EXPECT_TRUE(w.text().ends_with(closing)) << w.text().substr(w.text().size() - 100);
+}
+
 }  // namespace
 }  // namespace quorin::stu

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/text.hpp>
@@ -170,18 +171,53 @@ struct Dumper {
     }
   }
 
-  void node(zero::JsonWriter& w, const Node& node, engine::Size parentSize, bool designChild,
-            bool top, const std::function<void(zero::JsonWriter&)>& more) const {
+  // Opens a node's object and writes its head; a node with children is
+  // left open in its "children" list and true returned.
+  bool openNode(zero::JsonWriter& w, const Node& node, engine::Size parentSize,
+                bool designChild) const {
     w.beginObject();
     head(w, node, parentSize, designChild);
-    if (!node.children().empty()) {
+    if (node.children().empty()) return false;
+    w.key("children");
+    w.beginArray();
+    return true;
+  }
+
+  // The subtree, walked with a list of the open nodes rather than a call
+  // per level, so that a tree of any depth is written.
+  void tree(zero::JsonWriter& w, const Node& root, engine::Size parentSize,
+            const std::function<void(zero::JsonWriter&)>& more) const {
+    struct Open {
+      const Node* node;
+      std::size_t next;    // the child written next
+      engine::Size inner;  // what its children are placed against
+      bool design;         // its children are placed against the design size
+    };
+    std::vector<Open> walk;
+    const auto push = [&](const Node& node, bool top) {
       const bool design = top && designSize;
-      const engine::Size inner = design ? *designSize : rebuiltSize(node);
-      w.key("children");
-      w.beginArray();
-      for (const Node::Ptr& child : node.children())
-        this->node(w, *child, inner, design, false, {});
+      walk.push_back({&node, 0, design ? *designSize : rebuiltSize(node), design});
+    };
+    if (openNode(w, root, parentSize, false)) {
+      push(root, true);
+    }
+    while (!walk.empty()) {
+      Open& at = walk.back();
+      const auto& children = at.node->children();
+      if (at.next < children.size()) {
+        const Node& child = *children[at.next++];
+        const engine::Size inner = at.inner;
+        const bool design = at.design;
+        if (openNode(w, child, inner, design))
+          push(child, false);
+        else
+          w.endObject();
+        continue;
+      }
       w.endArray();
+      walk.pop_back();
+      if (walk.empty()) break;  // the root closes below
+      w.endObject();
     }
     if (more) more(w);
     w.endObject();
@@ -219,8 +255,7 @@ void writeTree(zero::JsonWriter& w, const Node& root, const CallbackNames& callb
                std::optional<engine::Size> designSize,
                const std::function<void(zero::JsonWriter&)>& more) {
   const Dumper dumper{callbacks, designSize};
-  dumper.node(w, root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{}, false,
-              true, more);
+  dumper.tree(w, root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{}, more);
 }
 
 json treeToJson(const Node& root, const CallbackNames& callbacks,
