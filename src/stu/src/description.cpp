@@ -18,7 +18,7 @@ using engine::NodeKind;
 
 const PropValue* NodeDesc::find(std::string_view key) const {
   for (const auto& [def, value] : props)
-    if (def->key == key) return &value;
+    if (def && def->key == key) return &value;
   return nullptr;
 }
 

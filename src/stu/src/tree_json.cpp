@@ -271,15 +271,18 @@ json membersToJson(const LayoutResult& result) {
   j["root"] = result.root() ? json{{"kind", engine::kindName(result.root()->kind())},
                                    {"name", result.root()->name()}}
                             : json(nullptr);
-  const auto& anim = result.animation();
-  j["animation"] = {{"duration", anim->duration()},
-                    {"speed", number(anim->timeSpeed())},
-                    {"timelines", anim->timelines().size()}};
+  if (const auto& anim = result.animation())
+    j["animation"] = {{"duration", anim->duration()},
+                      {"speed", number(anim->timeSpeed())},
+                      {"timelines", anim->timelines().size()}};
+  else
+    j["animation"] = nullptr;
   if (result.style() == LayoutStyle::Keyed) {
     json nodes = json::object();
     for (const std::string& key : result.nodeKeys()) {
       const Node::Ptr n = result.node(key);
-      nodes[key] = {{"kind", engine::kindName(n->kind())}, {"path", pathOf(*n)}};
+      nodes[key] =
+          n ? json{{"kind", engine::kindName(n->kind())}, {"path", pathOf(*n)}} : json(nullptr);
     }
     j["nodes"] = std::move(nodes);
     json timelines = json::object();
