@@ -216,8 +216,13 @@ TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
 }
 
 TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
-  // A chain far deeper than a layout may nest, built in code.
+  // A chain far deeper than a layout may nest, built in code (shorter under
+  // the address sanitizer, whose frames overflow a stack far sooner).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kLevels = 10'000;
+#else
   constexpr int kLevels = 100'000;
+#endif
   const Node::Ptr top = Node::create();
   top->setName("n0");
   Node* last = top.get();
