@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <quorin/engine/layout_component.hpp>
@@ -224,20 +226,34 @@ struct Dumper {
   }
 };
 
-// "Node/UI[2]/top[0]": names from the root with each node's index among its siblings.
-std::string pathOf(const Node& node) {
-  std::string path;
-  for (const Node* n = &node; n; n = n->parent()) {
-    std::string part = n->name();
-    if (const Node* p = n->parent()) {
-      const auto& sib = p->children();
-      for (std::size_t i = 0; i < sib.size(); ++i)
-        if (sib[i].get() == n) part += "[" + std::to_string(i) + "]";
+// "Node/UI[2]/top[0]": names from the root with each node's index among its
+// siblings. The indexes of a parent's children are found once, so that paths
+// of many siblings cost no scan of the siblings each.
+class Paths {
+ public:
+  std::string of(const Node& node) {
+    std::vector<const Node*> up;
+    for (const Node* n = &node; n; n = n->parent()) up.push_back(n);
+    std::string path;
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+      if (!path.empty()) path += '/';
+      path += (*it)->name();
+      if (const Node* p = (*it)->parent()) path += "[" + std::to_string(indexIn(*p, **it)) + "]";
     }
-    path = path.empty() ? part : part + "/" + path;
+    return path;
   }
-  return path;
-}
+
+ private:
+  std::size_t indexIn(const Node& parent, const Node& child) {
+    if (listed_.insert(&parent).second) {
+      const auto& children = parent.children();
+      for (std::size_t i = 0; i < children.size(); ++i) index_.emplace(children[i].get(), i);
+    }
+    return index_.at(&child);
+  }
+  std::unordered_set<const Node*> listed_;
+  std::unordered_map<const Node*, std::size_t> index_;
+};
 
 }  // namespace
 
@@ -278,11 +294,12 @@ json membersToJson(const LayoutResult& result) {
   else
     j["animation"] = nullptr;
   if (result.style() == LayoutStyle::Keyed) {
+    Paths paths;
     json nodes = json::object();
     for (const std::string& key : result.nodeKeys()) {
       const Node::Ptr n = result.node(key);
       nodes[key] =
-          n ? json{{"kind", engine::kindName(n->kind())}, {"path", pathOf(*n)}} : json(nullptr);
+          n ? json{{"kind", engine::kindName(n->kind())}, {"path", paths.of(*n)}} : json(nullptr);
     }
     j["nodes"] = std::move(nodes);
     json timelines = json::object();
@@ -291,7 +308,7 @@ json membersToJson(const LayoutResult& result) {
       if (const auto t = result.timeline(kind)) {
         const Node::Ptr target = t->target();
         timelines[std::string(engine::timelineKindName(kind))] = {
-            {"target", target ? json(pathOf(*target)) : json(nullptr)},
+            {"target", target ? json(paths.of(*target)) : json(nullptr)},
             {"frames", t->frames().size()}};
       }
     }
