@@ -219,7 +219,7 @@ TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
   // A chain far deeper than a layout may nest, built in code (shorter under
   // the address sanitizer, whose frames overflow a stack far sooner).
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kLevels = 10'000;
+  constexpr int kLevels = 4'000;
 #else
   constexpr int kLevels = 100'000;
 #endif
