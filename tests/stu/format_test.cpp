@@ -12,6 +12,7 @@
 #include <quorin/stu/builder.hpp>
 #include <quorin/stu/tree_json.hpp>
 
+#include "../support/small_stack.hpp"
 #include "helpers.hpp"
 
 namespace quorin::stu {
@@ -216,8 +217,8 @@ TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
 }
 
 TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
-  // A chain far deeper than a layout may nest, built in code (shorter under
-  // the address sanitizer, whose frames overflow a stack far sooner).
+  // A chain far deeper than a layout may nest, built in code and written on
+  // a small stack (shorter under the address sanitizer, which is slower).
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kLevels = 4'000;
 #else
@@ -234,7 +235,18 @@ TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
     last = raw;
   }
   const std::string lastName = "n" + std::to_string(kLevels - 1);
-  const auto dumped = treeToJson(*top, {}, engine::Size{960, 640});
+  nlohmann::ordered_json dumped;
+  std::string text;
+  quorin::testing::onSmallStack([&] {
+    dumped = treeToJson(*top, {}, engine::Size{960, 640});
+    // Members written after the children close the top node's object.
+    zero::JsonWriter w;
+    writeTree(w, *top, {}, {}, [](zero::JsonWriter& out) {
+      out.key("extra");
+      out.value(1);
+    });
+    text = w.take();
+  });
   int levels = 1;
   const nlohmann::ordered_json* at = &dumped;
   for (; at->contains("children"); ++levels) {
@@ -244,18 +256,12 @@ TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
   EXPECT_EQ(levels, kLevels);
   EXPECT_EQ(*at, (nlohmann::ordered_json{{"kind", "node"}, {"name", lastName}}));
 
-  // Members written after the children close the top node's object.
-  zero::JsonWriter w;
-  writeTree(w, *top, {}, {}, [](zero::JsonWriter& out) {
-    out.key("extra");
-    out.value(1);
-  });
   std::string closing = R"({"kind":"node","name":")" + lastName + "\"}";
   for (int i = 0; i < kLevels - 2; ++i) closing += "]}";
   closing += R"(],"extra":1})";
-  EXPECT_TRUE(w.text().starts_with(R"({"kind":"node","name":"n0","children":[{"kind":"node",)"))
-      << w.text().substr(0, 100);
-  EXPECT_TRUE(w.text().ends_with(closing)) << w.text().substr(w.text().size() - 100);
+  EXPECT_TRUE(text.starts_with(R"({"kind":"node","name":"n0","children":[{"kind":"node",)"))
+      << text.substr(0, 100);
+  EXPECT_TRUE(text.ends_with(closing)) << text.substr(text.size() - 100);
 }
 
 }  // namespace
