@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <quorin/quote_text.hpp>
+
 namespace quorin::tools {
 
 using Args = std::span<const std::string>;
@@ -27,10 +29,10 @@ inline int usageMistake(std::ostream& err, std::string_view command, std::string
 }
 
 /// The mistake of an argument its command has no place for: "unknown option
-/// '<arg>'" when it begins with '-', else "unexpected argument '<arg>'".
+/// '<arg>'" when it begins with '-', else "unexpected argument '<arg>'"; the
+/// argument quoted as quoteText() quotes it (cut when long, escaped).
 inline std::string strayArgument(std::string_view arg) {
-  return (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") + std::string(arg) +
-         "'";
+  return (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoteText(arg);
 }
 
 /// The whole tool: args[0] names the command. When `out` could not take all

@@ -34,7 +34,7 @@ int dispatch(const std::string& command, Args rest, std::ostream& out, std::ostr
     err << "quorin " << command << ": " << e.what() << "\n";
     return 1;
   }
-  err << "quorin: unknown command '" << command << "'\n" << kUsage;
+  err << "quorin: unknown command " << quoteText(command) << "\n" << kUsage;
   return 2;
 }
 
@@ -48,6 +48,10 @@ int runTool(Args args, std::ostream& out, std::ostream& err) {
   const std::string& command = args[0];
   int code = 0;
   if (command == "-h" || command == "--help") {
+    if (args.size() > 1) {
+      err << "quorin: " << strayArgument(args[1]) << "\n" << kUsage;
+      return 2;
+    }
     out << kUsage;
   } else {
     code = dispatch(command, args.subspan(1), out, err);

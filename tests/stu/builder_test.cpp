@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include <quorin/engine/touch.hpp>
 #include <quorin/error.hpp>
 #include <quorin/stu/layout_library.hpp>
+#include <quorin/stu/tree_json.hpp>
 
 #include "helpers.hpp"
 
@@ -103,6 +105,76 @@ TEST(Build, PlainResultHoldsOnlyRootAndAnimationAndLooksTheRestUp) {
   // Timelines are still bound.
   EXPECT_EQ(r.animation()->timelines().size(), 2u);
   EXPECT_NE(r.animation()->timelines()[0]->target(), nullptr);
+}
+
+TEST(Build, ResultsFilledByHandKeepWhatTheyStoreAndRefuseWhatTheyCannotHold) {
+  const LayoutResult built = build(fixture());
+  const Node::Ptr other = Node::create();
+  // A result made by build() stores a key of its table in the key's slot.
+  LayoutResult keyed = build(fixture());
+  keyed.storeNode("knob", other);
+  EXPECT_EQ(keyed.node("knob"), other);
+  EXPECT_EQ(keyed.nodeKeys(), built.nodeKeys());
+
+  const auto table = std::make_shared<KeyTable>();
+  table->names = {"a"};
+  table->slots = {{"a", 0}};
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  } refused[] = {
+      {"a name no key of the table", [&] { keyed.storeNode("elsewhere", other); },
+       "layout result: 'elsewhere' is no key of its key table"},
+      {"a node key in a plain result",
+       [&] { LayoutResult(LayoutStyle::Plain).storeNode("a", other); },
+       "layout result: a plain result holds no node keys (storing 'a')"},
+      {"a slot without a table", [&] { LayoutResult(LayoutStyle::Keyed).storeSlot(0, other); },
+       "layout result: no key table, so no key slots"},
+      {"a slot past the keys", [&] { LayoutResult(table).storeSlot(1, other); },
+       "layout result: key slot 1 is past its 1 keys"},
+      {"no table", [] { LayoutResult(std::shared_ptr<const KeyTable>()); },
+       "a keyed layout result made with no key table"},
+      {"no timeline", [&] { keyed.storeTimeline(nullptr); }, "layout result: no timeline to store"},
+      {"a timeline key in a plain result",
+       [&] {
+         LayoutResult(LayoutStyle::Plain)
+             .storeTimeline(engine::Timeline::create(engine::TimelineKind::Scale));
+       },
+       "layout result: a plain result holds no timeline keys"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.call();
+      ADD_FAILURE() << "stored";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_FALSE(keyed.holds("elsewhere"));
+  EXPECT_EQ(keyed.node("elsewhere"), nullptr);
+  EXPECT_EQ(keyed.timeline(engine::TimelineKind::Position), keyed.animation()->timelines().back());
+
+  // A moved-from result reads as an empty one; a key whose slot is empty is null.
+  LayoutResult moved = std::move(keyed);
+  EXPECT_EQ(membersToJson(keyed),
+            (nlohmann::ordered_json{{"style", "keyed"},
+                                    {"root", nullptr},
+                                    {"animation", nullptr},
+                                    {"nodes", nlohmann::ordered_json::object()},
+                                    {"timelines", nlohmann::ordered_json::object()}}));
+  EXPECT_EQ(moved.node("knob"), other);
+  LayoutResult empty(table);
+  EXPECT_EQ(membersToJson(empty)["nodes"], (nlohmann::ordered_json{{"a", nullptr}}));
+
+  // A property entry of no definition is passed over by find().
+  LayoutDesc d = fixture();
+  NodeDesc& knob = d.root.children[1].children[2];
+  knob.props.insert(knob.props.begin(), {nullptr, PropValue{}});
+  ASSERT_NE(knob.find("image"), nullptr);
+  EXPECT_EQ(knob.find("image")->text, "k.png");
+  EXPECT_EQ(knob.find("tag"), nullptr);
 }
 
 TEST(Build, ProviderIsAskedOncePerWiredNodeBeforeParentSizeAndChildren) {

@@ -196,6 +196,13 @@ TEST(Description, RejectsRepeatedKeysAndSenselessValuesNamingThePlace) {
       // Errors of the JSON library come out as quorin::Error naming the file.
       {"number beyond double", withProps(R"("position": [0, 1e400])"),
        "one.json: invalid JSON at /root/children/0/children/0/props/position/1: number overflow"},
+      {"fault after siblings",
+       layoutWith(R"({"kind": "node", "name": "a"}, {"kind": "node", "name": "b", "children": []},
+                     {"kind": "node", "name": "c", "props": {"position": [1e400, 0]}})"),
+       "one.json: invalid JSON at /root/children/0/children/2/props/position/0: number overflow"},
+      {"key twice after siblings",
+       layoutWith(R"({"kind": "node", "name": "a"}, {"kind": "node", "name": "b", "name": "c"})"),
+       "one.json: Node/group[0]/c[1]: key 'name' given twice"},
       // Missing keys are named where they are missing.
       {"missing speed", R"({"module": "m", )" + top + R"(, "animation": {"duration": 0}})",
        "one.json: animation: missing 'speed'"},

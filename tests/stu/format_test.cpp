@@ -12,6 +12,7 @@
 #include <quorin/stu/builder.hpp>
 #include <quorin/stu/tree_json.hpp>
 
+#include "../support/small_stack.hpp"
 #include "helpers.hpp"
 
 namespace quorin::stu {
@@ -213,6 +214,54 @@ TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
   EXPECT_EQ(dumpOf(rebuilt), moved);
   EXPECT_EQ(rebuilt.node("rule")->layoutComponent()->margins(),
             (engine::Margins{75, 835, 420, 180}));
+}
+
+TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
+  // A chain far deeper than a layout may nest, built in code and written on
+  // a small stack (shorter under the address sanitizer, which is slower).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kLevels = 4'000;
+#else
+  constexpr int kLevels = 100'000;
+#endif
+  const Node::Ptr top = Node::create();
+  top->setName("n0");
+  Node* last = top.get();
+  for (int i = 1; i < kLevels; ++i) {
+    Node::Ptr next = Node::create();
+    next->setName("n" + std::to_string(i));
+    Node* raw = next.get();
+    last->addChild(std::move(next));
+    last = raw;
+  }
+  const std::string lastName = "n" + std::to_string(kLevels - 1);
+  nlohmann::ordered_json dumped;
+  std::string text;
+  quorin::testing::onSmallStack([&] {
+    dumped = treeToJson(*top, {}, engine::Size{960, 640});
+    // Members written after the children close the top node's object.
+    zero::JsonWriter w;
+    writeTree(w, *top, {}, {}, [](zero::JsonWriter& out) {
+      out.key("extra");
+      out.value(1);
+    });
+    text = w.take();
+  });
+  int levels = 1;
+  const nlohmann::ordered_json* at = &dumped;
+  for (; at->contains("children"); ++levels) {
+    ASSERT_EQ((*at)["children"].size(), 1u);
+    at = &(*at)["children"][0];
+  }
+  EXPECT_EQ(levels, kLevels);
+  EXPECT_EQ(*at, (nlohmann::ordered_json{{"kind", "node"}, {"name", lastName}}));
+
+  std::string closing = R"({"kind":"node","name":")" + lastName + "\"}";
+  for (int i = 0; i < kLevels - 2; ++i) closing += "]}";
+  closing += R"(],"extra":1})";
+  EXPECT_TRUE(text.starts_with(R"({"kind":"node","name":"n0","children":[{"kind":"node",)"))
+      << text.substr(0, 100);
+  EXPECT_TRUE(text.ends_with(closing)) << text.substr(text.size() - 100);
 }
 
 }  // namespace

@@ -188,6 +188,54 @@ TEST(LayoutLibrary, AMadeDescriptionOfAnotherPathIsRejectedOnUse) {
   }
 }
 
+TEST(LayoutLibrary, AnInvalidMadeDescriptionIsRefusedNamingTheModuleAndAskedForAgain) {
+  // Edits the reader would refuse; the maker breaks one rule per call until
+  // the edits run out, then makes a sound description.
+  const struct {
+    const char* what;
+    std::function<void(LayoutDesc&)> edit;
+    const char* message;
+  } edits[] = {
+      {"top node kind", [](LayoutDesc& d) { d.root.kind = engine::NodeKind::Sprite; },
+       "stu/made/one: Node: the top node must be of kind 'node'"},
+      {"speed", [](LayoutDesc& d) { d.speed = -5; },
+       "stu/made/one: animation: 'speed' must be from 0 to 1000000"},
+      {"property of another kind",
+       [](LayoutDesc& d) { d.root.children[0].kind = engine::NodeKind::Node; },
+       "stu/made/one: Node/bg[0]: property 'image' does not apply to kind 'node'"},
+      {"timeline target",
+       [](LayoutDesc& d) {
+         d.timelines.push_back({{}, "nobody", {}});
+       },
+       "stu/made/one"},
+  };
+  LayoutLibrary lib;
+  std::size_t calls = 0;
+  lib.registerModule("made/one", [&] {
+    LayoutDesc d = parseLayout(layoutText("stu/made/one"), "made stand-in");
+    d.plan = nullptr;
+    if (calls < std::size(edits)) edits[calls].edit(d);
+    ++calls;
+    return d;
+  });
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.what);
+    try {
+      lib.description("made.one");
+      ADD_FAILURE() << "kept";
+    } catch (const Error& err) {
+      EXPECT_TRUE(std::string(err.what()).starts_with(e.message)) << err.what();
+    }
+  }
+  EXPECT_EQ(calls, std::size(edits));
+  // The sound one is kept with its plan, and the maker is not asked again.
+  const LayoutDesc& kept = lib.description("made/one");
+  EXPECT_NE(kept.plan, nullptr);
+  EXPECT_EQ(create(lib, "made/one").node("bg")->contentSize(), (engine::Size{4, 2}));
+  EXPECT_EQ(&lib.description("made/one"), &kept);
+  EXPECT_EQ(calls, std::size(edits) + 1);
+}
+
 TEST(LayoutLibrary, RejectsNamesOutsideStuTakenNamesAndBadTextsRegisteringNothing) {
   LayoutLibrary lib;
   struct Case {

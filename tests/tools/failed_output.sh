@@ -23,6 +23,20 @@ for command in "dump sc" "dump cs" "schema" "table auto dress" "layout chat/libr
   # shellcheck disable=SC2086
   check ">&-" $? "$err" $command
 done
+# Output into a pipe whose reader is gone: status 1, not the end by SIGPIPE
+# (outputs larger than a pipe's buffer, so that a write fails).
+errfile=$(mktemp)
+for command in "dump sc" "dump cs" "schema"; do
+  # shellcheck disable=SC2086
+  "$tool" $command 2>"$errfile" | true
+  code=${PIPESTATUS[0]}
+  err=$(<"$errfile")
+  if [[ $code -ne 1 || $err != *"cannot write the output"* ]]; then
+    echo "FAIL: quorin $command | (closed): exit $code, stderr: $err"
+    failures=$((failures + 1))
+  fi
+done
+rm -f "$errfile"
 # quorin ui with calls on standard input; and with standard input unreadable.
 call='{"fn": "getIconUrl", "args": [5]}'
 err=$(printf '%s\n' "$call" "$call" | "$tool" ui 2>&1 >/dev/full)

@@ -94,6 +94,8 @@ TEST(DumpCommand, AnUnknownNameSaysWhatItIs) {
       {"SCT_SomState", "`SCT_SomState` is an enumeration, not a record constructor"},
       {"userinfo", "no constructor `userinfo`\n"},
       {"SCT_NoSuchType", "no constructor `SCT_NoSuchType`\n"},
+      {"SCT_\x1b]0;x\x07", "no constructor `SCT_\\x1b]0;x\\x07`\n"},
+      {std::string(5000, 'Q'), "no constructor `" + std::string(64, 'Q') + "...` (5000 bytes)\n"},
   };
   for (const auto& [name, message] : cases) {
     std::ostringstream out, err;

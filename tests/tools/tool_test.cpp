@@ -101,12 +101,31 @@ TEST(Tool, UsageMistakesAreNamed) {
       {{"ui", "-x"}, "quorin ui: unknown option '-x'"},
       {{"ui", "--list", "calls"}, "quorin ui: unexpected argument 'calls'"},
       {{"ui", "--names"}, "quorin ui: --names goes with --list"},
+      {{"--help", "extra"}, "quorin: unexpected argument 'extra'"},
+      {{"-h", "--list"}, "quorin: unknown option '--list'"},
+      // Arguments are quoted cut and escaped, whatever bytes they hold.
+      {{"no\x1b[2Jpe"}, "quorin: unknown command 'no\\x1b[2Jpe'"},
+      {{"schema", "\xff\xfe\x07"}, "quorin schema: unexpected argument '\\xff\\xfe\\x07'"},
+      {{"ui",
+        "-\xc2\x9b"
+        "2J"},
+       "quorin ui: unknown option '-\\u009b2J'"},
+      {{"layout", "a", std::string(131'000, 'b')},
+       "quorin layout: unexpected argument '" + std::string(64, 'b') + "...' (131000 bytes)"},
+      {{"dump", "-" + std::string(100, '\x1b')},
+       "quorin dump: unknown option '-" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 63; ++i) s += "\\x1b";
+             return s;
+           }() +
+           "...' (101 bytes)"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool(c.args, out, err), 2) << c.mistake;
     EXPECT_EQ(out.str(), "") << c.mistake;
-    const bool tool = c.args.empty() || c.args[0] == "nope";
+    const bool tool = c.args.empty() || c.args[0].starts_with("no") || c.args[0].starts_with("-");
     const std::string usage = "usage: quorin " + (tool ? "<command>" : c.args[0]);
     EXPECT_TRUE(err.str().starts_with(c.mistake + "\n" + usage)) << err.str();
   }

@@ -56,6 +56,17 @@ std::string chain(int n, int childrenAtEnd = 0, std::size_t nameBytes = 0) {
 
 std::string numbered(const char* prefix, int i) { return quoted(prefix + std::to_string(i)); }
 
+// One env node with n - 1 levels of nested children lists below it, the
+// deepest node with a member of its own (its anchor, a list).
+std::string nestedLists(int n) {
+  std::string open, close;
+  for (int i = 1; i < n; ++i) {
+    open += R"({"children": [)";
+    close += "]}";
+  }
+  return R"({"nodes": {"a": )" + open + R"({"anchor": [0, 0]})" + close + "}}";
+}
+
 std::string texts(int count, std::size_t length) {
   return many('{', count, [&](int i) {
     return numbered("t", i) + R"(: {"kind": "text", "text": )" + quoted(std::string(length, 'y')) +
@@ -110,6 +121,15 @@ const std::vector<Shape>& shapes() {
        [](const Json& o) { EXPECT_EQ(o["nodes"].size(), 256u); }},
       {"a chain of 257 nodes", [] { return call(chain(257)); }, kTooDeep},
       {"a chain of 10000 nodes", [] { return call(chain(10000)); }, kTooDeep},
+      // Nested lists count two levels of the line a node, and reach the same bound.
+      {"256 levels of nested children", [] { return call(nestedLists(256)); }, "",
+       [](const Json& o) {
+         const Json* at = &o["nodes"]["a"];
+         int levels = 1;
+         for (; at->contains("children"); ++levels) at = &(*at)["children"][0];
+         EXPECT_EQ(levels, 256);
+       }},
+      {"257 levels of nested children", [] { return call(nestedLists(257)); }, kTooDeep},
       {"a chain of 255 named nodes over 9745 children",
        [] { return call(chain(255, 10000 - 255, 1024)); }, tooLong()},
       {"200000 keys in an argument",

@@ -6,6 +6,7 @@
 #include <quorin/embedded.hpp>
 #include <quorin/error.hpp>
 #include <quorin/keyed_hash.hpp>
+#include <quorin/quote_text.hpp>
 
 namespace quorin::embedded {
 std::span<const EmbeddedFile> schema_files();
@@ -217,7 +218,7 @@ RecordRef Schema::construct(const TypeDesc& t, Build b) const {
 
 std::string Schema::noConstructor(std::string_view name) const {
   const std::string n(name);
-  std::string msg = "no constructor `" + n + "`";
+  std::string msg = "no constructor " + quoteText(n, '`');
   if (findType(name)) {
     const MakerEntry* data = findMaker("SCT_" + n);
     const MakerEntry* lite = findMaker("CST_" + n);

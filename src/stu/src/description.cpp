@@ -18,7 +18,7 @@ using engine::NodeKind;
 
 const PropValue* NodeDesc::find(std::string_view key) const {
   for (const auto& [def, value] : props)
-    if (def->key == key) return &value;
+    if (def && def->key == key) return &value;
   return nullptr;
 }
 
@@ -68,42 +68,107 @@ std::string pointerOf(const std::vector<OpenValue>& open) {
   return out.empty() ? "/" : out;
 }
 
-// Parses JSON, marking objects with repeated keys and refusing deep nesting.
+// Builds the JSON value of a text in one pass, marking objects with repeated
+// keys and refusing deep nesting; `open` mirrors the containers being read.
+class JsonReader {
+ public:
+  JsonReader(json& root, std::vector<OpenValue>& open, std::string_view source)
+      : root_(root), open_(open), source_(source) {}
+
+  bool null() { return scalar(nullptr); }
+  bool boolean(bool b) { return scalar(b); }
+  bool number_integer(json::number_integer_t n) { return scalar(n); }
+  bool number_unsigned(json::number_unsigned_t n) { return scalar(n); }
+  bool number_float(json::number_float_t n, const json::string_t&) { return scalar(n); }
+  bool string(json::string_t& s) { return scalar(std::move(s)); }
+  bool binary(json::binary_t& b) { return scalar(std::move(b)); }
+
+  bool start_object(std::size_t) { return start(json::value_t::object); }
+  bool start_array(std::size_t) { return start(json::value_t::array); }
+
+  bool key(json::string_t& key) {
+    checkDepth(open_.size());
+    OpenValue& o = open_.back();
+    o.key = key;
+    if (!o.keys.insert(o.key).second && o.repeated.empty()) o.repeated = o.key;
+    element_ = &(*refs_.back())[key];  // a repeated key's later value replaces the first
+    return true;
+  }
+
+  bool end_object() {
+    checkDepth(open_.size() - 1);
+    if (!open_.back().repeated.empty()) (*refs_.back())[kRepeatedKey] = open_.back().repeated;
+    return end();
+  }
+  bool end_array() {
+    checkDepth(open_.size() - 1);
+    return end();
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  void checkDepth(std::size_t depth) const {
+    if (depth > static_cast<std::size_t>(kMaxJsonDepth))
+      throw Error(std::string(source_) + ": " + pointerOf(open_) + ": JSON nested deeper than " +
+                  std::to_string(kMaxJsonDepth) + " levels");
+  }
+
+  // A value begins: counted in its array, and placed in the value being read.
+  template <class V>
+  json* begin(V&& v) {
+    checkDepth(open_.size());
+    if (refs_.empty()) {
+      root_ = json(std::forward<V>(v));
+      return &root_;
+    }
+    json& in = *refs_.back();
+    if (!in.is_array()) {
+      *element_ = json(std::forward<V>(v));
+      return element_;
+    }
+    ++open_.back().count;
+    auto& list = *in.get_ptr<json::array_t*>();
+    list.emplace_back(std::forward<V>(v));
+    return &list.back();
+  }
+
+  template <class V>
+  bool scalar(V&& v) {
+    begin(std::forward<V>(v));
+    return true;
+  }
+
+  bool start(json::value_t type) {
+    json* at = begin(type);
+    open_.emplace_back().array = type == json::value_t::array;
+    refs_.push_back(at);
+    return true;
+  }
+
+  bool end() {
+    open_.pop_back();
+    refs_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  std::vector<OpenValue>& open_;
+  std::string_view source_;
+  std::vector<json*> refs_;  // the containers being read, outermost first
+  json* element_ = nullptr;  // the member of the object being read
+};
+
 json parseJson(std::string_view text, std::string_view source) {
   std::vector<OpenValue> open;
-  const json::parser_callback_t mark = [&](int depth, json::parse_event_t event, json& parsed) {
-    using E = json::parse_event_t;
-    if (depth > kMaxJsonDepth)
-      throw Error(std::string(source) + ": " + pointerOf(open) + ": JSON nested deeper than " +
-                  std::to_string(kMaxJsonDepth) + " levels");
-    if ((event == E::object_start || event == E::array_start || event == E::value) &&
-        !open.empty() && open.back().array)
-      ++open.back().count;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        open.emplace_back().array = event == E::array_start;
-        break;
-      case E::key: {
-        OpenValue& o = open.back();
-        o.key = parsed.get<std::string>();
-        if (!o.keys.insert(o.key).second && o.repeated.empty()) o.repeated = o.key;
-        break;
-      }
-      case E::object_end:
-        if (!open.back().repeated.empty()) parsed[kRepeatedKey] = open.back().repeated;
-        open.pop_back();
-        break;
-      case E::array_end:
-        open.pop_back();
-        break;
-      case E::value:
-        break;
-    }
-    return true;
-  };
+  json root;
+  JsonReader reader(root, open, source);
   try {
-    return json::parse(text, mark);
+    json::sax_parse(text, &reader);
+    return root;
   } catch (const json::exception& e) {
     std::string what = e.what();
     if (what.starts_with("[json.exception.")) what.erase(0, what.find("] ") + 2);
@@ -605,22 +670,34 @@ struct NodeChecker {
   }
 };
 
-const NodeDesc* findPath(const NodeDesc& at, const NodeDesc& node, std::string& path) {
-  if (&at == &node) return &at;
-  for (std::size_t i = 0; i < at.children.size(); ++i) {
-    const std::size_t keep = path.size();
-    path += "/" + at.children[i].name + "[" + std::to_string(i) + "]";
-    if (findPath(at.children[i], node, path)) return &node;
-    path.resize(keep);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string nodePath(const LayoutDesc& desc, const NodeDesc& node) {
   std::string path = desc.root.name;
-  return findPath(desc.root, node, path) ? path : std::string();
+  if (&desc.root == &node) return path;
+  // The nodes open on the way down, each with the child looked at next and
+  // the length of the path above it: a tree of any depth is searched.
+  struct Open {
+    const NodeDesc* node;
+    std::size_t next;
+    std::size_t above;
+  };
+  std::vector<Open> walk{{&desc.root, 0, 0}};
+  while (!walk.empty()) {
+    Open& at = walk.back();
+    if (at.next == at.node->children.size()) {
+      path.resize(at.above);
+      walk.pop_back();
+      continue;
+    }
+    const std::size_t i = at.next++;
+    const NodeDesc& child = at.node->children[i];
+    const std::size_t above = path.size();
+    path += "/" + child.name + "[" + std::to_string(i) + "]";
+    if (&child == &node) return path;
+    walk.push_back({&child, 0, above});
+  }
+  return {};
 }
 
 void checkNodes(const LayoutDesc& desc) {

@@ -222,6 +222,9 @@ void LayoutLibrary::makeDescription(Entry& e) const {
   }
   LayoutDesc d = e.make ? e.make() : parseLayout(e.text, e.file);
   checkModule(d, e.path, e.file);
+  // A made description is checked by the reader's rules and planned, as a
+  // read one is; one that breaks them is not kept.
+  if (e.make) prepare(d);
   std::lock_guard lock(state_->mutex);
   e.desc = std::move(d);
   e.made.store(true, std::memory_order_release);

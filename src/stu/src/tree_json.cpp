@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <quorin/engine/layout_component.hpp>
 #include <quorin/engine/text.hpp>
@@ -170,38 +173,87 @@ struct Dumper {
     }
   }
 
-  void node(zero::JsonWriter& w, const Node& node, engine::Size parentSize, bool designChild,
-            bool top, const std::function<void(zero::JsonWriter&)>& more) const {
+  // Opens a node's object and writes its head; a node with children is
+  // left open in its "children" list and true returned.
+  bool openNode(zero::JsonWriter& w, const Node& node, engine::Size parentSize,
+                bool designChild) const {
     w.beginObject();
     head(w, node, parentSize, designChild);
-    if (!node.children().empty()) {
+    if (node.children().empty()) return false;
+    w.key("children");
+    w.beginArray();
+    return true;
+  }
+
+  // The subtree, walked with a list of the open nodes rather than a call
+  // per level, so that a tree of any depth is written.
+  void tree(zero::JsonWriter& w, const Node& root, engine::Size parentSize,
+            const std::function<void(zero::JsonWriter&)>& more) const {
+    struct Open {
+      const Node* node;
+      std::size_t next;    // the child written next
+      engine::Size inner;  // what its children are placed against
+      bool design;         // its children are placed against the design size
+    };
+    std::vector<Open> walk;
+    const auto push = [&](const Node& node, bool top) {
       const bool design = top && designSize;
-      const engine::Size inner = design ? *designSize : rebuiltSize(node);
-      w.key("children");
-      w.beginArray();
-      for (const Node::Ptr& child : node.children())
-        this->node(w, *child, inner, design, false, {});
+      walk.push_back({&node, 0, design ? *designSize : rebuiltSize(node), design});
+    };
+    if (openNode(w, root, parentSize, false)) {
+      push(root, true);
+    }
+    while (!walk.empty()) {
+      Open& at = walk.back();
+      const auto& children = at.node->children();
+      if (at.next < children.size()) {
+        const Node& child = *children[at.next++];
+        const engine::Size inner = at.inner;
+        const bool design = at.design;
+        if (openNode(w, child, inner, design))
+          push(child, false);
+        else
+          w.endObject();
+        continue;
+      }
       w.endArray();
+      walk.pop_back();
+      if (walk.empty()) break;  // the root closes below
+      w.endObject();
     }
     if (more) more(w);
     w.endObject();
   }
 };
 
-// "Node/UI[2]/top[0]": names from the root with each node's index among its siblings.
-std::string pathOf(const Node& node) {
-  std::string path;
-  for (const Node* n = &node; n; n = n->parent()) {
-    std::string part = n->name();
-    if (const Node* p = n->parent()) {
-      const auto& sib = p->children();
-      for (std::size_t i = 0; i < sib.size(); ++i)
-        if (sib[i].get() == n) part += "[" + std::to_string(i) + "]";
+// "Node/UI[2]/top[0]": names from the root with each node's index among its
+// siblings. The indexes of a parent's children are found once, so that paths
+// of many siblings cost no scan of the siblings each.
+class Paths {
+ public:
+  std::string of(const Node& node) {
+    std::vector<const Node*> up;
+    for (const Node* n = &node; n; n = n->parent()) up.push_back(n);
+    std::string path;
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+      if (!path.empty()) path += '/';
+      path += (*it)->name();
+      if (const Node* p = (*it)->parent()) path += "[" + std::to_string(indexIn(*p, **it)) + "]";
     }
-    path = path.empty() ? part : part + "/" + path;
+    return path;
   }
-  return path;
-}
+
+ private:
+  std::size_t indexIn(const Node& parent, const Node& child) {
+    if (listed_.insert(&parent).second) {
+      const auto& children = parent.children();
+      for (std::size_t i = 0; i < children.size(); ++i) index_.emplace(children[i].get(), i);
+    }
+    return index_.at(&child);
+  }
+  std::unordered_set<const Node*> listed_;
+  std::unordered_map<const Node*, std::size_t> index_;
+};
 
 }  // namespace
 
@@ -219,8 +271,7 @@ void writeTree(zero::JsonWriter& w, const Node& root, const CallbackNames& callb
                std::optional<engine::Size> designSize,
                const std::function<void(zero::JsonWriter&)>& more) {
   const Dumper dumper{callbacks, designSize};
-  dumper.node(w, root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{}, false,
-              true, more);
+  dumper.tree(w, root, root.parent() ? Dumper::rebuiltSize(*root.parent()) : engine::Size{}, more);
 }
 
 json treeToJson(const Node& root, const CallbackNames& callbacks,
@@ -236,15 +287,19 @@ json membersToJson(const LayoutResult& result) {
   j["root"] = result.root() ? json{{"kind", engine::kindName(result.root()->kind())},
                                    {"name", result.root()->name()}}
                             : json(nullptr);
-  const auto& anim = result.animation();
-  j["animation"] = {{"duration", anim->duration()},
-                    {"speed", number(anim->timeSpeed())},
-                    {"timelines", anim->timelines().size()}};
+  if (const auto& anim = result.animation())
+    j["animation"] = {{"duration", anim->duration()},
+                      {"speed", number(anim->timeSpeed())},
+                      {"timelines", anim->timelines().size()}};
+  else
+    j["animation"] = nullptr;
   if (result.style() == LayoutStyle::Keyed) {
+    Paths paths;
     json nodes = json::object();
     for (const std::string& key : result.nodeKeys()) {
       const Node::Ptr n = result.node(key);
-      nodes[key] = {{"kind", engine::kindName(n->kind())}, {"path", pathOf(*n)}};
+      nodes[key] =
+          n ? json{{"kind", engine::kindName(n->kind())}, {"path", paths.of(*n)}} : json(nullptr);
     }
     j["nodes"] = std::move(nodes);
     json timelines = json::object();
@@ -253,7 +308,7 @@ json membersToJson(const LayoutResult& result) {
       if (const auto t = result.timeline(kind)) {
         const Node::Ptr target = t->target();
         timelines[std::string(engine::timelineKindName(kind))] = {
-            {"target", target ? json(pathOf(*target)) : json(nullptr)},
+            {"target", target ? json(paths.of(*target)) : json(nullptr)},
             {"frames", t->frames().size()}};
       }
     }

@@ -38,7 +38,8 @@ struct NodeDesc {
   std::vector<std::pair<const PropertyDef*, PropValue>> props;
   std::vector<NodeDesc> children;
 
-  /// The value of a property, or null when the description does not set it.
+  /// The value of a property, or null when the description does not set it
+  /// (an entry of no definition, which prepare() refuses, is passed over).
   const PropValue* find(std::string_view key) const;
 };
 

@@ -80,8 +80,11 @@ class LayoutLibrary {
   /// the life of the library.
   void registerModule(std::string_view name, std::string text, std::string source = {});
   /// Registers a module whose description `make` returns on first use (a
-  /// stand-in made on request). Throws as above for the name; description()
-  /// throws when the made description's "module" is another path.
+  /// stand-in made on request). Throws as above for the name. description()
+  /// throws when the made description's "module" is another path, and with
+  /// prepare()'s message (naming the module) when it breaks a rule of the
+  /// reader; the module is left unmade then, and `make` is asked again on
+  /// the next call. A kept description carries its plan.
   void registerModule(std::string_view name, DescriptionMaker make);
 
  private:

@@ -66,15 +66,27 @@ class LayoutResult {
   const NamedNodeLookup& lookup() const { return lookup_; }
 
   // --- used while building ------------------------------------------------
+  // build() fills a result through these; a host may too, within the rules
+  // below (each throws quorin::Error for what breaks them, storing nothing).
+  // A moved-from result reads as an empty one of its style: no root, no
+  // animation, no keys.
   explicit LayoutResult(LayoutStyle style) : style_(style) {}
   /// A keyed result whose keys are known beforehand: nodes go into slots.
+  /// Throws for a null table.
   explicit LayoutResult(std::shared_ptr<const KeyTable> keys);
   void attachLookup(NamedNodeLookup lookup) { lookup_ = std::move(lookup); }
-  /// Keyed results: stores the node under the name, replacing an earlier one.
+  /// Keyed results: stores the node under the name, replacing an earlier one;
+  /// with a key table, in the slot of that key. Throws for a plain result and
+  /// for a name that is no key of the table.
   void storeNode(const std::string& name, engine::Node::Ptr node);
   /// Keyed results with a key table: stores the node in its key's slot.
-  void storeSlot(std::size_t slot, engine::Node::Ptr node) { this->slot(slot) = std::move(node); }
-  /// Keyed results: stores the timeline under its kind's key.
+  /// Throws for a result without a table and a slot past its keys.
+  void storeSlot(std::size_t slot, engine::Node::Ptr node) {
+    if (!keys_ || slot >= keyCount_) refuseSlot(slot);
+    this->slot(slot) = std::move(node);
+  }
+  /// Keyed results: stores the timeline under its kind's key. Throws for a
+  /// plain result and a null timeline.
   void storeTimeline(engine::Timeline::Ptr timeline);
   void setAnimation(engine::ActionTimeline::Ptr a) { animation_ = std::move(a); }
   void setRoot(engine::Node::Ptr root) { root_ = std::move(root); }
@@ -87,6 +99,8 @@ class LayoutResult {
   std::map<std::string, engine::Node::Ptr, std::less<>> nodes_;
   std::vector<std::string> keyOrder_;
   std::shared_ptr<const KeyTable> keys_;
+  std::size_t keyCount_ = 0;  // the table's keys, when there is one
+  [[noreturn]] void refuseSlot(std::size_t slot) const;
   // The slots in blocks of kSlotBlock (512 bytes): one block for hundreds of
   // keys is a large request, on which the allocator first merges the small
   // blocks an earlier tree freed, which the nodes made next would reuse.

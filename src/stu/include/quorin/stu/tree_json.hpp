@@ -36,6 +36,7 @@ void writeTree(zero::JsonWriter& w, const engine::Node& root, const CallbackName
 nlohmann::ordered_json kindDefaults(engine::NodeKind kind);
 /// The members of a result: root, animation, and in keyed results every node
 /// key (kind and pre-order path) and timeline key (kind and bound node).
+/// What the result lacks (a root, the animation, a key's node) is null.
 nlohmann::ordered_json membersToJson(const LayoutResult& result);
 
 }  // namespace quorin::stu

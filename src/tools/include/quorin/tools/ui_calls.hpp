@@ -28,8 +28,10 @@ class CallEnv;
 /// The most bytes a line may hold (its newline aside).
 inline constexpr std::size_t kMaxUiLineBytes = std::size_t{4} << 20;
 /// The deepest nesting of arrays and objects in a line; the values in it
-/// (arguments, env values) nest at most zero::kMaxJsonDepth deep.
-inline constexpr int kMaxUiLineDepth = 512;
+/// (arguments, env values) nest at most zero::kMaxJsonDepth deep, and nested
+/// children lists of env.nodes (two levels of the line a node) at most
+/// kMaxUiNodeDepth.
+inline constexpr int kMaxUiLineDepth = 1024;
 /// The most nodes env.nodes may make in one call, children included.
 inline constexpr std::int64_t kMaxUiNodes = 10000;
 /// The most frames a call may ask to run after it: an hour at 60 a second.
