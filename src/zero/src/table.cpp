@@ -343,6 +343,8 @@ std::string dump(const Value& v) {
   if (auto text = v.asText()) return std::string(*text);
   JsonValueOptions options;
   options.markCycles = true;
+  options.bytesKeys = true;
+  options.entriesOnClash = true;
   return writeJsonValue(v, options);
 }
 
