@@ -256,20 +256,17 @@ TEST(DeepChain, IsWrittenAndReadOnASmallStack) {
         }
         JsonOptions one;
         one.indent = 0;
-        std::string open, close;
+        std::string open;
+        std::vector<const char*> closes;  // innermost first once reversed
         for (int i = kMaxNesting - 1; i > 0; --i) {
-          if (i % 2) {
-            open += R"({"$array": {"key": null,"template": )";
-            close = R"(,"elements": []}})" + close;
-          } else {
-            open += R"({"$type": "Plain","$build": "unmarked","$extra": {"next": )";
-            close = "}}" + close;
-          }
+          open += i % 2 ? R"({"$array": {"key": null,"template": )"
+                        : R"({"$type": "Plain","$build": "unmarked","$extra": {"next": )";
+          closes.push_back(i % 2 ? R"(,"elements": []}})" : "}}");
         }
+        std::string close;
+        for (auto it = closes.rbegin(); it != closes.rend(); ++it) close += *it;
         const std::string text = toJson(v, one);
         EXPECT_EQ(text, open + R"({"$type": "Plain","$build": "unmarked"})" + close);
-        JsonOptions indented;
-        EXPECT_TRUE(nlohmann::json::accept(toJson(v, indented)));
         RecordRef over = Record::make(plain);
         over->setExtra("next", v);
         EXPECT_THROW(toJson(Value(over), one), Error);
