@@ -124,6 +124,8 @@ class Writer {
       case Form::Table: {
         JsonValueOptions one;
         one.markCycles = true;
+        one.bytesKeys = true;
+        one.entriesOnClash = true;
         out_ << writeJsonValue(Value(v), one);
         break;
       }

@@ -8,7 +8,8 @@
 // "<value name>"}. A text that is not valid UTF-8 is {"$bytes": "<hex>"}.
 // An object is {"$object": "<type name>"}, a function
 // {"$function": true}; a table is written on one line by the rules of
-// value_json.hpp.
+// value_json.hpp, as dump writes it (a key that is not valid UTF-8 as
+// "$bytes:<hex>", two keys written alike in the {"$entries": ...} form).
 
 #include <functional>
 #include <ostream>
