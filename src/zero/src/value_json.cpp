@@ -295,14 +295,9 @@ class Writer {
         case Items::List:
           value(o.held.asTable()->get(Value(static_cast<std::int64_t>(i + 1))));
           break;
-        case Items::Elements: {
-          const Array& a = *o.held.asArray();
-          if (i < a.size())
-            value(a.elements()[i]);
-          else
-            w_.null();  // not while the array is held: it only grows
+        case Items::Elements:
+          value(o.held.asArray()->at(i));  // by position: a hook may have grown it
           break;
-        }
         case Items::Members: {
           const Entry& e = o.entries[i];
           if (!o.keys.empty())
