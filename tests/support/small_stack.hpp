@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 
 namespace quorin::testing {
 
-inline void onSmallStack(const std::function<void()>& body) {
+inline void onSmallStack(const std::function<void()>& body, std::size_t stackBytes = 1 << 20) {
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 20), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
   auto run = [](void* p) -> void* {
     try {
       (*static_cast<const std::function<void()>*>(p))();

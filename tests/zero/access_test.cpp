@@ -286,6 +286,7 @@ TEST(NumberText, ScriptLayerRule) {
       {123456789012345.6, "1.2345678901235e+14"},
       {1e300, "1e+300"},
       {kNaN, "nan"},
+      {std::copysign(kNaN, -1.0), "nan"},
       {kInf, "inf"},
       {-kInf, "-inf"},
   };

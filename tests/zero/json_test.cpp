@@ -78,6 +78,7 @@ TEST(Json, ExtrasAndTablesInsideRecords) {
 TEST(Json, TextsThatAreNotUtf8AreTheirBytes) {
   TableRef r = Table::make();
   r->set("t", std::string("a\xff"));
+  r->set(std::string("\xfe"), 1);
   RecordType t("T", {});
   RecordRef typed = Record::make(t);
   Runtime().makeDataTable(*typed);
@@ -88,7 +89,18 @@ TEST(Json, TextsThatAreNotUtf8AreTheirBytes) {
   o.indent = 0;
   EXPECT_EQ(toJson(Value(typed), o),
             R"({"$type": "T","$build": "data","$extra": {"raw": {"$bytes": "c080"},)"
-            R"("table": {"t":{"$bytes":"61ff"}},"ok": "称号"}})");
+            R"("table": {"t":{"$bytes":"61ff"},"$bytes:fe":1},"ok": "称号"}})");
+  // Names of a hand-made type and of its fields and extras as their bytes.
+  RecordType raw("T\xff", {"f\xfe"});
+  RecordRef named = Record::make(raw);
+  Runtime rt;
+  rt.makeDataTable(*named);
+  rt.initSet(*named, "f\xfe", 1);
+  named->setExtra("\xfd", 2);
+  const std::string text = toJson(Value(named), o);
+  EXPECT_EQ(text, R"({"$type": {"$bytes": "54ff"},"$build": "data","$bytes:66fe": 1,)"
+                  R"("$extra": {"$bytes:fd": 2}})");
+  EXPECT_TRUE(nlohmann::json::accept(text));
 }
 
 }  // namespace

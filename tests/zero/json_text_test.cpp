@@ -1,5 +1,6 @@
 // JSON text read in key order and written token by token.
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -98,7 +99,60 @@ TEST(JsonWriter, WritesAsNlohmannDumpsAndStopsAtItsBound) {
   bounded.beginArray();
   bounded.value("1234");
   EXPECT_THROW(bounded.value("5"), JsonLimitError);
-  EXPECT_EQ(bounded.text(), R"(["1234","5")");  // cut at the token that passed
+  EXPECT_EQ(bounded.text(), R"(["1234")");  // cut before the token that would pass
+}
+
+// Every kind of token is checked before it is written: one that fits the
+// bound exactly is written, one a byte longer is refused, leaving the text
+// as it was before that token, however long the token is.
+TEST(JsonWriter, NoTokenTakesTheTextPastItsBound) {
+  const std::string longText(1 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::function<void(JsonWriter&)> token;
+    bool single;  // one token, so a refusal leaves nothing of it
+  };
+  const Case cases[] = {
+      {"short text", [](JsonWriter& w) { w.value("ab"); }, true},
+      {"escaped text", [](JsonWriter& w) { w.value("\x01\"\n\\"); }, true},
+      {"long text", [&](JsonWriter& w) { w.value(longText); }, true},
+      {"long escaped text", [&](JsonWriter& w) { w.value(std::string(1 << 16, '\x01')); }, true},
+      {"key", [](JsonWriter& w) { w.key("k\n"); }, true},
+      {"byte key", [](JsonWriter& w) { w.key("\xff"); }, true},
+      {"real", [](JsonWriter& w) { w.value(0.25); }, true},
+      {"whole", [](JsonWriter& w) { w.value(std::int64_t{-123}); }, true},
+      {"null", [](JsonWriter& w) { w.null(); }, true},
+      {"raw", [](JsonWriter& w) { w.raw("[1,2]"); }, true},
+      {"open", [](JsonWriter& w) { w.beginObject(); }, true},
+      {"bytes", [](JsonWriter& w) { w.value("\xff"); }, false},
+      {"document", [](JsonWriter& w) { w.value(Json::parse(R"({"k":[1.5,"t"]})")); }, false},
+  };
+  for (const Case& c : cases) {
+    // After a value, so that the token's separator counts too.
+    auto start = [](JsonWriter& w) {
+      w.beginArray();
+      w.value(std::int64_t{0});
+    };
+    JsonWriter free;
+    start(free);
+    c.token(free);
+    JsonWriter exact(free.size());
+    start(exact);
+    c.token(exact);
+    EXPECT_EQ(exact.text(), free.text()) << c.what;
+    JsonWriter tight(free.size() - 1);
+    start(tight);
+    EXPECT_THROW(c.token(tight), JsonLimitError) << c.what;
+    EXPECT_LE(tight.size(), tight.limit()) << c.what;
+    if (c.single) {
+      EXPECT_EQ(tight.text(), "[0") << c.what;
+    }
+  }
+  JsonWriter closing(2);
+  closing.beginArray();
+  closing.beginArray();
+  EXPECT_THROW(closing.endArray(), JsonLimitError);
+  EXPECT_EQ(closing.text(), "[[");
 }
 
 }  // namespace

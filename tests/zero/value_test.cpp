@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <quorin/error.hpp>
@@ -94,6 +95,133 @@ TEST_F(ValueTest, ExtraFieldsAreSeparateFromDeclaredOnes) {
   EXPECT_EQ(b->find("skinVO"), nullptr);
   EXPECT_THROW(b->set("skinVO", 8), Error);
   EXPECT_EQ(b->size(), 4u);
+}
+
+// Past the first few, extras are found through an index: each name, old or
+// new, still finds its own value, in the order first set, also in copies.
+TEST_F(ValueTest, ManyExtraFieldsKeepTheirNamesAndOrder) {
+  RecordRef b = makeBag();
+  constexpr int kNames = 100;
+  for (int i = 0; i < kNames; ++i) {
+    b->setExtra("x" + std::to_string(i), i);
+    if (i % 7 == 0) b->setExtra("x0", -i);  // a rewrite between additions
+    ASSERT_NE(b->extra("x" + std::to_string(i)), nullptr);
+  }
+  EXPECT_EQ(b->extraCount(), std::size_t{kNames});
+  EXPECT_EQ(b->extra("x"), nullptr);
+  EXPECT_EQ(b->extra("x100"), nullptr);
+  RecordRef shallow = b->shallowCopy();
+  RecordRef deep = b->clone();
+  for (const Record* r : {b.get(), shallow.get(), deep.get()}) {
+    for (int i = 1; i < kNames; ++i) {
+      const std::string name = "x" + std::to_string(i);
+      ASSERT_EQ(r->extraAt(static_cast<std::size_t>(i)).first, name);
+      ASSERT_NE(r->extra(name), nullptr) << name;
+      EXPECT_EQ(*r->extra(name), Value(i)) << name;
+    }
+    EXPECT_EQ(*r->extra("x0"), Value(-98));
+  }
+  shallow->setExtra("x5", "five");
+  EXPECT_EQ(*shallow->extra("x5"), Value("five"));
+  EXPECT_EQ(*b->extra("x5"), Value(5)) << "a copy's index is its own";
+}
+
+// Equality of numbers is exact: a whole number equals a real only when the
+// real is that very number, so equality stays transitive.
+TEST_F(ValueTest, NumbersCompareExactly) {
+  const double two53 = 9007199254740992.0, two63 = 9223372036854775808.0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    Value a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {1, 1.0, true},
+      {0, -0.0, true},
+      {std::int64_t{9007199254740992}, two53, true},
+      {std::int64_t{9007199254740993}, two53, false},  // 2^53 + 1 rounds to 2^53
+      {kMax, two63, false},
+      {kMin, -two63, true},
+      {kMin, two63, false},
+      {1, 1.5, false},
+      {0, nan, false},
+      {nan, nan, false},
+      {kMax, inf, false},
+      {0.1, 0.1, true},
+      {1, "1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << dump(c.a) << " == " << dump(c.b);
+    EXPECT_EQ(c.b == c.a, c.equal) << dump(c.b) << " == " << dump(c.a);
+  }
+  RecordRef b = makeBag();
+  Array& items = *b->get("items").asArray();
+  items.append().asRecord()->set("id", std::int64_t{9007199254740993});
+  EXPECT_EQ(items.findByKey(two53), nullptr);
+  EXPECT_NE(items.findByKey(std::int64_t{9007199254740993}), nullptr);
+}
+
+// An array field takes only an array of its elements' kind, as a record
+// field takes only a record of its type.
+TEST_F(ValueTest, ArrayFieldsTakeOnlyArraysOfTheirElements) {
+  RecordType sameName("ItemInfo", {"kind"});  // another schema's type of that name
+  RecordRef alien = Record::make(sameName);
+  rt.makeDataTable(*alien);
+  rt.initSet(*alien, "kind", 1);
+  RecordType other("Other", {});
+  RecordRef otherRec = Record::make(other);
+  rt.makeDataTable(*otherRec);
+  struct Case {
+    Value array;
+    const char* message;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {rt.makeDataArray(Value(makeItem()), "id"), nullptr},
+      {rt.makeDataArray(Value(alien)),
+       "cannot write an array of `ItemInfo` records of another schema (another type of that "
+       "name) to an array field of `ItemInfo` records"},
+      {rt.makeDataArray(Value(otherRec)),
+       "cannot write an array of `Other` records to an array field of `ItemInfo` records"},
+      {rt.makeDataArray(Value(3)),
+       "cannot write an array of number elements to an array field of `ItemInfo` records"},
+  };
+  for (const Case& c : cases) {
+    RecordRef bag = makeBag();
+    EXPECT_EQ(bag->takes("items", c.array), c.message == nullptr);
+    if (!c.message) {
+      bag->set("items", c.array);
+      EXPECT_EQ(bag->get("items"), c.array);
+      continue;
+    }
+    const Value before = bag->get("items");
+    try {
+      bag->set("items", c.array);
+      ADD_FAILURE() << "taken: " << c.message;
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+    EXPECT_EQ(bag->get("items"), before);
+    EXPECT_TRUE(setField(Value(bag), "items", c.array));
+    EXPECT_EQ(bag->get("items"), before) << "kept as an extra field";
+    EXPECT_EQ(*bag->extra("items"), c.array);
+  }
+  // Arrays of arrays (made through Array::make) compare their templates all
+  // the way down.
+  RecordType grid("Grid", {"rows"});
+  auto rows = [&](Value cell) {
+    RecordRef g = Record::make(grid);
+    rt.makeDataTable(*g);
+    rt.initSet(*g, "rows",
+               Value(Array::make(Value(Array::make(std::move(cell), std::nullopt)), std::nullopt)));
+    return g;
+  };
+  RecordRef g = rows(Value(makeItem()));
+  EXPECT_TRUE(g->takes("rows", rows(Value(makeItem()))->get("rows")));
+  EXPECT_FALSE(g->takes("rows", rows(Value(alien))->get("rows")));
+  EXPECT_FALSE(g->takes("rows", rows(Value("t"))->get("rows")));
 }
 
 TEST_F(ValueTest, NamedValuesWithoutATypeAreATable) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include <quorin/error.hpp>
 #include <quorin/zero/value_json.hpp>
@@ -57,10 +58,30 @@ void writeJsonString(std::ostream& out, std::string_view s) {
 
 namespace {
 
+// Writes a value with a list of its own of the records and arrays it is in,
+// so that no depth recurses. Each one on the list is held while its fields or
+// elements are written, and read again by position at each step, so that a
+// secret check or an object's type name that changes it leaves nothing
+// dangling.
 class Writer {
  public:
   Writer(std::ostream& out, const JsonOptions& o) : out_(out), o_(o) {}
 
+  void write(const Value& v) {
+    value(v, 0);
+    while (!open_.empty()) step();
+  }
+
+ private:
+  struct Open {
+    Value held;  // the record or array
+    int depth;
+    std::size_t next = 0;       // declared fields, or key, template, then elements
+    std::size_t nextExtra = 0;  // a record's extra fields, once past the declared ones
+    bool first = true, inExtras = false, firstExtra = true;
+  };
+
+  // Writes a scalar, or opens a record or array and leaves its items to step().
   void value(const Value& v, int depth) {
     switch (v.form()) {
       case Form::Nil:
@@ -76,39 +97,41 @@ class Writer {
         text(*v.asText());
         break;
       case Form::Record:
-        record(*v.asRecord(), depth);
-        break;
       case Form::Array:
-        array(*v.asArray(), depth);
+        open(v, depth);
         break;
       case Form::Enum: {
         auto e = *v.asEnum();
         if (!e.enumeration) throw Error("an enumeration value of no enumeration cannot be written");
         out_ << "{\"$enum\": ";
-        writeJsonString(out_, e.enumeration->name());
+        text(e.enumeration->name());
         out_ << ", \"index\": " << e.index << ", \"value\": ";
-        writeJsonString(out_, e.name());
+        text(e.name());
         out_ << "}";
         break;
       }
-      case Form::Object:
+      case Form::Object: {
+        const std::shared_ptr<Object> object = v.asObject();
+        const std::string name(object->typeName());
         out_ << "{\"$object\": ";
-        writeJsonString(out_, v.asObject()->typeName());
+        text(name);
         out_ << "}";
         break;
+      }
       case Form::Function:
         out_ << "{\"$function\": true}";
         break;
       case Form::Table: {
         JsonValueOptions one;
         one.markCycles = true;
-        out_ << writeJsonValue(v, one);
+        one.bytesKeys = true;
+        one.entriesOnClash = true;
+        out_ << writeJsonValue(Value(v), one);
         break;
       }
     }
   }
 
- private:
   // A text that is not valid UTF-8 as {"$bytes": "<hex>"}, as every JSON
   // writer of the system writes it.
   void text(std::string_view s) {
@@ -143,12 +166,16 @@ class Writer {
     for (n -= kRun; n > 0; n -= kRun - 1) out_.write(run + 1, std::min(n, kRun - 1));
   }
 
-  // Writes `"key": ` after a separator.
+  // Writes `"key": ` after a separator; a name that is not valid UTF-8 as
+  // "$bytes:<hex>", as every JSON writer of the system writes it.
   void key(bool& first, int depth, std::string_view k) {
     if (!first) out_.put(',');
     first = false;
     newline(depth);
-    writeJsonString(out_, k);
+    if (isUtf8(k))
+      writeJsonString(out_, k);
+    else
+      writeJsonString(out_, "$bytes:" + hexBytes(k));
     out_ << ": ";
   }
 
@@ -158,97 +185,100 @@ class Writer {
     return v.isNil();
   }
 
-  void field(const Record& r, std::string_view name, const Value& v, int depth) {
-    if (!o_.showSecrets && o_.isSecret && !empty(v) && o_.isSecret(r.typeName(), name)) {
-      out_ << "\"***\"";
+  // Records and arrays open around the one being written are bounded, so
+  // that a record or array holding itself is refused.
+  void open(const Value& v, int depth) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxNesting))
+      throw Error("toJson: records and arrays nest deeper than " + std::to_string(kMaxNesting) +
+                  " levels (a record or array may hold itself)");
+    open_.push_back({.held = v, .depth = depth});
+    if (const Record* r = v.asRecord()) {
+      out_.put('{');
+      Open& o = open_.back();
+      key(o.first, depth + 1, "$type");
+      text(r->typeName());
+      key(o.first, depth + 1, "$build");
+      writeJsonString(out_, buildName(r->build()));
+    } else {
+      out_ << "{\"$array\": {";
+    }
+  }
+
+  // Writes the next item of the innermost open record or array, or closes it.
+  void step() {
+    Open& o = open_.back();
+    const int depth = o.depth;
+    if (const Record* r = o.held.asRecord()) {
+      if (!o.inExtras && o.next < r->size()) {
+        const std::size_t i = o.next++;
+        const std::string_view name = r->nameAt(i);
+        key(o.first, depth + 1, name);
+        // The secret check may change the record: the field is read after it.
+        if (!o_.showSecrets && o_.isSecret && !empty(r->valueAt(i)) &&
+            o_.isSecret(r->typeName(), name)) {
+          out_ << "\"***\"";
+          return;
+        }
+        return value(r->valueAt(i), depth + 1);  // may open another: `o` is not used after
+      }
+      if (o.nextExtra < r->extraCount()) {
+        if (!o.inExtras) {
+          o.inExtras = true;
+          key(o.first, depth + 1, "$extra");
+          out_.put('{');
+        }
+        const auto& [name, v] = r->extraAt(o.nextExtra++);
+        key(o.firstExtra, depth + 2, name);
+        return value(v, depth + 2);
+      }
+      if (o.inExtras) {
+        newline(depth + 1);
+        out_.put('}');
+      }
+      newline(depth);
+      out_.put('}');
+      open_.pop_back();
       return;
     }
-    value(v, depth);
-  }
-
-  // Records and arrays open around the one being written; bounded so that a
-  // record holding itself, or a chain too long for the stack, is refused.
-  class Nest {
-   public:
-    explicit Nest(int& open) : open_(open) {
-      if (++open_ > kMaxNesting)
-        throw Error("toJson: records and arrays nest deeper than " + std::to_string(kMaxNesting) +
-                    " levels (a record or array may hold itself)");
+    const Array& a = *o.held.asArray();
+    const std::size_t i = o.next++;
+    if (i == 0) {
+      key(o.first, depth + 1, "key");
+      if (a.key())
+        text(*a.key());
+      else
+        out_ << "null";
+      return;
     }
-    ~Nest() { --open_; }
-    Nest(const Nest&) = delete;
-    Nest& operator=(const Nest&) = delete;
-
-   private:
-    int& open_;
-  };
-
-  void record(const Record& r, int depth) {
-    const Nest nest(open_);
-    out_.put('{');
-    bool first = true;
-    key(first, depth + 1, "$type");
-    writeJsonString(out_, r.typeName());
-    key(first, depth + 1, "$build");
-    writeJsonString(out_, buildName(r.build()));
-    bool inExtra = false, firstExtra = true;
-    r.forEachField([&](std::string_view name, const Value& v, bool extra) {
-      if (!extra) {
-        key(first, depth + 1, name);
-        field(r, name, v, depth + 1);
-        return;
-      }
-      if (!inExtra) {
-        key(first, depth + 1, "$extra");
-        out_.put('{');
-        inExtra = true;
-      }
-      key(firstExtra, depth + 2, name);
-      value(v, depth + 2);
-    });
-    if (inExtra) {
-      newline(depth + 1);
-      out_.put('}');
+    if (i == 1) {
+      key(o.first, depth + 1, "template");
+      return value(a.elementTemplate(), depth + 1);
     }
-    newline(depth);
-    out_.put('}');
-  }
-
-  void array(const Array& a, int depth) {
-    const Nest nest(open_);
-    out_ << "{\"$array\": {";
-    bool first = true;
-    key(first, depth + 1, "key");
-    if (a.key())
-      writeJsonString(out_, *a.key());
-    else
-      out_ << "null";
-    key(first, depth + 1, "template");
-    value(a.elementTemplate(), depth + 1);
-    key(first, depth + 1, "elements");
-    out_.put('[');
-    bool f2 = true;
-    for (const Value& e : a.elements()) {
-      if (!f2) out_.put(',');
-      f2 = false;
+    if (i == 2) {
+      key(o.first, depth + 1, "elements");
+      out_.put('[');
+    }
+    if (i - 2 < a.size()) {
+      if (i > 2) out_.put(',');
       newline(depth + 2);
-      value(e, depth + 2);
+      return value(a.at(i - 2), depth + 2);
     }
-    if (!f2) newline(depth + 1);
+    if (i > 2) newline(depth + 1);
     out_.put(']');
     newline(depth);
     out_ << "}}";
+    open_.pop_back();
   }
 
   std::ostream& out_;
   const JsonOptions& o_;
-  int open_ = 0;
+  std::vector<Open> open_;
 };
 
 }  // namespace
 
 void writeJson(std::ostream& out, const Value& v, const JsonOptions& options) {
-  Writer(out, options).value(v, 0);
+  Writer(out, options).write(v);
 }
 
 std::string toJson(const Value& v, const JsonOptions& options) {

@@ -1,5 +1,6 @@
 #include <quorin/zero/json_writer.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -63,38 +64,72 @@ JsonWriter::JsonWriter(std::size_t limit)
 
 JsonWriter::~JsonWriter() = default;
 
+namespace {
+// The size of a valid UTF-8 text as a JSON string, quotes and escapes
+// included, as nlohmann escapes it.
+std::size_t quotedSize(std::string_view s) {
+  std::size_t n = 2 + s.size();
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r')
+      n += 1;
+    else if (c < 0x20)
+      n += 5;
+  }
+  return n;
+}
+}  // namespace
+
 void JsonWriter::separate() {
   if (comma_) out_.push_back(',');
 }
 
-void JsonWriter::check() {
-  if (out_.size() > limit_)
-    throw JsonLimitError("the JSON text passes " + std::to_string(limit_) +
-                         " bytes, the most it may hold");
+// Refuses a text token (and `more` bytes after it) that would take the text
+// past the bound; its size is counted only when the bound is near.
+void JsonWriter::roomForText(std::string_view s, std::size_t more) {
+  const std::size_t left = limit_ - std::min(limit_, out_.size());
+  if (s.size() < left / 8 && 6 * s.size() + 3 + more <= left) return;  // escaped at most 6 a byte
+  room(quotedSize(s) + more);
+}
+
+// Refuses a token of `bytes` bytes (its separator aside) that would take the
+// text past the bound, before any of it is written.
+void JsonWriter::room(std::size_t bytes) {
+  const std::size_t n = bytes + (comma_ ? 1 : 0);
+  if (n > limit_ || out_.size() > limit_ - n) passed();
+}
+
+void JsonWriter::passed() const {
+  throw JsonLimitError("the JSON text passes " + std::to_string(limit_) +
+                       " bytes, the most it may hold");
 }
 
 void JsonWriter::open(char bracket) {
+  room(1);
   separate();
   out_.push_back(bracket);
   comma_ = false;
-  check();
 }
 
 void JsonWriter::close(char bracket) {
+  if (out_.size() >= limit_) passed();
   out_.push_back(bracket);
   comma_ = true;
-  check();
 }
 
 void JsonWriter::key(std::string_view k) {
-  separate();
-  if (isUtf8(k))
+  if (isUtf8(k)) {
+    roomForText(k, 1);
+    separate();
     text(k);
-  else
-    text("$bytes:" + hexBytes(k));
+  } else {
+    const std::string bytes = "$bytes:" + hexBytes(k);
+    roomForText(bytes, 1);
+    separate();
+    text(bytes);
+  }
   out_.push_back(':');
   comma_ = false;
-  check();
 }
 
 // A text known to be valid UTF-8, escaped as nlohmann escapes it.
@@ -121,7 +156,20 @@ void JsonWriter::value(std::uint64_t u) {
   raw(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-void JsonWriter::value(double d) { value(Json(d)); }
+void JsonWriter::value(double d) { dumped(Json(d)); }
+
+// A token as the serializer writes it, taken back when it passes the bound.
+void JsonWriter::dumped(const Json& j) {
+  const std::size_t before = out_.size();
+  room(0);
+  separate();
+  serializer_->dump(j, false, false, 0);
+  if (out_.size() > limit_) {
+    out_.resize(before);
+    passed();
+  }
+  comma_ = true;
+}
 
 void JsonWriter::value(std::string_view s) {
   if (!isUtf8(s)) {
@@ -130,10 +178,10 @@ void JsonWriter::value(std::string_view s) {
     value(hexBytes(s));
     return endObject();
   }
+  roomForText(s, 0);
   separate();
   text(s);
   comma_ = true;
-  check();
 }
 
 // Walks the document with a stack of its open containers, so that no depth
@@ -173,10 +221,7 @@ void JsonWriter::value(const Json& j) {
           null();
           break;
         default:  // reals and binary data, as the serializer writes them
-          separate();
-          serializer_->dump(*at, false, false, 0);
-          comma_ = true;
-          check();
+          dumped(*at);
       }
       at = nullptr;
     }
@@ -205,10 +250,10 @@ void JsonWriter::value(const Json& j) {
 }
 
 void JsonWriter::raw(std::string_view json) {
+  room(json.size());
   separate();
   out_.append(json);
   comma_ = true;
-  check();
 }
 
 std::string JsonWriter::take() {

@@ -308,6 +308,7 @@ std::string_view numberText(std::int64_t i, NumberBuffer& buf) noexcept {
 std::string_view numberText(double d, NumberBuffer& buf) noexcept {
   std::int64_t whole;
   if (wholeReal(d, whole)) return numberText(whole, buf);
+  if (std::isnan(d)) d = std::fabs(d);  // "nan", whatever its sign bit
   const int n = std::snprintf(buf.data(), buf.size(), "%.14g", d);
   return {buf.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
 }
@@ -342,6 +343,8 @@ std::string dump(const Value& v) {
   if (auto text = v.asText()) return std::string(*text);
   JsonValueOptions options;
   options.markCycles = true;
+  options.bytesKeys = true;
+  options.entriesOnClash = true;
   return writeJsonValue(v, options);
 }
 

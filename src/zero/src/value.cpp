@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include <quorin/error.hpp>
+#include <quorin/keyed_hash.hpp>
 #include <quorin/zero/table.hpp>
 
 #include "block_pool.hpp"
@@ -484,9 +486,9 @@ class Cloner {
       ++c.count_;
     }
     if (o.extras_) {
-      c.extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
-      c.extras_->reserve(o.extras_->size());
-      for (auto& [k, v] : *o.extras_) c.extras_->emplace_back(k, copyOf(v));
+      c.extras_ = std::make_unique<ExtraFields>();
+      c.extras_->list.reserve(o.extras_->list.size());
+      for (auto& [k, v] : o.extras_->list) c.extras_->list.emplace_back(k, copyOf(v));
     }
   }
   void fill(const Array& o, Array& c) {
@@ -528,6 +530,15 @@ ArrayRef Array::clone() const { return detail::Cloner().copy(*this); }
 
 TableRef Table::deepCopy(Copies& copies) const { return detail::Cloner(copies).copy(*this); }
 
+namespace {
+// A whole number and a real compare exactly: the real is integral, within the
+// 64-bit range and that very number (2^53 + 1 is not the real 2^53).
+bool sameNumber(std::int64_t i, double d) {
+  return std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+         static_cast<std::int64_t>(d) == i;
+}
+}  // namespace
+
 bool operator==(const Value& a, const Value& b) {
   using Tag = Value::Tag;
   if (a.tag_ == Tag::Int && b.tag_ == Tag::Int) return a.u_.i == b.u_.i;
@@ -538,7 +549,8 @@ bool operator==(const Value& a, const Value& b) {
     case Form::Bool:
       return a.u_.b == b.u_.b;
     case Form::Number:
-      return *a.asNumber() == *b.asNumber();
+      if (a.tag_ == Tag::Real && b.tag_ == Tag::Real) return a.u_.d == b.u_.d;
+      return a.tag_ == Tag::Int ? sameNumber(a.u_.i, b.u_.d) : sameNumber(b.u_.i, a.u_.d);
     case Form::Text:
       return *a.asText() == *b.asText();
     case Form::Record:
@@ -617,11 +629,29 @@ void Record::destroy(Record* r) {
 }
 
 namespace {
-// Why `v` cannot be written over `cur`, or nullptr when it can.
-const char* mismatch(const Value& cur, const Value& v) {
+// Why `v` cannot stand where `cur` is, looking at the two alone, or nullptr.
+const char* mismatchOne(const Value& cur, const Value& v) {
   if (cur.form() != v.form()) return "form";
   if (auto* r = cur.asRecord(); r && v.asRecord()->type() != r->type()) return "type";
   if (auto e = cur.asEnum(); e && v.asEnum()->enumeration != e->enumeration) return "enumeration";
+  return nullptr;
+}
+
+// The first arrays, down a chain of arrays of arrays from `cur` and `v`,
+// whose element templates differ; {nullptr, nullptr} when none do.
+std::pair<const Array*, const Array*> otherElements(const Value& cur, const Value& v) {
+  for (const Array *a = cur.asArray(), *b = v.asArray(); a && b && a != b;
+       a = a->elementTemplate().asArray(), b = b->elementTemplate().asArray())
+    if (mismatchOne(a->elementTemplate(), b->elementTemplate())) return {a, b};
+  return {nullptr, nullptr};
+}
+
+// Why `v` cannot be written over `cur`, or nullptr when it can. An array's
+// elements have its template's form, so an array field takes an array only
+// when their templates match.
+const char* mismatch(const Value& cur, const Value& v) {
+  if (const char* why = mismatchOne(cur, v)) return why;
+  if (otherElements(cur, v).first) return "elements";
   return nullptr;
 }
 
@@ -630,6 +660,15 @@ std::string otherRecord(const Record& r, std::string_view expected) {
   std::string s = "`" + std::string(r.typeName()) + "` record";
   if (r.typeName() == expected) s += " of another schema (another type of that name)";
   return s;
+}
+
+// What an array's elements are, as a message names them.
+std::string elementsOf(const Array& a, std::string_view expected = {}) {
+  const Value& t = a.elementTemplate();
+  if (const Record* r = t.asRecord())
+    return "`" + std::string(r->typeName()) + "` records" +
+           (r->typeName() == expected ? " of another schema (another type of that name)" : "");
+  return std::string(formName(t.form())) + " elements";
 }
 }  // namespace
 
@@ -663,28 +702,79 @@ void Record::set(std::string_view field, Value v) {
       throw Error(where + ": cannot write a " +
                   otherRecord(*v.asRecord(), cur.asRecord()->typeName()) + " to a field of type `" +
                   std::string(cur.asRecord()->typeName()) + "`");
+    if (std::string_view(why) == "elements") {
+      const auto [want, got] = otherElements(cur, v);
+      const Record* t = want->elementTemplate().asRecord();
+      throw Error(where + ": cannot write an array of " +
+                  elementsOf(*got, t ? t->typeName() : std::string_view()) +
+                  " to an array field of " + elementsOf(*want));
+    }
     throw Error(where + ": value of another enumeration");
   }
   const Value old = std::exchange(cur, std::move(v));  // let go once the field is written
 }
 
+// ---- Extra fields ------------------------------------------------------------
+
+namespace detail {
+// Positions in the list, hashed and compared through their names; names
+// come from outside, so they are hashed with the process's secret key.
+struct ExtraFields::Index {
+  struct Hash {
+    using is_transparent = void;
+    const ExtraFields* fields;
+    std::size_t operator()(std::uint32_t at) const { return (*this)(fields->list[at].first); }
+    std::size_t operator()(std::string_view name) const {
+      return static_cast<std::size_t>(keyedHash(name));
+    }
+  };
+  struct Eq {
+    using is_transparent = void;
+    const ExtraFields* fields;
+    bool operator()(std::uint32_t a, std::uint32_t b) const { return a == b; }
+    bool operator()(std::string_view name, std::uint32_t at) const {
+      return fields->list[at].first == name;
+    }
+    bool operator()(std::uint32_t at, std::string_view name) const { return (*this)(name, at); }
+  };
+  explicit Index(const ExtraFields* f) : positions(0, Hash{f}, Eq{f}) {}
+  std::unordered_set<std::uint32_t, Hash, Eq> positions;
+  std::size_t indexed = 0;  // the list's first entries, those in positions
+};
+
+ExtraFields::ExtraFields() = default;
+ExtraFields::ExtraFields(const ExtraFields& o) : list(o.list) {}
+ExtraFields::~ExtraFields() = default;
+
+const Value* ExtraFields::find(std::string_view name) const {
+  // A few names are scanned; past them, the index takes in the names added
+  // since the last lookup (names are only ever added).
+  constexpr std::size_t kScanned = 8;
+  if (list.size() <= kScanned) {
+    for (auto& [k, v] : list)
+      if (k == name) return &v;
+    return nullptr;
+  }
+  if (!index_) index_ = std::make_unique<Index>(this);
+  for (; index_->indexed < list.size(); ++index_->indexed)
+    index_->positions.insert(static_cast<std::uint32_t>(index_->indexed));
+  const auto it = index_->positions.find(name);
+  return it == index_->positions.end() ? nullptr : &list[*it].second;
+}
+}  // namespace detail
+
 const Value* Record::extra(std::string_view name) const {
-  if (!extras_) return nullptr;
-  for (auto& [k, v] : *extras_)
-    if (k == name) return &v;
-  return nullptr;
+  return extras_ ? extras_->find(name) : nullptr;
 }
 
 void Record::setExtra(std::string_view name, Value v) {
-  if (!extras_) extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>();
-  for (auto& [k, cur] : *extras_) {
-    if (k == name) {
-      // Let go once the field is written: freeing it may set extras here.
-      const Value old = std::exchange(cur, std::move(v));
-      return;
-    }
+  if (!extras_) extras_ = std::make_unique<detail::ExtraFields>();
+  if (Value* cur = extras_->find(name)) {
+    // Let go once the field is written: freeing it may set extras here.
+    const Value old = std::exchange(*cur, std::move(v));
+    return;
   }
-  extras_->emplace_back(std::string(name), std::move(v));
+  extras_->list.emplace_back(std::string(name), std::move(v));
 }
 
 void Record::markFailed() const {
@@ -716,8 +806,7 @@ RecordRef Record::shallowCopy() const {
     new (&copy->values()[i]) Value(values()[i]);
     ++copy->count_;
   }
-  if (extras_)
-    copy->extras_ = std::make_unique<std::vector<std::pair<std::string, Value>>>(*extras_);
+  if (extras_) copy->extras_ = std::make_unique<detail::ExtraFields>(*extras_);
   return copy;
 }
 

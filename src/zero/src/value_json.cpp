@@ -77,7 +77,7 @@ class Writer {
     std::vector<Entry> entries;
     entries.reserve(named.size());
     for (const auto& [name, v] : named) entries.push_back({Value(name), v});
-    members(std::move(entries), "an object", false, true, false);
+    members(Value(), std::move(entries), "an object", false, true, false);
     walk();
   }
 
@@ -87,14 +87,15 @@ class Writer {
   };
   // An open container whose items are still being written: a table's list
   // part, an array's elements, entries as an object's members or as pairs.
+  // The container is held until it closes, so that a hook may change or let
+  // go of anything: a list or array is read again by position at each step.
   enum class Items : std::uint8_t { List, Elements, Members, Pairs };
   struct Open {
     Items items = Items::List;
     bool onPath = false;  // a container on the path, left when it closes
     std::size_t next = 0, size = 0;
-    const Table* list = nullptr;
-    std::span<const Value> elements = {};
-    std::vector<Entry> entries = {};
+    Value held = {};                     // the table, record or array
+    std::vector<Entry> entries = {};     // copied from it, for members and pairs
     std::vector<std::string> keys = {};  // written forms, where keys may clash
   };
 
@@ -110,9 +111,9 @@ class Writer {
       case Form::Text:
         return text(*v.asText());
       case Form::Record:
-        return record(*v.asRecord());
+        return record(v);
       case Form::Array:
-        return array(*v.asArray());
+        return array(v);
       case Form::Enum: {
         const EnumValue e = *v.asEnum();
         if (!e.enumeration) throw Error("an enumeration value of no enumeration cannot be written");
@@ -134,13 +135,16 @@ class Writer {
         return w_.endObject();
       }
       case Form::Function:
-        if (o_.function) return o_.function(w_, *v.asFunction());
+        if (o_.function) {
+          const Value held = v;  // the hook may let go of what holds the function
+          return o_.function(w_, *held.asFunction());
+        }
         w_.beginObject();
         w_.key("$function");
         w_.value(true);
         return w_.endObject();
       case Form::Table:
-        return table(*v.asTable());
+        return table(v);
     }
   }
 
@@ -204,14 +208,18 @@ class Writer {
   // Entries as an object by their keys' texts; two keys of one text never
   // merge into one: they are written as a list of entries, or refused.
   // `mayClash` is false where no two keys can be written alike.
-  void members(std::vector<Entry> entries, std::string_view what, bool emptyAsArray, bool mayClash,
-               bool onPath) {
+  void members(Value held, std::vector<Entry> entries, std::string_view what, bool emptyAsArray,
+               bool mayClash, bool onPath) {
     if (entries.empty() && emptyAsArray) {
       w_.beginArray();
       w_.endArray();
       if (onPath) leave();
       return;
     }
+    // {"$bytes": <text>} alone would read back as bytes.
+    if (entries.size() == 1 && entries[0].key.asText() == std::string_view("$bytes") &&
+        entries[0].value.asText() && isUtf8(*entries[0].value.asText()))
+      return pairs(std::move(held), std::move(entries), onPath);
     std::vector<std::string> keys;
     if (mayClash) {
       keys.reserve(entries.size());
@@ -223,18 +231,38 @@ class Writer {
         if (!o_.entriesOnClash)
           throw Error("cannot write " + std::string(what) +
                       " as JSON: two of its keys are both \"" + k + "\"");
-        // {"$entries": [[key, value], ...]}.
-        w_.beginObject();
-        w_.key("$entries");
-        w_.beginArray();
-        return open({.items = Items::Pairs, .onPath = onPath, .entries = std::move(entries)});
+        return pairs(std::move(held), std::move(entries), onPath);
       }
     }
     w_.beginObject();
     open({.items = Items::Members,
           .onPath = onPath,
+          .held = std::move(held),
           .entries = std::move(entries),
           .keys = std::move(keys)});
+  }
+
+  // {"$entries": [[key, value], ...]}.
+  void pairs(Value held, std::vector<Entry> entries, bool onPath) {
+    w_.beginObject();
+    w_.key("$entries");
+    w_.beginArray();
+    open({.items = Items::Pairs,
+          .onPath = onPath,
+          .held = std::move(held),
+          .entries = std::move(entries)});
+  }
+
+  // A key as a value: an infinite number key, which has no JSON number, as
+  // {"$number": "inf" | "-inf"} whatever the options.
+  void keyValue(const Value& key) {
+    if (const auto d = key.asNumber(); d && std::isinf(*d)) {
+      w_.beginObject();
+      w_.key("$number");
+      w_.value(*d > 0 ? "inf" : "-inf");
+      return w_.endObject();
+    }
+    value(key);
   }
 
   void open(Open o) {
@@ -242,7 +270,7 @@ class Writer {
       case Items::List:
         break;
       case Items::Elements:
-        o.size = o.elements.size();
+        o.size = o.held.asArray()->size();
         break;
       case Items::Members:
       case Items::Pairs:
@@ -265,10 +293,10 @@ class Writer {
       const std::size_t i = o.next++;
       switch (o.items) {
         case Items::List:
-          value(o.list->get(Value(static_cast<std::int64_t>(i + 1))));
+          value(o.held.asTable()->get(Value(static_cast<std::int64_t>(i + 1))));
           break;
         case Items::Elements:
-          value(o.elements[i]);
+          value(o.held.asArray()->at(i));  // by position: a hook may have grown it
           break;
         case Items::Members: {
           const Entry& e = o.entries[i];
@@ -285,7 +313,7 @@ class Writer {
           if (i) w_.endArray();
           const Entry& e = o.entries[i];
           w_.beginArray();
-          value(e.key);
+          keyValue(e.key);
           value(e.value);
           break;
         }
@@ -332,32 +360,34 @@ class Writer {
     return (number && digits) || (bytes && bytesLike);
   }
 
-  void table(const Table& t) {
+  void table(const Value& v) {
+    const Table& t = *v.asTable();
     if (!enter(&t)) return cycle();
     if (t.length() == t.size()) {
       w_.beginArray();
-      return open({.items = Items::List, .onPath = true, .size = t.length(), .list = &t});
+      return open({.items = Items::List, .onPath = true, .size = t.length(), .held = v});
     }
     std::vector<Entry> entries;
     entries.reserve(t.size());
-    for (auto [key, v] : t) entries.push_back({key, v});
+    for (auto [key, value] : t) entries.push_back({key, value});
     const bool clash = mayClash(entries);
-    members(std::move(entries), "a table", false, clash, true);
+    members(v, std::move(entries), "a table", false, clash, true);
   }
 
-  void record(const Record& r) {
+  void record(const Value& v) {
+    const Record& r = *v.asRecord();
     if (!enter(&r)) return cycle();
     std::vector<Entry> entries;
-    r.forEachField([&](std::string_view name, const Value& v, bool) {
-      entries.push_back({Value(name), v});
+    r.forEachField([&](std::string_view name, const Value& value, bool) {
+      entries.push_back({Value(name), value});
     });
-    members(std::move(entries), "a record", true, true, true);
+    members(v, std::move(entries), "a record", true, true, true);
   }
 
-  void array(const Array& a) {
-    if (!enter(&a)) return cycle();
+  void array(const Value& v) {
+    if (!enter(v.asArray())) return cycle();
     w_.beginArray();
-    open({.items = Items::Elements, .onPath = true, .elements = a.elements()});
+    open({.items = Items::Elements, .onPath = true, .held = v});
   }
 
   static constexpr std::size_t kScanned = 16;
@@ -413,66 +443,110 @@ std::optional<Value> numberKey(const std::string& k) {
   return Value(d);
 }
 
+// Reads with a list of its own of the arrays and objects it is in, so that
+// no depth recurses: each is read into its table, which is set in its
+// holder once its last member is read.
 class Reader {
  public:
   explicit Reader(std::string_view where) : where_(where) {}
 
-  Value value(const Json& j, int depth) {
+  Value read(const Json& root) {
+    Value out;
+    if (!start(root, 0, out)) return out;
+    while (!open_.empty()) {
+      Open& o = open_.back();
+      const Json& node = *o.node;
+      if (o.next == node.size()) {
+        Value done(std::move(o.table));
+        open_.pop_back();
+        if (open_.empty()) return done;
+        put(std::move(done));
+        continue;
+      }
+      const std::size_t i = o.next++;
+      const int depth = static_cast<int>(open_.size());
+      const Json* child;
+      if (node.is_array()) {
+        path_.push_back({{}, i});
+        o.key = Value(static_cast<std::int64_t>(i + 1));
+        child = &node[i];
+      } else {
+        const auto& member =
+            *(node.get_ref<const Json::object_t&>().begin() + static_cast<std::ptrdiff_t>(i));
+        path_.push_back({member.first, kKey});
+        o.key = numberKey(member.first).value_or(Value(member.first));
+        child = &member.second;
+      }
+      Value v;
+      if (start(*child, depth, v)) continue;  // opened: set when it closes
+      put(std::move(v));
+    }
+    return out;
+  }
+
+ private:
+  struct Open {
+    const Json* node;
+    TableRef table;
+    std::size_t next = 0;
+    Value key = {};  // of the member being read
+  };
+
+  // Reads a scalar or a $bytes object into `out` and answers false, or opens
+  // an array or object and answers true.
+  bool start(const Json& j, int depth, Value& out) {
     switch (j.type()) {
       case Json::value_t::null:
       case Json::value_t::discarded:
-        return Value();
+        return false;
       case Json::value_t::boolean:
-        return Value(j.get<bool>());
+        out = Value(j.get<bool>());
+        return false;
       case Json::value_t::number_integer:
-        return Value(j.get<std::int64_t>());
+        out = Value(j.get<std::int64_t>());
+        return false;
       case Json::value_t::number_unsigned: {
         const auto u = j.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<std::int64_t>(u));
-        return Value(static_cast<double>(u));
+        out = u <= static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<std::int64_t>(u))
+                                                         : Value(static_cast<double>(u));
+        return false;
       }
       case Json::value_t::number_float: {
         const double d = j.get<double>();
         std::int64_t i;
-        return wholeReal(d, i) ? Value(i) : Value(d);
+        out = wholeReal(d, i) ? Value(i) : Value(d);
+        return false;
       }
       case Json::value_t::string:
-        return Value(j.get_ref<const std::string&>());
+        out = Value(j.get_ref<const std::string&>());
+        return false;
       case Json::value_t::binary:
         fail("binary data is no value");
-      case Json::value_t::array: {
+      case Json::value_t::array:
         enter(depth);
-        TableRef t = Table::make();
-        std::int64_t k = 1;
-        for (const Json& e : j) {
-          path_.push_back({{}, static_cast<std::size_t>(k - 1)});
-          t->set(Value(k++), value(e, depth + 1));
-          path_.pop_back();
-        }
-        return Value(std::move(t));
-      }
-      case Json::value_t::object: {
+        open_.push_back({&j, Table::make()});
+        return true;
+      case Json::value_t::object:
         enter(depth);
         if (j.size() == 1 && j.begin().key() == "$bytes" && j.begin()->is_string()) {
           path_.push_back({"$bytes", kKey});
-          Value v = bytes(j.begin()->get_ref<const std::string&>());
+          out = bytes(j.begin()->get_ref<const std::string&>());
           path_.pop_back();
-          return v;
+          return false;
         }
-        TableRef t = Table::make();
-        for (auto it = j.begin(); it != j.end(); ++it) {
-          path_.push_back({it.key(), kKey});
-          Value key = numberKey(it.key()).value_or(Value(it.key()));
-          t->set(key, value(it.value(), depth + 1));
-          path_.pop_back();
-        }
-        return Value(std::move(t));
-      }
+        open_.push_back({&j, Table::make()});
+        return true;
     }
-    return Value();
+    return false;
   }
 
- private:
+  // Sets the member just read in the innermost open table.
+  void put(Value v) {
+    Open& o = open_.back();
+    o.table->set(o.key, std::move(v));
+    path_.pop_back();
+  }
+
   void enter(int depth) {
     if (depth >= kMaxJsonDepth)
       fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -518,6 +592,7 @@ class Reader {
     std::size_t index;
   };
   std::vector<Step> path_;
+  std::vector<Open> open_;
 };
 
 }  // namespace
@@ -537,9 +612,7 @@ void writeJsonObject(JsonWriter& w, std::span<const std::pair<std::string_view, 
   Writer(w, options).object(members);
 }
 
-Value fromJsonValue(const Json& json, std::string_view where) {
-  return Reader(where).value(json, 0);
-}
+Value fromJsonValue(const Json& json, std::string_view where) { return Reader(where).read(json); }
 
 Value readJsonValue(std::string_view text, std::string_view where) {
   Json j;

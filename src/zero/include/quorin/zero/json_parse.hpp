@@ -1,6 +1,7 @@
 #pragma once
 // JSON text read into a document that keeps the order of object keys, in
-// time linear in the text.
+// time linear in the text. The parse keeps the arrays and objects it is in on
+// lists of its own, so any depth is read on a small stack.
 
 #include <string_view>
 

@@ -37,7 +37,8 @@ bool isUtf8(std::string_view s);
 std::string hexBytes(std::string_view bytes);
 
 /// Raised when a JsonWriter's text would pass its bound; the text written
-/// so far is kept, cut at a token.
+/// so far is kept, up to the token that would have passed it (that token
+/// and its separator are not written).
 class JsonLimitError : public Error {
  public:
   using Error::Error;
@@ -45,7 +46,8 @@ class JsonLimitError : public Error {
 
 class JsonWriter {
  public:
-  /// A writer whose text may hold at most `limit` bytes.
+  /// A writer whose text may hold at most `limit` bytes: each token is
+  /// checked before it is written, so no text, however long, takes it past.
   explicit JsonWriter(std::size_t limit = std::numeric_limits<std::size_t>::max());
   ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
@@ -86,7 +88,10 @@ class JsonWriter {
   void open(char bracket);
   void close(char bracket);
   void separate();
-  void check();
+  void room(std::size_t bytes);
+  void roomForText(std::string_view s, std::size_t more);
+  [[noreturn]] void passed() const;
+  void dumped(const nlohmann::ordered_json& j);
   void text(std::string_view s);
 
   std::size_t limit_;

@@ -247,7 +247,11 @@ TableRef split(std::string_view text, std::string_view separator);
 
 /// The console line of a value: a text is written as it is; any other value
 /// in its JSON form (value_json.hpp) on one line, at any depth, a table,
-/// record or array inside itself written as {"$cycle": true}.
+/// record or array inside itself written as {"$cycle": true}, a key that is
+/// not valid UTF-8 as "$bytes:<hex>", and a table or record two of whose keys
+/// would be written alike in the {"$entries": ...} form. It throws for no
+/// value the documented calls make but an enumeration value of no
+/// enumeration (EnumValue{}).
 std::string dump(const Value& v);
 
 }  // namespace quorin::zero

@@ -68,6 +68,7 @@ namespace detail {
 class ObjectHandle;
 class WeakHandle;
 class Cloner;
+class ExtraFields;
 }  // namespace detail
 
 /// The form of a value. Whole and real numbers share the form Number; a weak
@@ -264,6 +265,31 @@ class Function final : public RefCounted {
   Body body_;
 };
 
+namespace detail {
+// A record's extra fields in the order first set, found by name through an
+// index once there are more than a few, so that n names cost O(n) in all.
+class ExtraFields {
+ public:
+  ExtraFields();
+  // A copy of the fields; the index is made again when needed.
+  ExtraFields(const ExtraFields& o);
+  ExtraFields& operator=(const ExtraFields&) = delete;
+  ~ExtraFields();
+
+  const Value* find(std::string_view name) const;
+  Value* find(std::string_view name) {
+    return const_cast<Value*>(static_cast<const ExtraFields&>(*this).find(name));
+  }
+
+  // In the order first set; a name appears once.
+  std::vector<std::pair<std::string, Value>> list;
+
+ private:
+  struct Index;
+  mutable std::unique_ptr<Index> index_;  // of list's first entries, made on a lookup
+};
+}  // namespace detail
+
 /// The shape of a record type as the runtime sees it: a name and its fields'
 /// names in declaration order. Owned by whoever declares the type (the schema
 /// module); records point at it.
@@ -330,8 +356,8 @@ class Record final : public RefCounted {
   /// gains an extra field (which may move every one) or is freed.
   const Value* extra(std::string_view name) const;
   void setExtra(std::string_view name, Value v);
-  std::size_t extraCount() const { return extras_ ? extras_->size() : 0; }
-  const std::pair<std::string, Value>& extraAt(std::size_t i) const { return (*extras_)[i]; }
+  std::size_t extraCount() const { return extras_ ? extras_->list.size() : 0; }
+  const std::pair<std::string, Value>& extraAt(std::size_t i) const { return extras_->list[i]; }
 
   /// Calls f(name, value, isExtra) for each declared field in order, then
   /// for each extra field in the order first set.
@@ -339,7 +365,7 @@ class Record final : public RefCounted {
   void forEachField(F&& f) const {
     for (std::size_t i = 0; i < count_; ++i) f(nameAt(i), values()[i], false);
     for (std::size_t i = 0; i < extraCount(); ++i)
-      f(std::string_view((*extras_)[i].first), (*extras_)[i].second, true);
+      f(std::string_view(extras_->list[i].first), extras_->list[i].second, true);
   }
 
   /// Deep copy with the same type, build, fields and extras (see
@@ -404,7 +430,7 @@ class Record final : public RefCounted {
   Build build_ = Build::Unmarked;
   std::uint32_t count_ = 0;
   std::uint32_t capacity_;
-  std::unique_ptr<std::vector<std::pair<std::string, Value>>> extras_;  // made on first use
+  std::unique_ptr<detail::ExtraFields> extras_;  // made on first use
   // A typed record's values live right after the object, in the same block.
   Value* values() const { return reinterpret_cast<Value*>(const_cast<Record*>(this) + 1); }
 };

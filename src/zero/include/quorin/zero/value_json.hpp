@@ -8,14 +8,20 @@
 // written back as the same text is that number key ("0.10000000000000000001",
 // written "0.1", is not), "$number:inf" and "$number:-inf" are the infinite
 // number keys, and any other key is a text key. {"$bytes": "<hex>"} alone in
-// an object is the text of those bytes.
+// an object is the text of those bytes. A key "$bytes:<hex>" stays that text:
+// a byte key written so reads back as a text key, not as its bytes. The
+// reader keeps the arrays and objects it is in on a list of its own, so any
+// depth within kMaxJsonDepth is read on a small stack.
 //
 // Writing: a table whose keys are exactly 1..n is an array, an empty table
 // [], any other table an object in iteration order with number keys in
 // decimal text (the fewest digits that read back as the key, all the digits
-// of a whole one; an infinity as "$number:inf" or "$number:-inf"); a record
-// is an object of its fields then its extras ([] when it has none), an array
-// of a record tree the array of its elements. A whole number is written
+// of a whole one; an infinity as "$number:inf" or "$number:-inf"), so that
+// every number key reads back as itself; a record is an object of its
+// fields then its extras ([] when it has none), an array of a record tree the
+// array of its elements. A table or record whose one key is "$bytes", with a
+// text, is written {"$entries": [["$bytes", <text>]]}, which reads back as a
+// table, not as bytes. A whole number is written
 // without fraction or exponent; NaN and infinities as null unless the options
 // mark them.
 // A text that is not valid UTF-8 is {"$bytes": "<hex>"}. An enumeration value
@@ -26,6 +32,14 @@
 // writer keeps the containers it is in on a list of its own, so a value of
 // any depth is written (within the options' maxDepth), and finds a container
 // inside itself at a cost that does not grow with the depth.
+//
+// The writer holds each table, record and array it walks until it has
+// written it, so a hook may do anything the documented calls do: change or
+// let go of any value, the one being written too, and write another value.
+// A table's list part or an array is read by position as it is written (a
+// change is seen where it has not been written yet, as nil past the end of a
+// shrunk list); a table's other entries, and a record's fields, are read
+// when it opens. A hook writes one JSON value into the writer it is given.
 
 #include <functional>
 #include <memory>
@@ -58,7 +72,9 @@ struct JsonValueOptions {
   bool bytesKeys = false;
   /// Writes a table or record two of whose keys would be written as the
   /// same text as {"$entries": [[key, value], ...]}, each key as a value (a
-  /// text, {"$bytes": "<hex>"} or a number); unset, that throws quorin::Error.
+  /// text, {"$bytes": "<hex>"}, a number, an infinite one as {"$number":
+  /// "inf" | "-inf"} whatever markNonFinite says); unset, that throws
+  /// quorin::Error.
   bool entriesOnClash = false;
   /// The deepest nesting of tables, records and arrays written (0: no
   /// bound); a deeper one throws quorin::Error.
