@@ -120,62 +120,19 @@ Scan scan(std::string_view text, std::size_t stop, bool firstFault) {
 
 }  // namespace
 
-namespace {
-
-// The length of the UTF-8 character at text[i], or 0 when none starts there.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-  };
-  const unsigned c = at(i);
-  std::size_t n = 0;
-  unsigned low = 0x80, high = 0xBF;  // of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
-}  // namespace
-
 std::string quoteKey(std::string_view key) {
-  const std::string quoted = quoteText(key);
-  std::string out;
-  out.reserve(quoted.size());
-  for (std::size_t i = 0; i < quoted.size();) {
-    const auto c = static_cast<unsigned char>(quoted[i]);
-    if (c == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
-    } else if (const std::size_t n = c >= 0x80 ? utf8Length(quoted, i) : 0; n > 0) {
-      out.append(quoted, i, n);
-      i += n;
-    } else {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-      ++i;
-    }
+  // quoteText, with each backslash of the key doubled so that the escapes
+  // quoteText writes read apart from the key's own text.
+  const std::string_view head = key.substr(0, quorin::detail::shownBytes(key, 64));
+  std::string out = "'";
+  for (std::size_t from = 0;;) {
+    const std::size_t slash = head.find('\\', from);
+    quorin::detail::appendShown(out, head.substr(from, slash - from));
+    if (slash == std::string_view::npos) break;
+    out += "\\\\";
+    from = slash + 1;
   }
-  return out;
+  return out + quorin::detail::quoteEnd(key, '\'', 64);
 }
 
 std::optional<TextFault> findTextFault(std::string_view text) {

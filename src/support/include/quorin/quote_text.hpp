@@ -80,18 +80,32 @@ inline void appendShown(std::string& out, std::string_view s) {
 /// length: 'abc...' (100000 bytes). Control bytes and bytes of no UTF-8
 /// character are shown as \xNN, the C1 controls as \u0080 to \u009f; a text
 /// of printable UTF-8 is quoted as it is.
-inline std::string quoteText(std::string_view text, char quote = '\'', std::size_t shown = 64) {
-  std::string out(1, quote);
-  if (text.size() <= shown) {
-    detail::appendShown(out, text);
-    return out + quote;
-  }
+namespace detail {
+
+// How many leading bytes of `text` quoteText shows: all of them up to
+// `shown`, else `shown` at most, cut before a partial UTF-8 character.
+inline std::size_t shownBytes(std::string_view text, std::size_t shown) {
+  if (text.size() <= shown) return text.size();
   std::size_t cut = shown;
   // A UTF-8 character is at most 4 bytes: back over up to 3 continuation bytes.
   while (cut > 0 && cut + 3 > shown && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
     --cut;
-  detail::appendShown(out, text.substr(0, cut));
-  return out + "..." + quote + " (" + std::to_string(text.size()) + " bytes)";
+  return cut;
+}
+
+// What follows the shown bytes: the closing quote, and for a cut text "..."
+// before it and the text's length after it.
+inline std::string quoteEnd(std::string_view text, char quote, std::size_t shown) {
+  if (text.size() <= shown) return std::string(1, quote);
+  return std::string("...") + quote + " (" + std::to_string(text.size()) + " bytes)";
+}
+
+}  // namespace detail
+
+inline std::string quoteText(std::string_view text, char quote = '\'', std::size_t shown = 64) {
+  std::string out(1, quote);
+  detail::appendShown(out, text.substr(0, detail::shownBytes(text, shown)));
+  return out + detail::quoteEnd(text, quote, shown);
 }
 
 }  // namespace quorin
