@@ -247,7 +247,7 @@ std::shared_ptr<TouchListener> TouchDispatcher::offer(Vec2 world, int id) {
       if (!first) first = l;
       if (a->over) {
         // Ended while its began handler ran: it gets the end as it claims.
-        deliver(*l, a->touch, *a->over, memo);
+        deliver(*l, Touch(a->touch), *a->over, memo);
         break;
       }
       a->claimers.push_back(l);

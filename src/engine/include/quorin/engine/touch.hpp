@@ -10,8 +10,9 @@
 // handler returns true claims the touch and gets its moved, ended or
 // cancelled phase; a claiming listener that swallows ends the offer, one that
 // does not lets the touch go on to the listeners below. A claimer whose node
-// is hidden (itself or an ancestor) before the touch ends gets "cancelled"
-// in place of the touch's next phase, and nothing after it.
+// is hidden (itself or an ancestor) when a later phase of its touch comes
+// gets "cancelled" in place of that phase, and nothing after it; a listener
+// hidden by an earlier began handler of the same offer is not offered it.
 //
 // A widget with touch on is its own listener, which swallows. It claims a
 // touch that begins inside its box while it is enabled and every clipping
@@ -20,8 +21,11 @@
 // handler after the touch-event handler. Each touch is decided by itself,
 // by the point where it ends: one that ends outside the widget is cancelled,
 // whatever other fingers on it do. A touch whose widget is hidden, disabled
-// or has its touch switched off before the touch ends is cancelled at its
-// next phase.
+// or has its touch switched off when a later phase comes is cancelled
+// there. Hit tests and tree checks cost time linear in the nodes a touch
+// call looks at, at any depth, while the handlers leave the tree as it is;
+// each handler that moves, hides, adds or removes nodes makes the next
+// check walk up from its node again.
 //
 // Handlers may make any call: remove or destroy any node (their own
 // included), detach listeners, touch again. A listener whose node or widget
