@@ -363,7 +363,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // Closes the holes that removed listeners left.
   void compactListeners() const;
 
-  static inline thread_local std::uint64_t epoch_ = 0;
+  // Initial-exec: a setter's count is one instruction, with no call.
+  [[gnu::tls_model("initial-exec")]] static inline thread_local std::uint64_t epoch_ = 0;
 
   // First, so that it goes last: the node's own members go before its children.
   [[no_unique_address]] Reaper reaper_;

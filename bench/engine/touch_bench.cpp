@@ -1,0 +1,55 @@
+// One touch (down and up) on a chain of N nodes with a listener on every
+// level that claims nothing, so that the touch is offered to all N: plain
+// listeners whose began handler answers false, or buttons the touch misses.
+// The cost should be linear in N.
+
+#include <cstddef>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <quorin/engine/button.hpp>
+#include <quorin/engine/context.hpp>
+#include <quorin/engine/touch.hpp>
+
+namespace {
+
+using namespace quorin::engine;
+
+void BM_TouchDownChain(benchmark::State& state, bool widgets) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  Context ctx;
+  Node* last = ctx.scene().get();
+  for (std::size_t i = 0; i < depth; ++i) {
+    Node::Ptr next;
+    if (widgets) {
+      auto b = Button::create();
+      b->setContentSize({10, 10});
+      next = b;
+    } else {
+      next = Node::create();
+      auto l = std::make_shared<TouchListener>();
+      l->onTouchBegan = [](const Touch&) { return false; };
+      next->addTouchListener(std::move(l));
+    }
+    next->setPosition({1, 0});
+    Node* raw = next.get();
+    last->addChild(std::move(next));
+    last = raw;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ctx.touch().touchDown({-100, -100}));
+    ctx.touch().touchUp({-100, -100});
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * depth));
+}
+BENCHMARK_CAPTURE(BM_TouchDownChain, listeners, false)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TouchDownChain, widgets, true)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
