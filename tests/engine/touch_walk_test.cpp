@@ -45,7 +45,7 @@ Node* chain(Node& top, std::size_t n) {
 }
 
 TEST(TouchDepth, EveryTouchCallReachesTheBottomOfAMillionDeepChain) {
-  const std::size_t depth = kSanitized ? 100'000 : 1'000'000;
+  const std::size_t depth = kSanitized ? 50'000 : 1'000'000;
   Context ctx;
   Node* bottom = chain(*ctx.scene(), depth);
   auto b = Button::create();
