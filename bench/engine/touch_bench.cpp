@@ -1,10 +1,12 @@
 // One touch (down and up) on a chain of N nodes with a listener on every
 // level that claims nothing, so that the touch is offered to all N: plain
 // listeners whose began handler answers false, or buttons the touch misses.
-// The cost should be linear in N.
+// And one touch offered to N listeners of one node, each of which removes
+// the next. The cost of each should be linear in N.
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -51,5 +53,29 @@ BENCHMARK_CAPTURE(BM_TouchDownChain, widgets, true)
     ->Arg(10'000)
     ->Arg(40'000)
     ->Unit(benchmark::kMillisecond);
+
+void BM_ListenersRemovingTheNext(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  Context ctx;
+  auto node = Node::create();
+  ctx.scene()->addChild(node);
+  std::vector<std::shared_ptr<TouchListener>> all(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    node->removeAllTouchListeners();
+    for (auto& l : all) l = std::make_shared<TouchListener>();
+    for (std::size_t i = 0; i < n; ++i) {
+      all[i]->onTouchBegan = [&all, &node, i, n](const Touch&) {
+        if (i + 1 < n) node->removeTouchListener(all[i + 1].get());
+        return false;
+      };
+      node->addTouchListener(all[i]);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ctx.touch().touchDown({0, 0}));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ListenersRemovingTheNext)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
