@@ -297,6 +297,62 @@ TEST(WidgetTouch, DecidedPerTouchByWhereAndHowItEnds) {
   }
 }
 
+// What a began handler changes is seen by the listeners offered after it:
+// the tree's facts are worked out again once it changed.
+TEST(TouchListeners, LaterListenersSeeWhatAnEarlierHandlerChanged) {
+  const struct {
+    const char* what;
+    std::function<void(Pressed&)> change;
+    bool clicks;
+  } cases[] = {
+      {"nothing", [](Pressed&) {}, true},
+      {"the button moved away",
+       [](Pressed& p) {
+         p.button->setPosition({500, 500});
+       },
+       false},
+      {"its parent moved under the touch",
+       [](Pressed& p) {
+         p.button->setPosition({500, 500});
+         p.group->setPosition({-450, -450});
+       },
+       true},
+      {"its parent scaled down", [](Pressed& p) { p.group->setScale(0.1); }, false},
+      {"shrunk",
+       [](Pressed& p) {
+         p.button->setContentSize({1, 1});
+       },
+       false},
+      {"taken out", [](Pressed& p) { p.button->removeFromParent(false); }, false},
+      {"clipped by a new panel",
+       [](Pressed& p) {
+         auto clip = Panel::create();
+         clip->setContentSize({10, 10});
+         clip->setClippingEnabled(true);
+         p.button->removeFromParent(false);
+         clip->addChild(p.button);
+         p.group->addChild(clip);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Pressed p;
+    // Offered first, a button the touch misses: its hit test works out the
+    // group's place before the change.
+    auto miss = Button::create();
+    miss->setContentSize({10, 10});
+    miss->setPosition({300, 300});
+    p.group->addChild(miss, 2);
+    auto cover = Node::create();
+    auto l = std::make_shared<TouchListener>();
+    l->onTouchBegan = [&](const Touch&) { return c.change(p), false; };
+    cover->addTouchListener(l);
+    p.group->addChild(cover, 1);  // offered next, before the button
+    p.ctx.touch().tap({20, 20});
+    EXPECT_EQ(p.log == (std::vector<std::string>{"began+", "ended-", "click"}), c.clicks) << c.what;
+  }
+}
+
 TEST(TouchListeners, TouchDownAnswersNoListenerItsOwnHandlerDetached) {
   Context ctx;
   auto node = Node::create();
