@@ -74,6 +74,18 @@ TEST(EditBox, EventsByNameAndMaximumLength) {
   EXPECT_EQ(box->returnType(), KeyboardReturnType::Done);
 }
 
+TEST(EditBox, ReturnWhileNotEditingBeginsFirst) {
+  auto box = EditBox::create({200, 40}, "bg.png");
+  std::vector<std::string> events;
+  box->registerEventHandler([&](const std::string& e, EditBox&) { events.push_back(e); });
+  box->pressReturn();
+  box->beginEditing();
+  box->pressReturn();
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"began", "return", "ended", "began", "return", "ended"}));
+  EXPECT_FALSE(box->isEditing());
+}
+
 TEST(RichText, ElementsInOrderAndAFixedSize) {
   auto rt = RichText::create();
   rt->pushBackElement({1, {0, 0, 0}, 255, "ab", "assetsRes/xtzt.ttf", 20});

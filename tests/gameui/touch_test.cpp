@@ -76,6 +76,22 @@ TEST_F(Touch, BlockerClaimsEveryTouchAndClosesOnEndOrCancel) {
   setNodeSwallowTouches(nullptr, nullptr);
 }
 
+TEST_F(Touch, ABlockerMayCloseOnceByClearingItsOwnHandlers) {
+  auto blocker = add(e::Node::create());
+  int closes = 0;
+  setNodeSwallowTouches(blocker, counter(closes, [&] {
+                          // Frees the closures that are running this very call.
+                          const auto& l = blocker->touchListeners()[0];
+                          l->onTouchEnded = nullptr;
+                          l->onTouchCancelled = nullptr;
+                        }));
+  touch().touchDown({5, -5});
+  touch().touchUp({5, -5});
+  touch().touchDown({5, -5});
+  touch().touchCancel({5, -5});
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(Touch, BlackMaskFadesInOverTheScreenBlocksAndGoes) {
   ctx().setVisibleSize({640, 960});
   auto screen = add(e::Node::create());

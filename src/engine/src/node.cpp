@@ -20,7 +20,7 @@ std::string_view kindName(NodeKind kind) {
   return "node";
 }
 
-Node::Node(NodeKind kind) : kind_(kind) {}
+Node::Node(NodeKind kind) : kind_(kind) { ++epoch_; }
 
 Node::Node(const Node& other)
     : std::enable_shared_from_this<Node>(other),
@@ -41,6 +41,7 @@ Node::Node(const Node& other)
       cascadeOpacity_(other.cascadeOpacity_),
       layout_(other.layout_),
       values_(other.values_) {
+  ++epoch_;
   if (layout_) layout_->owner_ = this;
 }
 
@@ -62,11 +63,13 @@ DeathRow& deathRow() {
 }  // namespace
 
 Node::~Node() {
+  ++epoch_;
   DeathRow& row = deathRow();
   // A node from the row: its children's subtrees left the tree with it.
   const bool exited = row.letGo == this;
   if (exited) row.letGo = nullptr;
-  for (auto& l : listeners_) l->node_ = nullptr;
+  for (auto& l : listeners_)
+    if (l) l->node_ = nullptr;
   if (context_) {
     dropWork();
     context_ = nullptr;
@@ -182,6 +185,7 @@ void Node::attach(Ptr&& child, int z, std::optional<int> tag) {
   Node& added = *child;
   children_.push_back(std::move(child));
   added.parent_ = this;
+  ++epoch_;
   added.z_ = z;
   added.arrival_ = nextArrival_++;
   if (tag) added.tag_ = *tag;
@@ -231,12 +235,14 @@ void Node::removeFromParent(bool cleanup) {
   auto& siblings = parent_->children_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
   parent_ = nullptr;
+  ++epoch_;
   exitTree(cleanup);
 }
 
 void Node::removeAllChildren() {
   std::vector<Ptr> old;
   old.swap(children_);
+  ++epoch_;
   for (const Ptr& child : old) {
     child->parent_ = nullptr;
     child->exitTree(true);
@@ -496,20 +502,39 @@ void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
   if (!listener) throw Error("addTouchListener: null listener for node '" + name_ + "'");
   if (listener->node_) throw Error("addTouchListener: the listener is attached to a node already");
   listener->node_ = this;
+  listener->slot_ = listeners_.size();
   listeners_.push_back(std::move(listener));
 }
 
 void Node::removeTouchListener(const TouchListener* listener) {
-  auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                         [&](const auto& l) { return l.get() == listener; });
-  if (it == listeners_.end()) return;
-  (*it)->node_ = nullptr;
-  listeners_.erase(it);
+  if (!listener || listener->node_ != this) return;
+  const std::size_t slot = listener->slot_;
+  if (slot >= listeners_.size() || listeners_[slot].get() != listener) return;  // a widget's own
+  // Freed last, once this node is in order again: its destructor may call back.
+  const std::shared_ptr<TouchListener> gone = std::move(listeners_[slot]);
+  gone->node_ = nullptr;
+  ++listenerHoles_;
+  if (listenerHoles_ * 2 > listeners_.size()) compactListeners();
 }
 
 void Node::removeAllTouchListeners() {
-  for (auto& l : listeners_) l->node_ = nullptr;
-  listeners_.clear();
+  std::vector<std::shared_ptr<TouchListener>> old;
+  old.swap(listeners_);
+  listenerHoles_ = 0;
+  for (auto& l : old)
+    if (l) l->node_ = nullptr;
+}
+
+void Node::compactListeners() const {
+  std::size_t kept = 0;
+  for (auto& l : listeners_) {
+    if (!l) continue;
+    l->slot_ = kept;
+    if (&listeners_[kept] != &l) listeners_[kept] = std::move(l);
+    ++kept;
+  }
+  listeners_.resize(kept);
+  listenerHoles_ = 0;
 }
 
 Node::Ptr Node::getChildByName(std::string_view name) const {
@@ -554,6 +579,7 @@ std::size_t Node::subtreeSize() const {
 void Node::setContentSize(Size s) {
   if (s == size_) return;
   size_ = s;
+  ++epoch_;
   refreshChildLayouts();
 }
 

@@ -1,7 +1,11 @@
 #include <quorin/engine/touch.hpp>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include <quorin/error.hpp>
@@ -11,24 +15,189 @@
 
 namespace quorin::engine {
 
-namespace {
-// Whether the listener's node still lies in the tree of root.
-bool reaches(const TouchListener& l, const Node* root) {
-  for (const Node* n = l.node(); n; n = n->parent())
-    if (n == root) return true;
-  return false;
-}
-}  // namespace
+// What one touch call asks of the tree again and again: whether a node lies
+// in the dispatcher's tree, whether it is visible there, its world transform
+// and whether its clipping ancestors contain a point. Each fact of a node is
+// worked out once from its parent's, walking up without recursion, and kept
+// while Node::treeEpoch() stays the same (no handler changed the tree), so
+// that a touch costs time linear in the nodes it looks at however deep. A
+// node finds its facts through its scratch slot; a memo made later (a nested
+// touch call's) takes the slot over, and this one then works the facts out
+// again.
+class TouchDispatcher::Memo {
+ public:
+  explicit Memo(const Node* root) : root_(root), id_(++lastId()) {}
 
-// The listeners of the visible subtree of n, topmost first.
+  bool reaches(const Node& n) { return facts_[slot(n)].reaches; }
+  bool visible(const Node& n) { return facts_[slot(n)].visible; }
+  /// In the tree and visible there.
+  bool live(const Node& n) {
+    const Info& i = facts_[slot(n)];
+    return i.reaches && i.visible;
+  }
+  /// Whether `world` lies inside the widget's box and every clipping ancestor.
+  bool hits(const Widget& w, Vec2 world) { return hitsAt(slot(w), world); }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Info {
+    std::uint32_t parent = kNone;  ///< the parent's slot
+    std::uint32_t world = kNone;   ///< its world transform in worlds_
+    bool reaches = false;
+    bool visible = false;
+    bool clips = false;           ///< it clips its children
+    bool clipOk = false;          ///< every clipping ancestor contains the point of clipStamp
+    std::uint64_t clipStamp = 0;  ///< the point clipOk is for, or 0
+  };
+
+  static std::uint64_t& lastId() {
+    thread_local std::uint64_t id = 0;
+    return id;
+  }
+
+  // The slot of n's facts, if known (else kNone).
+  std::uint32_t known(const Node& n) const {
+    return n.touchMemo_ == id_ && n.touchSlot_ < facts_.size() && nodes_[n.touchSlot_] == &n
+               ? n.touchSlot_
+               : kNone;
+  }
+
+  std::uint32_t slot(const Node& n) {
+    if (epoch_ != Node::treeEpoch()) {
+      facts_.clear();
+      nodes_.clear();
+      worlds_.clear();
+      epoch_ = Node::treeEpoch();
+      id_ = ++lastId();
+    }
+    if (const std::uint32_t k = known(n); k != kNone) return k;
+    up_.clear();
+    std::uint32_t above = kNone;
+    for (const Node* p = &n; p; p = p->parent()) {
+      if ((above = known(*p)) != kNone) break;
+      up_.push_back(p);
+    }
+    for (auto it = up_.rbegin(); it != up_.rend(); ++it) {
+      const Node* p = *it;
+      Info i;
+      i.parent = above;
+      const Info* a = above == kNone ? nullptr : &facts_[above];
+      i.reaches = p == root_ || (a && a->reaches);
+      i.visible = p->isVisible() && (!a || a->visible);
+      i.clips = p->clipsChildren();
+      above = static_cast<std::uint32_t>(facts_.size());
+      p->touchMemo_ = id_;
+      p->touchSlot_ = above;
+      facts_.push_back(i);
+      nodes_.push_back(p);
+    }
+    return above;
+  }
+
+  // The world transform of the node in slot s.
+  const AffineTransform& world(std::uint32_t s) {
+    if (facts_[s].world == kNone) {
+      path_.clear();
+      for (std::uint32_t p = s; p != kNone && facts_[p].world == kNone; p = facts_[p].parent)
+        path_.push_back(p);
+      for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        Info& i = facts_[*it];
+        const AffineTransform local = nodes_[*it]->nodeToParentTransform();
+        const AffineTransform w =
+            i.parent != kNone ? worlds_[facts_[i.parent].world] * local : local;
+        i.world = static_cast<std::uint32_t>(worlds_.size());
+        worlds_.push_back(w);
+      }
+    }
+    return worlds_[facts_[s].world];
+  }
+
+  bool inside(std::uint32_t s, Vec2 world) {
+    const Vec2 p = this->world(s).inverted().apply(world);
+    const Size size = nodes_[s]->contentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height;
+  }
+
+  bool hitsAt(std::uint32_t s, Vec2 world) {
+    // Points are told apart by their bits, so that a NaN point is known too.
+    if (clipStamp_ == 0 || std::bit_cast<std::array<double, 2>>(world) !=
+                               std::bit_cast<std::array<double, 2>>(clipPoint_)) {
+      ++clipStamp_;
+      clipPoint_ = world;
+    }
+    if (!inside(s, world)) return false;
+    // Every clipping ancestor must contain the point too.
+    if (facts_[s].clipStamp != clipStamp_) {
+      path_.clear();
+      for (std::uint32_t p = s; p != kNone && facts_[p].clipStamp != clipStamp_;
+           p = facts_[p].parent)
+        path_.push_back(p);
+      const std::vector<std::uint32_t> down(path_.rbegin(), path_.rend());  // inside() walks path_
+      for (const std::uint32_t p : down) {
+        const std::uint32_t parent = facts_[p].parent;
+        const bool ok = parent == kNone ||
+                        (facts_[parent].clipOk && (!facts_[parent].clips || inside(parent, world)));
+        facts_[p].clipOk = ok;
+        facts_[p].clipStamp = clipStamp_;
+      }
+    }
+    return facts_[s].clipOk;
+  }
+
+  const Node* root_;
+  std::uint64_t id_;
+  std::uint64_t epoch_ = Node::treeEpoch();
+  std::vector<Info> facts_;
+  std::vector<const Node*> nodes_;  // whose facts each slot holds
+  std::vector<AffineTransform> worlds_;
+  Vec2 clipPoint_;
+  std::uint64_t clipStamp_ = 0;
+  std::vector<const Node*> up_;
+  std::vector<std::uint32_t> path_;
+};
+
+// The listeners of the visible subtree of n, topmost first: for each node,
+// its children drawn above it, its own listeners, then its children drawn
+// below it, each child's subtree in turn. A stack of frames in place of
+// recursion; the children in drawing order share one stack of their own.
 void TouchDispatcher::collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out) {
   if (!n.isVisible()) return;
-  const std::vector<Node*> order = n.drawOrder();
-  auto it = order.rbegin();
-  for (; it != order.rend() && (*it)->localZOrder() >= 0; ++it) collect(**it, out);
-  if (auto own = n.ownTouchListener()) out.push_back(std::move(own));
-  for (const auto& l : n.touchListeners()) out.push_back(l);
-  for (; it != order.rend(); ++it) collect(**it, out);
+  struct Frame {
+    Node* node;
+    std::size_t begin;  // its children lie in order[begin, at)
+    std::size_t at;     // the next child to visit is order[at - 1]
+    bool selfDone;
+  };
+  std::vector<Node*> order;
+  std::vector<Frame> frames;
+  const auto push = [&](Node& node) {
+    // The children in drawing order, as Node::drawOrder gives them.
+    const std::size_t begin = order.size();
+    for (const Node::Ptr& c : node.children_) order.push_back(c.get());
+    if (node.children_.size() > 1)
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.end(),
+                       [](const Node* x, const Node* y) {
+                         return x->z_ != y->z_ ? x->z_ < y->z_ : x->arrival_ < y->arrival_;
+                       });
+    frames.push_back({&node, begin, order.size(), false});
+  };
+  push(n);
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.at > f.begin && (f.selfDone || order[f.at - 1]->localZOrder() >= 0)) {
+      Node* child = order[--f.at];
+      if (child->isVisible()) push(*child);  // f may dangle from here
+      continue;
+    }
+    if (!f.selfDone) {
+      f.selfDone = true;
+      if (auto own = f.node->ownTouchListener()) out.push_back(std::move(own));
+      for (const auto& l : f.node->touchListeners()) out.push_back(l);
+      continue;
+    }
+    order.resize(f.begin);
+    frames.pop_back();
+  }
 }
 
 TouchDispatcher::Dispatching::Dispatching(TouchDispatcher& d) : d_(d) { ++d_.dispatching_; }
@@ -36,10 +205,10 @@ TouchDispatcher::Dispatching::~Dispatching() { --d_.dispatching_; }
 
 TouchListener* TouchDispatcher::touchDown(Vec2 world, int id) {
   const Dispatching dispatching(*this);
-  // What the offer made lives no longer: a listener its handlers let go of
-  // is held by `first` alone.
+  // What the offer made lives no longer: a listener its handlers detached
+  // (or let go of) is held by `first` alone.
   const std::shared_ptr<TouchListener> first = offer(world, id);
-  return first.use_count() > 1 ? first.get() : nullptr;
+  return first && first->node() && first.use_count() > 1 ? first.get() : nullptr;
 }
 
 std::shared_ptr<TouchListener> TouchDispatcher::offer(Vec2 world, int id) {
@@ -64,16 +233,21 @@ std::shared_ptr<TouchListener> TouchDispatcher::offer(Vec2 world, int id) {
     }
     std::vector<std::shared_ptr<TouchListener>> listeners;
     collect(*root_, listeners);
+    Memo memo(root_);
     std::shared_ptr<TouchListener> first;
     for (const auto& l : listeners) {
-      if (a->over) break;                                    // a handler ended or cancelled it
-      if (!l->isEnabled() || !reaches(*l, root_)) continue;  // removed by an earlier handler
-      Node::Ptr keep = l->node()->shared_from_this();
-      if (!l->began(Touch(a->touch))) continue;
+      if (a->over) break;  // a handler ended or cancelled it
+      Node* node = l->node();
+      // Detached, taken out of the tree or hidden by an earlier handler.
+      if (!l->isEnabled() || !node || !memo.live(*node)) continue;
+      Node::Ptr keep = node->shared_from_this();
+      const Widget* w = l->widget();
+      const bool hit = w && w->isEnabled() && memo.hits(*w, a->touch.location);
+      if (!l->beganAt(Touch(a->touch), hit)) continue;
       if (!first) first = l;
       if (a->over) {
         // Ended while its began handler ran: it gets the end as it claims.
-        if (reaches(*l, root_)) call(*l, *a);
+        deliver(*l, Touch(a->touch), *a->over, memo);
         break;
       }
       a->claimers.push_back(l);
@@ -98,10 +272,25 @@ void TouchDispatcher::touchMove(Vec2 world, int id) {
   t.location = world;
   const Touch copy = t;
   const auto claimers = a->claimers;
+  Memo memo(root_);
+  std::unordered_set<const TouchListener*> dropped;
   for (const auto& l : claimers) {
     if (a->over) break;  // a handler ended it
-    if (reaches(*l, root_)) l->moved(copy);
+    if (!deliver(*l, copy, TouchPhase::Moved, memo)) dropped.insert(l.get());
   }
+  if (dropped.empty()) return;
+  // Those cancelled get nothing more; the vectors go in step.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < a->claimers.size(); ++i) {
+    if (dropped.contains(a->claimers[i].get())) continue;
+    if (kept != i) {
+      a->claimers[kept] = std::move(a->claimers[i]);
+      a->nodes[kept] = std::move(a->nodes[i]);
+    }
+    ++kept;
+  }
+  a->claimers.resize(kept);
+  a->nodes.resize(kept);
 }
 
 void TouchDispatcher::touchUp(Vec2 world, int id) { finish(world, id, TouchPhase::Ended); }
@@ -120,17 +309,27 @@ void TouchDispatcher::end(Active& a, Vec2 world, TouchPhase phase) {
   a.over = phase;
   a.touch.previous = a.touch.location;
   a.touch.location = world;
+  const Touch copy = a.touch;
   const auto claimers = a.claimers;
-  for (const auto& l : claimers)
-    if (reaches(*l, root_)) call(*l, a);
+  Memo memo(root_);
+  for (const auto& l : claimers) deliver(*l, copy, phase, memo);
 }
 
-void TouchDispatcher::call(TouchListener& l, const Active& a) {
-  const Touch copy = a.touch;
-  if (a.over == TouchPhase::Ended)
-    l.ended(copy);
+bool TouchDispatcher::deliver(TouchListener& l, const Touch& t, TouchPhase phase, Memo& memo) {
+  Node* node = l.node();
+  if (!node || !memo.reaches(*node)) return true;  // gone: not called, on any phase
+  const Widget* w = l.widget();
+  const bool out = !memo.visible(*node) || (w && (!w->isEnabled() || !w->isTouchEnabled()));
+  if (out || phase == TouchPhase::Cancelled) {
+    l.cancelled(t);
+    return false;
+  }
+  const bool hit = w && memo.hits(*w, t.location);
+  if (phase == TouchPhase::Moved)
+    l.movedAt(t, hit);
   else
-    l.cancelled(copy);
+    l.endedAt(t, hit);
+  return true;
 }
 
 Widget* TouchDispatcher::tap(Vec2 world, int id) {
@@ -141,12 +340,30 @@ Widget* TouchDispatcher::tap(Vec2 world, int id) {
   return keep.use_count() > 1 ? w : nullptr;  // else its handlers let go of it
 }
 
+namespace {
+// The first of `listeners` that is a widget's own whose widget would claim a
+// touch at `world`, or null.
+Widget* firstHit(const std::vector<std::shared_ptr<TouchListener>>& listeners, Vec2 world,
+                 const std::function<bool(const Widget&, Vec2)>& hits) {
+  for (const auto& l : listeners) {
+    Widget* w = l->node() ? l->widget() : nullptr;
+    if (w && w->isEnabled() && l->isEnabled() && hits(*w, world)) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
 std::optional<Vec2> TouchDispatcher::pointReaching(const Widget& widget) const {
-  if (!root_) return std::nullopt;
+  if (!root_ || !root_->isVisibleInTree()) return std::nullopt;
+  // No handler runs here: one walk of the tree and one memo serve every point.
+  std::vector<std::shared_ptr<TouchListener>> listeners;
+  collect(*root_, listeners);
+  Memo memo(root_);
+  const auto hits = [&](const Widget& w, Vec2 p) { return memo.hits(w, p); };
   const Size s = widget.contentSize();
   const auto reaches = [&](Vec2 local) -> std::optional<Vec2> {
     const Vec2 world = widget.convertToWorldSpace(local);
-    if (hitTest(*root_, world) == &widget) return world;
+    if (firstHit(listeners, world, hits) == &widget) return world;
     return std::nullopt;
   };
   if (auto p = reaches(Rect{{}, s}.middle())) return p;
@@ -190,12 +407,8 @@ Widget* hitTest(Node& scene, Vec2 world) {
   if (!scene.isVisibleInTree()) return nullptr;
   std::vector<std::shared_ptr<TouchListener>> listeners;
   TouchDispatcher::collect(scene, listeners);
-  for (const auto& l : listeners) {
-    Widget* w = l->node() ? l->widget() : nullptr;
-    if (!w) continue;
-    if (w->isEnabled() && l->isEnabled() && w->hitTest(world)) return w;
-  }
-  return nullptr;
+  TouchDispatcher::Memo memo(&scene);
+  return firstHit(listeners, world, [&](const Widget& w, Vec2 p) { return memo.hits(w, p); });
 }
 
 Widget* tap(Node& scene, Vec2 world) { return TouchDispatcher(&scene).tap(world); }

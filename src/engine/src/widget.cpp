@@ -1,5 +1,7 @@
 #include <quorin/engine/widget.hpp>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include <quorin/error.hpp>
@@ -7,49 +9,84 @@
 namespace quorin::engine {
 
 // The widget's own touch listener: claims touches inside the widget. Once
-// the widget is gone it claims nothing and does nothing.
+// the widget is gone it claims nothing and does nothing. Each touch it
+// claimed is kept with whether it lies inside the widget; the widget is
+// highlighted while one does.
 class Widget::Listener : public TouchListener {
  public:
   Listener() { setSwallowTouches(true); }
 
   bool began(const Touch& t) override {
+    const Widget* w = widget();
+    return beganAt(t, w && w->hitTest(t.location));
+  }
+  void moved(const Touch& t) override {
+    const Widget* w = widget();
+    movedAt(t, w && w->hitTest(t.location));
+  }
+  void ended(const Touch& t) override {
+    const Widget* w = widget();
+    endedAt(t, w && w->hitTest(t.location));
+  }
+  void cancelled(const Touch& t) override {
+    if (Widget* w = widget()) {
+      settle(*w, t.id, std::nullopt);
+      raise(*w, TouchEventType::Canceled);
+    }
+  }
+
+ private:
+  bool beganAt(const Touch& t, bool hit) override {
     Widget* w = widget();
-    if (!w || !w->isEnabled() || !w->hitTest(t.location)) return false;
-    w->setHighlighted(true);
+    if (!w || !w->isEnabled() || !hit) return false;
+    settle(*w, t.id, true);
     raise(*w, TouchEventType::Began);
     return true;
   }
-  void moved(const Touch& t) override {
+  void movedAt(const Touch& t, bool hit) override {
     if (Widget* w = widget()) {
-      w->setHighlighted(w->hitTest(t.location));
+      settle(*w, t.id, hit);
       raise(*w, TouchEventType::Moved);
     }
   }
-  void ended(const Touch&) override {
+  void endedAt(const Touch& t, bool hit) override {
     Widget* w = widget();
     if (!w) return;
-    const bool inside = w->isHighlighted();
-    w->setHighlighted(false);
-    if (!inside) return raise(*w, TouchEventType::Canceled);
+    settle(*w, t.id, std::nullopt);
+    if (!hit) return raise(*w, TouchEventType::Canceled);
     raise(*w, TouchEventType::Ended);
     if (w->click_) {
       ClickHandler keep = w->click_;  // the handler may replace itself
       keep(*w);
     }
   }
-  void cancelled(const Touch&) override {
-    if (Widget* w = widget()) {
-      w->setHighlighted(false);
-      raise(*w, TouchEventType::Canceled);
+
+  // Records touch `id` as inside or not (nothing: over) and highlights the
+  // widget while any of its touches lies inside.
+  void settle(Widget& w, int id, std::optional<bool> inside) {
+    auto it = touches_.find(id);
+    if (it != touches_.end()) {
+      inside_ -= it->second ? 1 : 0;
+      if (inside) {
+        it->second = *inside;
+      } else {
+        touches_.erase(it);
+      }
+    } else if (inside) {
+      touches_.emplace(id, *inside);
     }
+    inside_ += inside.value_or(false) ? 1 : 0;
+    w.setHighlighted(inside_ > 0);
   }
 
- private:
   static void raise(Widget& w, TouchEventType type) {
     if (!w.touchEvent_) return;
     TouchEventHandler keep = w.touchEvent_;
     keep(w, type);
   }
+
+  std::map<int, bool> touches_;  // the touches claimed, each with whether it lies inside
+  std::size_t inside_ = 0;       // how many of them do
 };
 
 Widget::Widget(NodeKind kind, Vec2 anchor, bool touch)

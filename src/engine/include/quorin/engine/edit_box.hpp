@@ -58,7 +58,8 @@ class EditBox : public Widget {
   /// Appends typed text (cut to the maximum length) and raises "changed";
   /// begins editing first when needed.
   void typeText(const std::string& s);
-  /// Raises "return" and then ends editing ("ended").
+  /// Begins editing first when needed ("began", as the key sits on the
+  /// keyboard that editing shows), raises "return", then ends editing ("ended").
   void pressReturn();
   /// "ended" (no-op while not editing).
   void endEditing();

@@ -139,6 +139,12 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   /// (a panel with clipping on); a kind that clips says so itself.
   virtual bool clipsChildren() const { return false; }
 
+  /// A count that moves on whenever a node of this thread is made or freed,
+  /// or changes its parent, visibility, geometry or clipping: what a touch
+  /// hits. A cache of such facts (the touch dispatcher's) is good while it
+  /// stays the same.
+  static std::uint64_t treeEpoch() { return epoch_; }
+
   // --- actions ------------------------------------------------------------
   /// Starts `action` on this node and returns it (the node owns it). It is
   /// first stepped on the first frame after the call; see action.hpp for
@@ -175,32 +181,48 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // --- touch --------------------------------------------------------------
   /// Touch listeners attached to this node at its scene-graph priority (see
   /// touch.hpp), in the order they were added.
-  const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const { return listeners_; }
+  const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const {
+    if (listenerHoles_) compactListeners();
+    return listeners_;
+  }
   /// Attaches a listener; it receives touches while the node runs.
   void addTouchListener(std::shared_ptr<TouchListener> listener);
+  /// Detaches a listener of this node (no-op for any other), in constant time.
   void removeTouchListener(const TouchListener* listener);
   void removeAllTouchListeners();
 
   // --- geometry -----------------------------------------------------------
   Vec2 position() const { return position_; }
-  void setPosition(Vec2 p) { position_ = p; }
+  void setPosition(Vec2 p) {
+    position_ = p;
+    ++epoch_;
+  }
   /// The point of the node's box (fractions of its size) that sits at its
   /// position and about which it scales and turns.
   Vec2 anchorPoint() const { return anchor_; }
-  void setAnchorPoint(Vec2 a) { anchor_ = a; }
+  void setAnchorPoint(Vec2 a) {
+    anchor_ = a;
+    ++epoch_;
+  }
   Size contentSize() const { return size_; }
   /// Sets the size and re-places children that follow it by percentages.
   void setContentSize(Size s);
   double scaleX() const { return scale_.x; }
   double scaleY() const { return scale_.y; }
-  void setScale(double s) { scale_ = {s, s}; }
-  void setScale(double sx, double sy) { scale_ = {sx, sy}; }
+  void setScale(double s) { setScale(s, s); }
+  void setScale(double sx, double sy) {
+    scale_ = {sx, sy};
+    ++epoch_;
+  }
   /// Rotation-skew angles in degrees; equal angles turn the node clockwise.
   Vec2 rotationSkew() const { return rotationSkew_; }
-  void setRotationSkew(double ax, double ay) { rotationSkew_ = {ax, ay}; }
+  void setRotationSkew(double ax, double ay) {
+    rotationSkew_ = {ax, ay};
+    ++epoch_;
+  }
   /// A plain rotation: both skew angles equal (the x angle when they differ).
   double rotation() const { return rotationSkew_.x; }
-  void setRotation(double degrees) { rotationSkew_ = {degrees, degrees}; }
+  void setRotation(double degrees) { setRotationSkew(degrees, degrees); }
 
   /// Maps this node's own coordinates to its parent's.
   AffineTransform nodeToParentTransform() const;
@@ -224,7 +246,10 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
 
   // --- appearance ---------------------------------------------------------
   bool isVisible() const { return visible_; }
-  void setVisible(bool v) { visible_ = v; }
+  void setVisible(bool v) {
+    visible_ = v;
+    ++epoch_;
+  }
   /// True when this node and every ancestor are visible.
   bool isVisibleInTree() const;
   std::uint8_t opacity() const { return opacity_; }
@@ -287,6 +312,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   bool descendsFrom(const Node& node) const;
   /// Copies the properties, not the tree.
   Node(const Node& other);
+  /// For a kind's own switch of what treeEpoch() follows (its clipping).
+  static void changedTree() { ++epoch_; }
   /// Shallow copy of this node's own properties, as its own kind.
   virtual Ptr cloneSelf() const;
 
@@ -333,6 +360,11 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // Copies the subtree; records each copy in `copies` when given.
   Ptr cloneTree(std::map<const Node*, Node*>* copies) const;
   bool subtreeHasValues() const;
+  // Closes the holes that removed listeners left.
+  void compactListeners() const;
+
+  // Initial-exec: a setter's count is one instruction, with no call.
+  [[gnu::tls_model("initial-exec")]] static inline thread_local std::uint64_t epoch_ = 0;
 
   // First, so that it goes last: the node's own members go before its children.
   [[no_unique_address]] Reaper reaper_;
@@ -348,7 +380,10 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Update update_;
   std::vector<Timer> timers_;
   int nextTimerId_ = 1;
-  std::vector<std::shared_ptr<TouchListener>> listeners_;
+  // Removing a listener leaves a hole, closed once they are many or the
+  // listeners are read: removals in any order cost constant time.
+  mutable std::vector<std::shared_ptr<TouchListener>> listeners_;
+  mutable std::uint32_t listenerHoles_ = 0;
   std::int32_t updateSlot_ = -1;  ///< index in the context's update list
   // What a frame step touches, kept together.
   std::vector<std::unique_ptr<Action>> actions_;
@@ -366,6 +401,9 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   std::optional<LayoutComponent> layout_;
   std::map<std::string, zero::Value, std::less<>> values_;
   Node* holder_ = nullptr;  ///< the node holding this one outside its tree (a stencil's)
+  // The touch dispatcher's scratch: the memo that knows this node, and where.
+  mutable std::uint64_t touchMemo_ = 0;
+  mutable std::uint32_t touchSlot_ = 0;
 };
 
 /// Makes a T through its protected constructor; for the kinds' create().

@@ -16,7 +16,10 @@ class Panel : public Widget {
 
   /// When on, children are drawn and hit only inside the panel's box.
   bool isClippingEnabled() const { return clipping_; }
-  void setClippingEnabled(bool on) { clipping_ = on; }
+  void setClippingEnabled(bool on) {
+    clipping_ = on;
+    changedTree();
+  }
   bool clipsChildren() const override { return clipping_; }
   BackgroundColorType backgroundColorType() const { return bgType_; }
   void setBackgroundColorType(BackgroundColorType t) { bgType_ = t; }

@@ -9,14 +9,23 @@
 // hidden, or has a hidden ancestor, gets nothing. A listener whose began
 // handler returns true claims the touch and gets its moved, ended or
 // cancelled phase; a claiming listener that swallows ends the offer, one that
-// does not lets the touch go on to the listeners below.
+// does not lets the touch go on to the listeners below. A claimer whose node
+// is hidden (itself or an ancestor) when a later phase of its touch comes
+// gets "cancelled" in place of that phase, and nothing after it; a listener
+// hidden by an earlier began handler of the same offer is not offered it.
 //
 // A widget with touch on is its own listener, which swallows. It claims a
 // touch that begins inside its box while it is enabled and every clipping
 // ancestor contains the point; it raises its touch-event handler (began,
-// moved, ended, cancelled: a touch that ends outside the widget is
-// cancelled) and, on a touch that ends inside it, its click handler after the
-// touch-event handler.
+// moved, ended, cancelled) and, on a touch that ends inside it, its click
+// handler after the touch-event handler. Each touch is decided by itself,
+// by the point where it ends: one that ends outside the widget is cancelled,
+// whatever other fingers on it do. A touch whose widget is hidden, disabled
+// or has its touch switched off when a later phase comes is cancelled
+// there. Hit tests and tree checks cost time linear in the nodes a touch
+// call looks at, at any depth, while the handlers leave the tree as it is;
+// each handler that moves, hides, adds or removes nodes makes the next
+// check walk up from its node again.
 //
 // Handlers may make any call: remove or destroy any node (their own
 // included), detach listeners, touch again. A listener whose node or widget
@@ -82,23 +91,32 @@ class TouchListener {
   /// The widget whose own listener this is, or null.
   Widget* widget() const { return widget_; }
 
-  // Called by the dispatcher; the defaults call the handlers.
-  virtual bool began(const Touch& t) { return onTouchBegan && onTouchBegan(t); }
-  virtual void moved(const Touch& t) {
-    if (onTouchMoved) onTouchMoved(t);
-  }
-  virtual void ended(const Touch& t) {
-    if (onTouchEnded) onTouchEnded(t);
-  }
-  virtual void cancelled(const Touch& t) {
-    if (onTouchCancelled) onTouchCancelled(t);
-  }
+  // Called by the dispatcher; the defaults call the handlers, each from a
+  // copy, so that a handler may replace or clear itself (a one-shot one).
+  virtual bool began(const Touch& t) { return run(onTouchBegan, t); }
+  virtual void moved(const Touch& t) { run(onTouchMoved, t); }
+  virtual void ended(const Touch& t) { run(onTouchEnded, t); }
+  virtual void cancelled(const Touch& t) { run(onTouchCancelled, t); }
 
  private:
   friend class Node;
   friend class Widget;
+  friend class TouchDispatcher;
+  template <class R>
+  static R run(const std::function<R(const Touch&)>& handler, const Touch& t) {
+    if (!handler) return R();
+    const std::function<R(const Touch&)> keep = handler;
+    return keep(t);
+  }
+  // What the dispatcher calls, with whether the touch's point hits the
+  // widget of a widget's own listener (false for any other listener).
+  virtual bool beganAt(const Touch& t, bool /*hit*/) { return began(t); }
+  virtual void movedAt(const Touch& t, bool /*hit*/) { moved(t); }
+  virtual void endedAt(const Touch& t, bool /*hit*/) { ended(t); }
+
   Node* node_ = nullptr;
   Widget* widget_ = nullptr;
+  std::size_t slot_ = 0;  ///< its place in its node's listeners
   bool swallow_ = false;
   bool enabled_ = true;
 };
@@ -111,9 +129,11 @@ class TouchDispatcher {
   void setRoot(Node* root) { root_ = root; }
 
   /// A finger goes down: offered as described above. Returns the first
-  /// listener that claimed it, or null (none did, or the handlers let go of
-  /// the one that did). A second touchDown with an id that
-  /// is down (or being offered) cancels the first touch.
+  /// listener that claimed it, or null (none did, or the handlers detached
+  /// it, let go of it or took its node out of the tree). The answer lives
+  /// while its node holds it: until the listener is detached or its node
+  /// freed. A second touchDown with an id that is down (or being offered)
+  /// cancels the first touch.
   TouchListener* touchDown(Vec2 world, int id = 0);
   /// The finger moves; its claimers get "moved". No-op for an id not down.
   void touchMove(Vec2 world, int id = 0);
@@ -152,9 +172,13 @@ class TouchDispatcher {
   // Offers a touch that goes down; returns the first listener that claimed it.
   std::shared_ptr<TouchListener> offer(Vec2 world, int id);
   void finish(Vec2 world, int id, TouchPhase phase);
+  class Memo;
   // Ends `a` at `world`: its claimers that still reach the root get the phase.
   void end(Active& a, Vec2 world, TouchPhase phase);
-  static void call(TouchListener& l, const Active& a);
+  // Gives `l` the phase of `t`, or "cancelled" in its place when l's node is
+  // hidden or its widget disabled or its touch off: then answers false, and
+  // `l` gets nothing more of the touch. A listener out of the tree is not called.
+  static bool deliver(TouchListener& l, const Touch& t, TouchPhase phase, Memo& memo);
   static void collect(Node& n, std::vector<std::shared_ptr<TouchListener>>& out);
   friend Widget* hitTest(Node& scene, Vec2 world);
 
