@@ -27,7 +27,7 @@ void forever(const e::Node::Ptr& n, e::Action::Ptr first, e::Action::Ptr second)
 }
 
 void command(std::string_view name, std::vector<Value> args = {}) {
-  if (app::hasCurrent()) app::current().facade().command(name, std::move(args));
+  if (app::hasCurrent()) app::use()->facade().command(name, std::move(args));
 }
 
 void callBack(const zero::FunctionRef& fn) {
@@ -239,7 +239,7 @@ void closeDialogAction(const e::Node::Ptr& item, zero::FunctionRef callback,
 
 e::Armature::Ptr createLoopArmature(const std::string& name, std::optional<double> scale,
                                     std::optional<int> tag, const Value& isLoop) {
-  auto a = e::Armature::create(app::current().context().armatures(), name);
+  auto a = e::Armature::create(app::use()->context().armatures(), name);
   if (!a->animation().movements().empty()) {
     const bool loop = !isLoop.isNil() && isLoop != Value(false);
     a->animation().playWithIndex(0, -1, loop ? 1 : -1);

@@ -23,7 +23,7 @@ constexpr std::string_view kDefaultItemIcon = "assetsRes/res/material/material63
 // The glowing frame around an icon; its first movement plays with `loop`
 // (-1: as its data says). An armature without movements stays still.
 void addFrame(engine::Node& icon, int loop) {
-  auto frame = engine::Armature::create(app::current().context().armatures(),
+  auto frame = engine::Armature::create(app::use()->context().armatures(),
                                         std::string(kRewardFrameArmature));
   frame->setScale(kRewardFrameScale);
   if (!frame->animation().movements().empty()) frame->animation().playWithIndex(0, -1, loop);
@@ -46,7 +46,7 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
     auto icon = app::ThingIcon::create(list->get(Value(static_cast<std::int64_t>(i + 1))));
     icon->setPosition({first + (kIconWidth + kIconGap) * static_cast<double>(i), kRowY});
     if (isShowInfo)
-      icon->pickShow(app::current().facadeValue());
+      icon->pickShow(app::use()->facadeValue());
     else
       icon->setTouchEnabled(false);
     if (isEffect) addFrame(*icon, -1);
@@ -56,7 +56,7 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
 
 app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
   if (!val.asTable() && !val.asRecord()) return nullptr;
-  const auto universe = app::current().facade().sharedProxy<app::UniverseProxy>();
+  const auto universe = app::use()->facade().sharedProxy<app::UniverseProxy>();
   Value item = universe->getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
   zero::setField(item, "count", zero::fieldOf(val, "count"));
   auto icon = app::ThingIcon::create(item);
@@ -68,21 +68,21 @@ app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
 
 engine::ImageView::Ptr getThingIcon(std::string_view url) {
   auto img = engine::ImageView::create();
-  const bool there = app::current().platform().files().isFileExist(url);
+  const bool there = app::use()->platform().files().isFileExist(url);
   img->loadTexture(std::string(there ? url : kDefaultItemIcon), engine::TextureSource::File);
   return img;
 }
 
 void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
   if (!box) return;
-  app::App& a = app::current();
-  if (!a.modules().hasLayout("window/window8")) return;
-  const auto layout = a.modules().createLayout("window/window8");
+  const app::AppInUse a = app::use();
+  if (!a->modules().hasLayout("window/window8")) return;
+  const auto layout = a->modules().createLayout("window/window8");
   engine::Node::Ptr toast = app::UITools::getChild(layout->root(), "box");
   if (!toast) return;
   toast->removeFromParent();
   box->addChild(toast);
-  const engine::Vec2 centre = a.context().visibleCentre();
+  const engine::Vec2 centre = a->context().visibleCentre();
   toast->setPosition({centre.x, -centre.y});
   const engine::Node::Ptr box1 = app::UITools::getChild(toast, "box1");
   createRichText(
@@ -91,7 +91,7 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
 }
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {
-  const auto proxy = app::current().facade().sharedProxy<app::AwardProxy>();
+  const auto proxy = app::use()->facade().sharedProxy<app::AwardProxy>();
   Value& awards = proxy->awards();
   const zero::Table* list = awards.asTable();
   if (!list) return;
