@@ -112,6 +112,102 @@ TEST_F(AppTest, AHandlerMayReplaceOrClearItselfFromTheNextCommandOn) {
   }
 }
 
+// An object whose destructor sends a command to the facade it names.
+struct Farewell final : zero::Object {
+  explicit Farewell(std::weak_ptr<Facade> f) : facade(std::move(f)) {}
+  ~Farewell() override {
+    if (auto f = facade.lock()) f->command("farewell");
+  }
+  std::string_view typeName() const override { return "farewell"; }
+  std::weak_ptr<Facade> facade;
+};
+
+TEST_F(AppTest, WhatAMemberHeldLastMayTakeItsOwnerWithItWhenLetGo) {
+  // Each case makes an owner (a facade or an icon) held only by what one of
+  // its members holds, then lets that member's value go from the owner.
+  struct HoldingSwitches final : SwitchProxy {
+    std::shared_ptr<Facade> held;
+    Value getSwitch(std::string_view) const override { return {}; }
+    Value isNewVip() const override { return {}; }
+  };
+  using Owner = std::shared_ptr<zero::Object>;
+  const struct {
+    const char* name;
+    std::function<std::weak_ptr<zero::Object>()> run;
+  } cases[] = {
+      {"the log, cleared",
+       [] {
+         auto f = std::make_shared<Facade>();
+         f->command("hold", {Value(f)});
+         Facade* raw = f.get();
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->clearCommands();
+         return w;
+       }},
+      {"the log, cleared from the handler of a command holding the facade",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         raw->setCommandHandler([raw](const Command& c) {
+           if (c.name == "clear") raw->clearCommands();
+         });
+         raw->command("hold", {Value(f)});
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->command("clear");
+         return w;
+       }},
+      {"the handler, replaced",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         raw->setCommandHandler([f](const Command&) {});
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->setCommandHandler(nullptr);
+         return w;
+       }},
+      {"a proxy, replaced",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         auto host = std::make_shared<HoldingSwitches>();
+         host->held = f;
+         raw->setProxy(ProxyPaths::switches, host);
+         host.reset();
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->setProxy(ProxyPaths::switches, std::make_shared<MemorySwitchProxy>());
+         return w;
+       }},
+      {"an icon's pick target, replaced",
+       [] {
+         auto icon = ThingIcon::create(Value());
+         zero::TableRef holder = zero::Table::make();
+         holder->set("icon", Value(Owner(icon)));
+         icon->pickShow(Value(holder));
+         ThingIcon* raw = icon.get();
+         std::weak_ptr<zero::Object> w = icon;
+         icon.reset();
+         holder = nullptr;
+         raw->pickShow(Value(1));
+         return w;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.run().expired());
+  }
+
+  // A command sent while the log's old contents go is kept in the new log.
+  auto f = std::make_shared<Facade>();
+  f->command("hold", {Value(std::make_shared<Farewell>(f))});
+  f->clearCommands();
+  ASSERT_EQ(f->commands().size(), 1u);
+  EXPECT_EQ(f->commands()[0].name, "farewell");
+}
+
 TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   auto& player = dynamic_cast<MemoryPlayerProxy&>(app.facade().proxy<PlayerProxy>());
   EXPECT_TRUE(player.user().isNil());  // before login
@@ -432,6 +528,33 @@ TEST(ModuleRegistry, ANameTakenFromMadeOutlivesTheLayoutsTheSourceMakes) {
   EXPECT_EQ(again->root()->children().size(), 3u);
   EXPECT_EQ(r.made(), (std::vector<std::string>{"part", "part", "part", "stu.screen", "part",
                                                 "part", "part", "stu.screen"}));
+}
+
+TEST(ModuleRegistry, ASourceThatMakesNothingIsRefusedByModule) {
+  struct Empty final : LayoutSource {
+    bool has(std::string_view) const override { return true; }
+    std::shared_ptr<LayoutHandle> create(std::string_view, engine::Context&) const override {
+      return nullptr;
+    }
+  };
+  engine::Context context;
+  App app(context);
+  CurrentApp scope(app);
+  app.modules().setLayoutSource(std::make_shared<Empty>());
+  for (const auto& make :
+       std::vector<std::function<void()>>{[&] { app.modules().createLayout("pay.chargeItem"); },
+                                          [&] { StudioItem::create("pay.chargeItem", nullptr); }}) {
+    try {
+      make();
+      ADD_FAILURE() << "a null instance was taken";
+    } catch (const Error& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("\"pay.chargeItem\": its layout source made no instance"),
+          std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(app.modules().made().empty());
 }
 
 TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {

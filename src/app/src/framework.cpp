@@ -1,5 +1,7 @@
 #include <quorin/app/framework.hpp>
 
+#include <utility>
+
 #include <quorin/app/app.hpp>
 
 namespace quorin::app {
@@ -21,8 +23,10 @@ engine::Node::Ptr ThingIcon::cloneSelf() const { return engine::makeNode<ThingIc
 void ThingIcon::pickShow(zero::Value target) {
   if (!target.isWeak())
     if (auto node = target.asObjectOf<engine::Node>()) target = zero::Value::weak(node);
-  target_ = std::move(target);
-  popups_ = current().popupLog();
+  std::weak_ptr<std::vector<zero::Value>> log = current().popupLog();  // throws before a change
+  // The old target is let go of last: it may hold the icon last.
+  const zero::Value old = std::exchange(target_, std::move(target));
+  popups_ = std::move(log);
   setTouchEnabled(true);
   addClickEventListener([](engine::Widget& w) {
     auto& icon = static_cast<ThingIcon&>(w);

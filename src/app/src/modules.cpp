@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <quorin/error.hpp>
 
@@ -42,6 +43,10 @@ bool ModuleRegistry::scriptExists(std::string_view path, ScriptForm form) const 
 
 void ModuleRegistry::setScript(std::string path, bool source, bool compiled) {
   scripts_[std::move(path)] = {source, compiled};
+}
+
+void ModuleRegistry::setLayoutSource(std::shared_ptr<const LayoutSource> source) {
+  const auto old = std::exchange(source_, std::move(source));
 }
 
 bool ModuleRegistry::hasLayout(std::string_view module) const {

@@ -95,7 +95,9 @@ class ModuleRegistry {
   bool scriptExists(std::string_view path, ScriptForm form) const;
   void setScript(std::string path, bool source, bool compiled);
 
-  void setLayoutSource(std::shared_ptr<const LayoutSource> source) { source_ = std::move(source); }
+  /// Installs the layout source (null: none); the old one is let go of last,
+  /// once the new one is in place.
+  void setLayoutSource(std::shared_ptr<const LayoutSource> source);
   /// Registers a stand-in layout module.
   void addStandIn(std::string_view module) { standIns_.insert(modulePath(module)); }
 
