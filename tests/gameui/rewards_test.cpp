@@ -207,6 +207,23 @@ TEST_F(Rewards, FloatItemRenamesEveryMatchingAward) {
   for (std::int64_t i : {2, 4}) EXPECT_EQ(field(i, "sname"), Value("")) << i;  // plain equality
 }
 
+TEST_F(Rewards, FloatItemRenamesAnAwardThatIsTheListItself) {
+  // The list is one of its own awards: the keys the walk adds to it move
+  // its slots, and every match is still renamed once.
+  zero::TableRef list = zero::Table::makeList({award(Value(7), Value(2), "a")});
+  list->append(Value(list));
+  list->set(Value("id"), Value(7));
+  list->set(Value("kind"), Value(2));
+  env.app().facade().proxy<app::AwardProxy>().awards() = Value(list);
+  setFloatItem(Value(7), Value(2), Value("gold"));
+  for (const Value& a : {list->get(Value(1)), Value(list)}) {
+    EXPECT_EQ(zero::fieldOf(a, "name"), Value("gold"));
+    EXPECT_EQ(zero::fieldOf(a, "sname"), Value("txt"));
+  }
+  EXPECT_EQ(list->length(), 2u);
+  list->set(Value(2), Value());  // the loop let go of
+}
+
 TEST_F(Rewards, TxtBtnSetsTheTitle) {
   auto btn = engine::Button::create();
   txtBtn(btn, "Claim");

@@ -92,15 +92,18 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {
   const auto proxy = app::use()->facade().sharedProxy<app::AwardProxy>();
-  Value& awards = proxy->awards();
+  const Value awards = proxy->awards();  // held: a write may replace the proxy's list
   const zero::Table* list = awards.asTable();
   if (!list) return;
-  for (auto e : *list) {
-    const Value& award = e.value;
-    if (zero::fieldOf(award, "id") == id && zero::fieldOf(award, "kind") == kind) {
-      zero::setField(award, "name", text);
-      zero::setField(award, "sname", Value("txt"));
-    }
+  // Collected first: an award may be the list itself (or hold it), and a key
+  // added to it would move the slots the walk stands on.
+  std::vector<Value> hits;
+  for (const auto& e : *list)
+    if (zero::fieldOf(e.value, "id") == id && zero::fieldOf(e.value, "kind") == kind)
+      hits.push_back(e.value);
+  for (const Value& award : hits) {
+    zero::setField(award, "name", text);
+    zero::setField(award, "sname", Value("txt"));
   }
 }
 
