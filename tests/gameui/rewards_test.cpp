@@ -1,5 +1,6 @@
 #include <quorin/gameui/rewards.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,64 @@ TEST_F(Rewards, FloatItemRenamesAnAwardThatIsTheListItself) {
   }
   EXPECT_EQ(list->length(), 2u);
   list->set(Value(2), Value());  // the loop let go of
+}
+
+TEST_F(Rewards, AnIconKeepsTheNodesItsItemNamesOnlyWeakly) {
+  // Each case puts an icon under a box that its item (or target) names;
+  // once the caller lets go of the box, nothing keeps it.
+  using Make = std::function<void(const engine::Node::Ptr&)>;
+  auto naming = [](const engine::Node::Ptr& n) {
+    zero::TableRef t = zero::Table::make();
+    t->set("x", Value(engine::Node::Ptr(n)));
+    t->set("inner", Value(zero::Table::makeList({Value(engine::Node::Ptr(n))})));
+    return Value(t);
+  };
+  const struct {
+    const char* name;
+    Make make;
+  } cases[] = {
+      {"showRewardItems, an item naming its box",
+       [&](const engine::Node::Ptr& b) {
+         const Value items(zero::Table::makeList({naming(b), naming(b)}));
+         showRewardItems(b, items, true, false, std::nullopt);
+         for (std::size_t i = 0; i < 2; ++i) {
+           const auto& icon = dynamic_cast<app::ThingIcon&>(*b->children().at(i));
+           EXPECT_EQ(zero::fieldOf(icon.item(), "x"), Value(engine::Node::Ptr(b)));
+         }
+         // The caller's items are left as they are.
+         EXPECT_FALSE(zero::fieldOf(zero::fieldOf(items, 1), "x").isWeak());
+       }},
+      {"showRewardItems, an item that is its box",
+       [](const engine::Node::Ptr& b) {
+         showRewardItems(b, Value(zero::Table::makeList({Value(engine::Node::Ptr(b))})), false,
+                         false, std::nullopt);
+       }},
+      {"createItem, the count naming the box",
+       [](const engine::Node::Ptr& b) {
+         zero::TableRef val = zero::Table::make();
+         val->set("kind", Value(1));
+         val->set("id", Value(2));
+         val->set("count", Value(engine::Node::Ptr(b)));
+         auto icon = createItem(Value(val), Value());
+         EXPECT_EQ(zero::fieldOf(icon->item(), "count"), Value(engine::Node::Ptr(b)));
+         b->addChild(icon);
+       }},
+      {"pickShow, a target naming the box",
+       [&](const engine::Node::Ptr& b) {
+         auto icon = app::ThingIcon::create(Value(1));
+         icon->pickShow(naming(b));
+         b->addChild(icon);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = engine::Node::create();
+    c.make(b);
+    ASSERT_FALSE(b->children().empty());
+    const std::weak_ptr<engine::Node> gone = b;
+    b.reset();
+    EXPECT_TRUE(gone.expired());
+  }
 }
 
 TEST_F(Rewards, TxtBtnSetsTheTitle) {

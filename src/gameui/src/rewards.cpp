@@ -36,14 +36,16 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
                      bool isEffect, std::optional<double> scale) {
   if (!box) return;
   box->setScale(scale.value_or(1));
-  const zero::Table* list = itemList.asTable();
-  if (!list) return;
+  if (!itemList.asTable()) return;
+  // One walk for the whole list: its icons then keep their items as they are.
+  const Value held = app::holdingNodesWeakly(itemList);
+  const zero::Table* list = held.asTable();
   const std::size_t n = list->length();
   const double first =
       -(kIconWidth * static_cast<double>(n) + kIconGap * (static_cast<double>(n) - 1)) / 2 +
       kIconWidth / 2;
   for (std::size_t i = 0; i < n; ++i) {
-    auto icon = app::ThingIcon::create(list->get(Value(static_cast<std::int64_t>(i + 1))));
+    auto icon = app::ThingIcon::createOfHeld(list->get(Value(static_cast<std::int64_t>(i + 1))));
     icon->setPosition({first + (kIconWidth + kIconGap) * static_cast<double>(i), kRowY});
     if (isShowInfo)
       icon->pickShow(app::use()->facadeValue());
