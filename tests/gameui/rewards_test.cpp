@@ -283,6 +283,8 @@ TEST_F(Rewards, AnIconKeepsTheNodesItsItemNamesOnlyWeakly) {
   }
 }
 
+TEST(RewardCases, ThroughTheUiTool) { testing::runUiCases("rewards.jsonl"); }
+
 TEST_F(Rewards, TxtBtnSetsTheTitle) {
   auto btn = engine::Button::create();
   txtBtn(btn, "Claim");
@@ -363,6 +365,7 @@ TEST(RewardsTool, EachHelperRunsThroughTheUiTool) {
   ASSERT_FALSE(btn.contains("error")) << btn;
   EXPECT_NE(btn["nodes"]["b"].dump().find("Go"), std::string::npos) << btn["nodes"]["b"];
 
+  testing::expectEveryHelperHasACase("rewards.jsonl", "rewards");
   testing::expectEveryHelperOf(
       "rewards",
       {"showRewardItems", "createItem", "getThingIcon", "showWindow8", "setFloatItem", "txtBtn"},
