@@ -130,7 +130,6 @@ TEST_F(AppTest, WhatAMemberHeldLastMayTakeItsOwnerWithItWhenLetGo) {
     Value getSwitch(std::string_view) const override { return {}; }
     Value isNewVip() const override { return {}; }
   };
-  using Owner = std::shared_ptr<zero::Object>;
   const struct {
     const char* name;
     std::function<std::weak_ptr<zero::Object>()> run;
@@ -183,14 +182,19 @@ TEST_F(AppTest, WhatAMemberHeldLastMayTakeItsOwnerWithItWhenLetGo) {
        }},
       {"an icon's pick target, replaced",
        [] {
+         // An object the icon does not look into, holding the icon.
+         struct Keeper final : zero::Object {
+           std::shared_ptr<engine::Node> kept;
+           std::string_view typeName() const override { return "keeper"; }
+         };
          auto icon = ThingIcon::create(Value());
-         zero::TableRef holder = zero::Table::make();
-         holder->set("icon", Value(Owner(icon)));
-         icon->pickShow(Value(holder));
+         auto keeper = std::make_shared<Keeper>();
+         keeper->kept = icon;
+         icon->pickShow(Value(std::shared_ptr<zero::Object>(keeper)));
+         keeper.reset();
          ThingIcon* raw = icon.get();
          std::weak_ptr<zero::Object> w = icon;
          icon.reset();
-         holder = nullptr;
          raw->pickShow(Value(1));
          return w;
        }},
@@ -389,6 +393,28 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(standIn->name(), "skin9");
   EXPECT_NE(UITools::getChild(standIn, "box1"), nullptr);
   EXPECT_EQ(app.modules().made().back(), "user.skin9");
+}
+
+TEST(HoldingNodesWeakly, CopiesWhatHoldsANodeStronglyAndLeavesTheRestAsItIs) {
+  auto node = engine::Node::create();
+  const Value strong{std::shared_ptr<zero::Object>(node)};
+  EXPECT_TRUE(holdingNodesWeakly(strong).isWeak());
+
+  const Value plain = row({{"id", 1}, {"inner", row({{"name", "a"}})}});
+  EXPECT_EQ(holdingNodesWeakly(plain), plain);  // the same table
+
+  // A table that holds itself and, two levels down, the node.
+  const Value deep = row({{"inner", row({{"box", strong}})}});
+  deep.asTable()->set(Value("self"), deep);
+  const Value held = holdingNodesWeakly(deep);
+  ASSERT_NE(held, deep);
+  EXPECT_EQ(fieldOf(held, "self"), held);  // its shape kept in the copy
+  const Value box = fieldOf(fieldOf(held, "inner"), "box");
+  EXPECT_TRUE(box.isWeak());
+  EXPECT_EQ(box, strong);
+  EXPECT_FALSE(fieldOf(fieldOf(deep, "inner"), "box").isWeak());  // the original as it was
+  deep.asTable()->set(Value("self"), Value());
+  held.asTable()->set(Value("self"), Value());
 }
 
 TEST(ModuleRegistry, ScriptForms) {

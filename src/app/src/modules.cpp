@@ -52,8 +52,11 @@ void ModuleRegistry::setLayoutSource(std::shared_ptr<const LayoutSource> source)
 bool ModuleRegistry::hasLayout(std::string_view module) const {
   if (standIns_.count(modulePath(module))) return true;
   const Call call(calls_);
-  const auto source = source_;  // held for the call: `has` may replace it
-  return source && source->has(module);
+  // `has` may make layouts (growing made(), where the name may live) or
+  // replace the source: the name is copied and the source held.
+  const std::string name(module);
+  const auto source = source_;
+  return source && source->has(name);
 }
 
 std::shared_ptr<LayoutHandle> ModuleRegistry::createLayout(std::string_view module) {

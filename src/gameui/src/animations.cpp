@@ -27,7 +27,9 @@ void forever(const e::Node::Ptr& n, e::Action::Ptr first, e::Action::Ptr second)
 }
 
 void command(std::string_view name, std::vector<Value> args = {}) {
-  if (app::hasCurrent()) app::use()->facade().command(name, std::move(args));
+  // Not held in use: the facade touches nothing once its handler returns, so
+  // the handler may let the environment go.
+  if (app::hasCurrent()) app::current().facade().command(name, std::move(args));
 }
 
 void callBack(const zero::FunctionRef& fn) {
