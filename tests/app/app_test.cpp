@@ -12,8 +12,12 @@
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
 
+#include "../support/small_stack.hpp"
+
 namespace quorin::app {
 namespace {
+
+namespace testing_support = quorin::testing;
 
 using zero::fieldOf;
 using zero::Value;
@@ -287,7 +291,7 @@ TEST_F(AppTest, UniverseItemsAreFoundByThePairTheirKeyNames) {
       {"", 5, nullptr},      {1, "", &emptyId},       {1, Value(), nullptr}, {1, nan, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << zero::textOf(c.kind).value_or("?") << " " << zero::textOf(c.id).value_or("?"));
     const Value got = uni.getSomeByKindAndId(c.kind, c.id);
     if (c.found) {
@@ -415,6 +419,19 @@ TEST(HoldingNodesWeakly, CopiesWhatHoldsANodeStronglyAndLeavesTheRestAsItIs) {
   EXPECT_FALSE(fieldOf(fieldOf(deep, "inner"), "box").isWeak());  // the original as it was
   deep.asTable()->set(Value("self"), Value());
   held.asTable()->set(Value("self"), Value());
+
+  // A long chain with the node at its end, walked, copied and let go of on
+  // a small stack.
+  testing_support::onSmallStack([&] {
+    Value chain = row({{"box", strong}});
+    for (int i = 0; i < 30000; ++i) chain = row({{"next", chain}});
+    Value copy = holdingNodesWeakly(chain);
+    ASSERT_NE(copy, chain);
+    Value at = copy;
+    while (!fieldOf(at, "next").isNil()) at = fieldOf(at, "next");
+    EXPECT_TRUE(fieldOf(at, "box").isWeak());
+    EXPECT_EQ(fieldOf(at, "box"), strong);
+  });
 }
 
 TEST(ModuleRegistry, ScriptForms) {
@@ -509,7 +526,7 @@ TEST(ModuleRegistry, ASourceReplacedDuringItsCallServesThatCallAndNotTheNext) {
     bool another;  // else taken out
   } cases[] = {{When::Has, false}, {When::Has, true}, {When::Create, false}, {When::Create, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
+    SCOPED_TRACE(::testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
     engine::Context context;
     ModuleRegistry r(context);
     const auto next = c.another ? std::make_shared<OneModuleSource>() : nullptr;
@@ -625,7 +642,7 @@ TEST(CurrentApp, TheNewestStillAliveIsCurrentWhateverOrderTheyGoIn) {
   App apps[3]{App(c), App(c), App(c)};
   std::array<int, 3> order{0, 1, 2};
   do {
-    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2]);
     std::array<std::unique_ptr<CurrentApp>, 3> scopes;
     for (int i = 0; i < 3; ++i) scopes[i] = std::make_unique<CurrentApp>(apps[i]);
     for (const int gone : order) {
