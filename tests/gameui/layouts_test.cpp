@@ -13,6 +13,7 @@
 #include <quorin/engine/armature.hpp>
 #include <quorin/engine/armature_store.hpp>
 #include <quorin/error.hpp>
+#include <quorin/gameui/animations.hpp>
 #include <quorin/gameui/environment.hpp>
 #include <quorin/gameui/portraits.hpp>
 #include <quorin/gameui/rewards.hpp>
@@ -172,6 +173,16 @@ TEST(EnvironmentDeathTest, LettingGoOfItInsideOneOfItsOwnCallsAborts) {
         },
         "Environment: let go of during one of its own calls");
   }
+}
+
+TEST(Environment, ACommandHandlerMayLetItGo) {
+  // The facade touches nothing once its handler returns, nor does the helper.
+  auto env = std::make_unique<Environment>();
+  env->app().facade().setCommandHandler([&env](const app::Command&) { env.reset(); });
+  auto item = engine::Node::create();
+  openDialogAction(item, 0.5, 0.3);
+  EXPECT_EQ(env, nullptr);
+  EXPECT_EQ(item->scaleX(), 0.5);
 }
 
 TEST(EnvironmentDeathTest, ItsAppAndCurrentAppKeepToTheirThreadAndOrder) {

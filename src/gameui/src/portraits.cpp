@@ -232,8 +232,11 @@ bool skeletalLayer(const engine::Widget::Ptr& img, const Value& vo, const Value&
     return true;
   const bool wife = *type == kWifeDress;
   const Value did = fieldOf(skin, "id");
-  const auto dress = app::use()->facade().sharedProxy<app::DressProxy>();
-  const Value row = wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+  const Value row = [&] {
+    const app::AppInUse a = app::use();
+    const auto dress = a->facade().sharedProxy<app::DressProxy>();
+    return wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+  }();
   if (row.isNil()) {
     pureImgActor(img);
     return false;
@@ -311,8 +314,11 @@ void setFigure(const FigureRule& rule, const engine::Widget::Ptr& img, const Val
       loadPicture(img, *path);
       return;
     }
-    const auto dress = app::use()->facade().sharedProxy<app::DressProxy>();
-    const Value row = rule.wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+    const Value row = [&] {
+      const app::AppInUse a = app::use();
+      const auto dress = a->facade().sharedProxy<app::DressProxy>();
+      return rule.wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+    }();
     // A dress that the proxy does not know leaves the skeletal layer as it is.
     skeletalLayer(img, zero::withField(vo, "skinVO", row), type, Value());
     return;

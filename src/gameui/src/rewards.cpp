@@ -58,7 +58,8 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
 
 app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
   if (!val.asTable() && !val.asRecord()) return nullptr;
-  const auto universe = app::use()->facade().sharedProxy<app::UniverseProxy>();
+  const app::AppInUse a = app::use();
+  const auto universe = a->facade().sharedProxy<app::UniverseProxy>();
   Value item = universe->getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
   zero::setField(item, "count", zero::fieldOf(val, "count"));
   auto icon = app::ThingIcon::create(item);
@@ -93,7 +94,8 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
 }
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {
-  const auto proxy = app::use()->facade().sharedProxy<app::AwardProxy>();
+  const app::AppInUse a = app::use();
+  const auto proxy = a->facade().sharedProxy<app::AwardProxy>();
   const Value awards = proxy->awards();  // held: a write may replace the proxy's list
   const zero::Table* list = awards.asTable();
   if (!list) return;

@@ -27,7 +27,8 @@ namespace quorin::app {
 
 /// An app must not be let go of while one of its calls is under way: a
 /// helper that holds it in use (see AppInUse: every helper does across the
-/// proxies, layout sources, platform services and handlers it calls), or a
+/// proxies, layout sources and platform services it calls, but not across a
+/// command, since the facade touches nothing once its handler returns), or a
 /// layout its registry creates; nor while a CurrentApp makes it current.
 /// Letting go of it then (a proxy or layout source that resets the host's
 /// environment, say) prints that rule to stderr and aborts.

@@ -11,11 +11,12 @@
 // An environment must not be let go of while one of its calls is under way:
 // while its context's clock steps or its touch dispatch runs (see
 // engine::Context::~Context), while a helper holds its app in use (across the
-// proxies, layout sources, platform services and handlers it calls; see
-// app::App), while its registry runs a layout source, or while a layout of
-// its library is built (from a stu::create provider). Nor may it be let go of
-// on another thread than the one that made it (its app is current there).
-// Letting go of it then prints the rule to stderr and aborts.
+// proxies, layout sources and platform services it calls; see app::App: a
+// command handler may let it go), while its registry runs a layout source,
+// or while a layout of its library is built (from a stu::create provider).
+// Nor may it be let go of on another thread than the one that made it (its
+// app is current there). Letting go of it then prints the rule to stderr and
+// aborts.
 //
 //   quorin::gameui::Environment env;
 //   env.files().addFile("assetsRes/res/a.png");
