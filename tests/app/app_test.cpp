@@ -12,8 +12,12 @@
 #include <quorin/error.hpp>
 #include <quorin/zero/table.hpp>
 
+#include "../support/small_stack.hpp"
+
 namespace quorin::app {
 namespace {
+
+namespace testing_support = quorin::testing;
 
 using zero::fieldOf;
 using zero::Value;
@@ -112,6 +116,106 @@ TEST_F(AppTest, AHandlerMayReplaceOrClearItselfFromTheNextCommandOn) {
   }
 }
 
+// An object whose destructor sends a command to the facade it names.
+struct Farewell final : zero::Object {
+  explicit Farewell(std::weak_ptr<Facade> f) : facade(std::move(f)) {}
+  ~Farewell() override {
+    if (auto f = facade.lock()) f->command("farewell");
+  }
+  std::string_view typeName() const override { return "farewell"; }
+  std::weak_ptr<Facade> facade;
+};
+
+TEST_F(AppTest, WhatAMemberHeldLastMayTakeItsOwnerWithItWhenLetGo) {
+  // Each case makes an owner (a facade or an icon) held only by what one of
+  // its members holds, then lets that member's value go from the owner.
+  struct HoldingSwitches final : SwitchProxy {
+    std::shared_ptr<Facade> held;
+    Value getSwitch(std::string_view) const override { return {}; }
+    Value isNewVip() const override { return {}; }
+  };
+  const struct {
+    const char* name;
+    std::function<std::weak_ptr<zero::Object>()> run;
+  } cases[] = {
+      {"the log, cleared",
+       [] {
+         auto f = std::make_shared<Facade>();
+         f->command("hold", {Value(f)});
+         Facade* raw = f.get();
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->clearCommands();
+         return w;
+       }},
+      {"the log, cleared from the handler of a command holding the facade",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         raw->setCommandHandler([raw](const Command& c) {
+           if (c.name == "clear") raw->clearCommands();
+         });
+         raw->command("hold", {Value(f)});
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->command("clear");
+         return w;
+       }},
+      {"the handler, replaced",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         raw->setCommandHandler([f](const Command&) {});
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->setCommandHandler(nullptr);
+         return w;
+       }},
+      {"a proxy, replaced",
+       [] {
+         auto f = std::make_shared<Facade>();
+         Facade* raw = f.get();
+         auto host = std::make_shared<HoldingSwitches>();
+         host->held = f;
+         raw->setProxy(ProxyPaths::switches, host);
+         host.reset();
+         std::weak_ptr<zero::Object> w = f;
+         f.reset();
+         raw->setProxy(ProxyPaths::switches, std::make_shared<MemorySwitchProxy>());
+         return w;
+       }},
+      {"an icon's pick target, replaced",
+       [] {
+         // An object the icon does not look into, holding the icon.
+         struct Keeper final : zero::Object {
+           std::shared_ptr<engine::Node> kept;
+           std::string_view typeName() const override { return "keeper"; }
+         };
+         auto icon = ThingIcon::create(Value());
+         auto keeper = std::make_shared<Keeper>();
+         keeper->kept = icon;
+         icon->pickShow(Value(std::shared_ptr<zero::Object>(keeper)));
+         keeper.reset();
+         ThingIcon* raw = icon.get();
+         std::weak_ptr<zero::Object> w = icon;
+         icon.reset();
+         raw->pickShow(Value(1));
+         return w;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.run().expired());
+  }
+
+  // A command sent while the log's old contents go is kept in the new log.
+  auto f = std::make_shared<Facade>();
+  f->command("hold", {Value(std::make_shared<Farewell>(f))});
+  f->clearCommands();
+  ASSERT_EQ(f->commands().size(), 1u);
+  EXPECT_EQ(f->commands()[0].name, "farewell");
+}
+
 TEST_F(AppTest, MemoryProxiesAnswerByIdTextAndNilForMissingRows) {
   auto& player = dynamic_cast<MemoryPlayerProxy&>(app.facade().proxy<PlayerProxy>());
   EXPECT_TRUE(player.user().isNil());  // before login
@@ -187,7 +291,7 @@ TEST_F(AppTest, UniverseItemsAreFoundByThePairTheirKeyNames) {
       {"", 5, nullptr},      {1, "", &emptyId},       {1, Value(), nullptr}, {1, nan, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << zero::textOf(c.kind).value_or("?") << " " << zero::textOf(c.id).value_or("?"));
     const Value got = uni.getSomeByKindAndId(c.kind, c.id);
     if (c.found) {
@@ -295,6 +399,41 @@ TEST_F(AppTest, ViewsIconsChildrenAndLayouts) {
   EXPECT_EQ(app.modules().made().back(), "user.skin9");
 }
 
+TEST(HoldingNodesWeakly, CopiesWhatHoldsANodeStronglyAndLeavesTheRestAsItIs) {
+  auto node = engine::Node::create();
+  const Value strong{std::shared_ptr<zero::Object>(node)};
+  EXPECT_TRUE(holdingNodesWeakly(strong).isWeak());
+
+  const Value plain = row({{"id", 1}, {"inner", row({{"name", "a"}})}});
+  EXPECT_EQ(holdingNodesWeakly(plain), plain);  // the same table
+
+  // A table that holds itself and, two levels down, the node.
+  const Value deep = row({{"inner", row({{"box", strong}})}});
+  deep.asTable()->set(Value("self"), deep);
+  const Value held = holdingNodesWeakly(deep);
+  ASSERT_NE(held, deep);
+  EXPECT_EQ(fieldOf(held, "self"), held);  // its shape kept in the copy
+  const Value box = fieldOf(fieldOf(held, "inner"), "box");
+  EXPECT_TRUE(box.isWeak());
+  EXPECT_EQ(box, strong);
+  EXPECT_FALSE(fieldOf(fieldOf(deep, "inner"), "box").isWeak());  // the original as it was
+  deep.asTable()->set(Value("self"), Value());
+  held.asTable()->set(Value("self"), Value());
+
+  // A long chain with the node at its end, walked, copied and let go of on
+  // a small stack.
+  testing_support::onSmallStack([&] {
+    Value chain = row({{"box", strong}});
+    for (int i = 0; i < 30000; ++i) chain = row({{"next", chain}});
+    Value copy = holdingNodesWeakly(chain);
+    ASSERT_NE(copy, chain);
+    Value at = copy;
+    while (!fieldOf(at, "next").isNil()) at = fieldOf(at, "next");
+    EXPECT_TRUE(fieldOf(at, "box").isWeak());
+    EXPECT_EQ(fieldOf(at, "box"), strong);
+  });
+}
+
 TEST(ModuleRegistry, ScriptForms) {
   engine::Context context;
   ModuleRegistry r(context);
@@ -387,7 +526,7 @@ TEST(ModuleRegistry, ASourceReplacedDuringItsCallServesThatCallAndNotTheNext) {
     bool another;  // else taken out
   } cases[] = {{When::Has, false}, {When::Has, true}, {When::Create, false}, {When::Create, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
+    SCOPED_TRACE(::testing::Message() << (c.when == When::Has ? "has" : "create") << c.another);
     engine::Context context;
     ModuleRegistry r(context);
     const auto next = c.another ? std::make_shared<OneModuleSource>() : nullptr;
@@ -434,6 +573,33 @@ TEST(ModuleRegistry, ANameTakenFromMadeOutlivesTheLayoutsTheSourceMakes) {
                                                 "part", "part", "stu.screen"}));
 }
 
+TEST(ModuleRegistry, ASourceThatMakesNothingIsRefusedByModule) {
+  struct Empty final : LayoutSource {
+    bool has(std::string_view) const override { return true; }
+    std::shared_ptr<LayoutHandle> create(std::string_view, engine::Context&) const override {
+      return nullptr;
+    }
+  };
+  engine::Context context;
+  App app(context);
+  CurrentApp scope(app);
+  app.modules().setLayoutSource(std::make_shared<Empty>());
+  for (const auto& make :
+       std::vector<std::function<void()>>{[&] { app.modules().createLayout("pay.chargeItem"); },
+                                          [&] { StudioItem::create("pay.chargeItem", nullptr); }}) {
+    try {
+      make();
+      ADD_FAILURE() << "a null instance was taken";
+    } catch (const Error& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("\"pay.chargeItem\": its layout source made no instance"),
+          std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(app.modules().made().empty());
+}
+
 TEST(FilterSpecChars, DropsWhatTypedInputDoesNotAccept) {
   struct Case {
     std::string in, out;
@@ -476,7 +642,7 @@ TEST(CurrentApp, TheNewestStillAliveIsCurrentWhateverOrderTheyGoIn) {
   App apps[3]{App(c), App(c), App(c)};
   std::array<int, 3> order{0, 1, 2};
   do {
-    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2]);
     std::array<std::unique_ptr<CurrentApp>, 3> scopes;
     for (int i = 0; i < 3; ++i) scopes[i] = std::make_unique<CurrentApp>(apps[i]);
     for (const int gone : order) {

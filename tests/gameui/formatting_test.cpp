@@ -5,6 +5,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -542,6 +543,11 @@ TEST(Time, ShowTimeUsesThePacksUnits) {
   EXPECT_EQ(showTime(59.2), "1m0s");
   EXPECT_EQ(showTime(90061), "1d1h");
   EXPECT_EQ(HelperTable::get()->callMethod("showTime", {Value(3600)}), Results{Value("1h0m")});
+  // The bounds the header states: nothing below 0, a cap at 9e18 seconds.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double below : {-5.0, -inf, std::nan("")}) EXPECT_EQ(showTime(below), "0s") << below;
+  for (const double past : {9e18, 1e300, inf}) EXPECT_EQ(showTime(past), "104166666666666d16h");
+  EXPECT_EQ(showTime(8.9e18), "103009259259259d6h");
 }
 
 TEST(Time, OffsetAndLocalTimestampFollowTheZone) {

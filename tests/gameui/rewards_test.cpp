@@ -1,5 +1,6 @@
 #include <quorin/gameui/rewards.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,83 @@ TEST_F(Rewards, FloatItemRenamesEveryMatchingAward) {
   for (std::int64_t i : {2, 4}) EXPECT_EQ(field(i, "sname"), Value("")) << i;  // plain equality
 }
 
+TEST_F(Rewards, FloatItemRenamesAnAwardThatIsTheListItself) {
+  // The list is one of its own awards: the keys the walk adds to it move
+  // its slots, and every match is still renamed once.
+  zero::TableRef list = zero::Table::makeList({award(Value(7), Value(2), "a")});
+  list->append(Value(list));
+  list->set(Value("id"), Value(7));
+  list->set(Value("kind"), Value(2));
+  env.app().facade().proxy<app::AwardProxy>().awards() = Value(list);
+  setFloatItem(Value(7), Value(2), Value("gold"));
+  for (const Value& a : {list->get(Value(1)), Value(list)}) {
+    EXPECT_EQ(zero::fieldOf(a, "name"), Value("gold"));
+    EXPECT_EQ(zero::fieldOf(a, "sname"), Value("txt"));
+  }
+  EXPECT_EQ(list->length(), 2u);
+  list->set(Value(2), Value());  // the loop let go of
+}
+
+TEST_F(Rewards, AnIconKeepsTheNodesItsItemNamesOnlyWeakly) {
+  // Each case puts an icon under a box that its item (or target) names;
+  // once the caller lets go of the box, nothing keeps it.
+  using Make = std::function<void(const engine::Node::Ptr&)>;
+  auto naming = [](const engine::Node::Ptr& n) {
+    zero::TableRef t = zero::Table::make();
+    t->set("x", Value(engine::Node::Ptr(n)));
+    t->set("inner", Value(zero::Table::makeList({Value(engine::Node::Ptr(n))})));
+    return Value(t);
+  };
+  const struct {
+    const char* name;
+    Make make;
+  } cases[] = {
+      {"showRewardItems, an item naming its box",
+       [&](const engine::Node::Ptr& b) {
+         const Value items(zero::Table::makeList({naming(b), naming(b)}));
+         showRewardItems(b, items, true, false, std::nullopt);
+         for (std::size_t i = 0; i < 2; ++i) {
+           const auto& icon = dynamic_cast<app::ThingIcon&>(*b->children().at(i));
+           EXPECT_EQ(zero::fieldOf(icon.item(), "x"), Value(engine::Node::Ptr(b)));
+         }
+         // The caller's items are left as they are.
+         EXPECT_FALSE(zero::fieldOf(zero::fieldOf(items, 1), "x").isWeak());
+       }},
+      {"showRewardItems, an item that is its box",
+       [](const engine::Node::Ptr& b) {
+         showRewardItems(b, Value(zero::Table::makeList({Value(engine::Node::Ptr(b))})), false,
+                         false, std::nullopt);
+       }},
+      {"createItem, the count naming the box",
+       [](const engine::Node::Ptr& b) {
+         zero::TableRef val = zero::Table::make();
+         val->set("kind", Value(1));
+         val->set("id", Value(2));
+         val->set("count", Value(engine::Node::Ptr(b)));
+         auto icon = createItem(Value(val), Value());
+         EXPECT_EQ(zero::fieldOf(icon->item(), "count"), Value(engine::Node::Ptr(b)));
+         b->addChild(icon);
+       }},
+      {"pickShow, a target naming the box",
+       [&](const engine::Node::Ptr& b) {
+         auto icon = app::ThingIcon::create(Value(1));
+         icon->pickShow(naming(b));
+         b->addChild(icon);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = engine::Node::create();
+    c.make(b);
+    ASSERT_FALSE(b->children().empty());
+    const std::weak_ptr<engine::Node> gone = b;
+    b.reset();
+    EXPECT_TRUE(gone.expired());
+  }
+}
+
+TEST(RewardCases, ThroughTheUiTool) { testing::runUiCases("rewards.jsonl"); }
+
 TEST_F(Rewards, TxtBtnSetsTheTitle) {
   auto btn = engine::Button::create();
   txtBtn(btn, "Claim");
@@ -287,6 +365,7 @@ TEST(RewardsTool, EachHelperRunsThroughTheUiTool) {
   ASSERT_FALSE(btn.contains("error")) << btn;
   EXPECT_NE(btn["nodes"]["b"].dump().find("Go"), std::string::npos) << btn["nodes"]["b"];
 
+  testing::expectEveryHelperHasACase("rewards.jsonl", "rewards");
   testing::expectEveryHelperOf(
       "rewards",
       {"showRewardItems", "createItem", "getThingIcon", "showWindow8", "setFloatItem", "txtBtn"},

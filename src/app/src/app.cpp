@@ -1,5 +1,8 @@
 #include <quorin/app/app.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <quorin/error.hpp>
 
 namespace quorin::app {
@@ -7,6 +10,12 @@ namespace quorin::app {
 namespace {
 // The newest live CurrentApp of this thread; each links to its neighbours.
 thread_local CurrentApp* newest = nullptr;
+
+[[noreturn]] void refuse(const char* rule) {
+  std::fputs(rule, stderr);
+  std::fputc('\n', stderr);
+  std::abort();
+}
 }  // namespace
 
 App::App(engine::Context& context)
@@ -15,6 +24,18 @@ App::App(engine::Context& context)
       modules_(context),
       popups_(std::make_shared<std::vector<zero::Value>>()) {}
 
+App::~App() {
+  // Whatever the call or the current-app list reads next would be freed.
+  if (inUse())
+    refuse(
+        "quorin::app::App: let go of during one of its own calls; an app must not be let go of "
+        "while a call that uses it (a helper, a layout its registry creates) is under way");
+  if (currents_.load() > 0)
+    refuse(
+        "quorin::app::App: let go of while a CurrentApp makes it current; an app must outlive "
+        "the CurrentApp that names it");
+}
+
 App& current() {
   if (!newest) throw Error("app: no app is current");
   return *newest->app_;
@@ -22,12 +43,21 @@ App& current() {
 
 bool hasCurrent() { return newest != nullptr; }
 
-CurrentApp::CurrentApp(App& app) : app_(&app), older_(newest) {
+AppInUse use() { return AppInUse(current()); }
+
+CurrentApp::CurrentApp(App& app) : app_(&app), thread_(std::this_thread::get_id()), older_(newest) {
+  ++app_->currents_;
   if (older_) older_->newer_ = this;
   newest = this;
 }
 
 CurrentApp::~CurrentApp() {
+  // The list is the making thread's: unlinking it here would corrupt both.
+  if (thread_ != std::this_thread::get_id())
+    refuse(
+        "quorin::app::CurrentApp: let go of on another thread than the one that made it; a "
+        "CurrentApp (and an environment) must be let go of on the thread that made it");
+  --app_->currents_;
   if (newer_)
     newer_->older_ = older_;
   else

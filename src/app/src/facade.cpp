@@ -1,5 +1,7 @@
 #include <quorin/app/facade.hpp>
 
+#include <utility>
+
 #include <quorin/error.hpp>
 
 namespace quorin::app {
@@ -21,7 +23,8 @@ Proxy* Facade::getProxy(std::string_view path) const {
 
 void Facade::setProxy(std::string_view path, std::shared_ptr<Proxy> proxy) {
   if (!proxy) throw Error("facade: null proxy for \"" + std::string(path) + "\"");
-  proxies_[std::string(path)] = std::move(proxy);
+  // Taken out first and let go of last: its destructor may let the facade go.
+  const std::shared_ptr<Proxy> old = std::exchange(proxies_[std::string(path)], std::move(proxy));
 }
 
 void Facade::missingProxy(std::string_view path) {
@@ -38,10 +41,16 @@ void Facade::command(std::string_view name, std::vector<Value> args) {
   (*handler)(sent);
 }
 
+void Facade::clearCommands() {
+  // The old log goes when this returns, the facade perhaps with it.
+  const std::vector<Command> old = std::exchange(commands_, {});
+}
+
 void Facade::setCommandHandler(std::function<void(const Command&)> handler) {
-  handler_ = handler
-                 ? std::make_shared<const std::function<void(const Command&)>>(std::move(handler))
-                 : nullptr;
+  auto next = handler
+                  ? std::make_shared<const std::function<void(const Command&)>>(std::move(handler))
+                  : nullptr;
+  const auto old = std::exchange(handler_, std::move(next));  // let go of last
 }
 
 }  // namespace quorin::app

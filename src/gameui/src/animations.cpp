@@ -27,6 +27,8 @@ void forever(const e::Node::Ptr& n, e::Action::Ptr first, e::Action::Ptr second)
 }
 
 void command(std::string_view name, std::vector<Value> args = {}) {
+  // Not held in use: the facade touches nothing once its handler returns, so
+  // the handler may let the environment go.
   if (app::hasCurrent()) app::current().facade().command(name, std::move(args));
 }
 
@@ -248,7 +250,7 @@ void closeDialogAction(const e::Node::Ptr& item, zero::FunctionRef callback,
 
 e::Armature::Ptr createLoopArmature(const std::string& name, std::optional<double> scale,
                                     std::optional<int> tag, const Value& isLoop) {
-  auto a = e::Armature::create(app::current().context().armatures(), name);
+  auto a = e::Armature::create(app::use()->context().armatures(), name);
   if (!a->animation().movements().empty()) {
     const bool loop = !isLoop.isNil() && isLoop != Value(false);
     a->animation().playWithIndex(0, -1, loop ? 1 : -1);

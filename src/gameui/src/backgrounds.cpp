@@ -97,8 +97,7 @@ constexpr BackgroundRule kWifeBackground{true, getDefaultWifeBgUrl, kWifeScene};
 constexpr BackgroundRule kWifeRoomBackground{true, getDefaultWifeRoomBgUrl, kWifeRoomScene};
 
 bool fileExists(std::string_view path) {
-  return engine::platform::isConfinedPath(path) &&
-         app::current().platform().files().isFileExist(path);
+  return engine::platform::isConfinedPath(path) && app::use()->platform().files().isFileExist(path);
 }
 
 void setBackground(const BackgroundRule& rule, const engine::ImageView::Ptr& img, const Value& vo,
@@ -218,13 +217,13 @@ void dealUserDynamic1(const Value& data, const Value& skinId, const engine::Node
     app::trace("dealUserDynamic1: skin id " + printable(skinId) + " is not a whole number");
     return;
   }
-  app::App& a = app::current();
+  const app::AppInUse a = app::use();
   const std::string script = "user/skin" + *id;
-  if (!a.modules().scriptExists(script, app::ScriptForm::Source) &&
-      !a.modules().scriptExists(script, app::ScriptForm::Compiled))
+  if (!a->modules().scriptExists(script, app::ScriptForm::Source) &&
+      !a->modules().scriptExists(script, app::ScriptForm::Compiled))
     return;
   const std::string layout = "user.skin" + *id;
-  if (!a.modules().hasLayout(layout)) return;  // a missing layout shows nothing
+  if (!a->modules().hasLayout(layout)) return;  // a missing layout shows nothing
   engine::Node::Ptr made = app::StudioItem::create(layout, node);
   if (made) {
     if (made->parent()) made->removeFromParent();

@@ -164,7 +164,8 @@ void call(const zero::FunctionRef& fn, std::initializer_list<Value> args) {
 Node::Ptr makeRowItem(const Value& name) {
   if (!name.asText() && !name.asNumber()) return nullptr;
   if (!app::hasCurrent()) return nullptr;
-  app::ModuleRegistry& modules = app::current().modules();
+  const app::AppInUse a = app::use();
+  app::ModuleRegistry& modules = a->modules();
   const std::string module = "jingcheng/" + scriptText(name);
   if (!modules.hasLayout(module)) return nullptr;
   const auto handle = modules.createLayout(module);

@@ -19,9 +19,9 @@ namespace quorin::gameui {
 
 namespace {
 
-engine::platform::Platform& platform() { return app::current().platform(); }
-
-std::int64_t draw(std::int64_t a, std::int64_t b) { return platform().random().next(a, b); }
+std::int64_t draw(std::int64_t a, std::int64_t b) {
+  return app::use()->platform().random().next(a, b);
+}
 
 std::string decimal(std::int64_t n) { return std::to_string(n); }
 
@@ -270,7 +270,7 @@ std::optional<std::int64_t> reallyTime(std::string_view str, std::optional<std::
   local.hour = h.value_or(12);
   local.minute = m.value_or(0);
   local.second = s.value_or(0);
-  return platform().time().toEpoch(local);
+  return app::use()->platform().time().toEpoch(local);
 }
 
 Value numberRound(const Value& val, const Value& min, const Value& max) {
@@ -289,7 +289,7 @@ Value strToTable(const Value& str) {
 
 double setTimeOffset() {
   // Whole minutes east of UTC, as a wall clock shows them.
-  const int minutes = platform().time().offsetAt(0) / 60;
+  const int minutes = app::use()->platform().time().offsetAt(0) / 60;
   return 8.0 - static_cast<double>(minutes) / 60.0;
 }
 

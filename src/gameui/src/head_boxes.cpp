@@ -76,16 +76,16 @@ engine::Size sizeOf(const Node::Ptr& n) { return n->contentSize(); }
 // A sprite by the frame source rule; an empty sprite when the frame is found
 // nowhere.
 Sprite::Ptr frameSprite(const std::string& frame) {
-  app::App& a = app::current();
+  const app::AppInUse a = app::use();
   const std::string file = "plist/" + frame;
-  const auto& files = a.platform().files();
+  const auto& files = a->platform().files();
   if (files.isFileExist(file)) {
     Sprite::Ptr s = Sprite::create(file);
     if (auto size = files.imageSize(file)) s->setContentSize(*size);
     return s;
   }
   checkFrame(frame);
-  if (Sprite::Ptr s = Sprite::createWithSpriteFrameName(a.context().spriteFrames(), frame))
+  if (Sprite::Ptr s = Sprite::createWithSpriteFrameName(a->context().spriteFrames(), frame))
     return s;
   return Sprite::create({});
 }
@@ -207,12 +207,13 @@ Sprite::Ptr getCountryRoleImg(const Value& obj) {
 }
 
 void cacheSpritePlist(std::string_view plist) {
-  engine::SpriteFrameCache& cache = app::current().context().spriteFrames();
+  const app::AppInUse a = app::use();
+  engine::SpriteFrameCache& cache = a->context().spriteFrames();
   if (cache.framesRecordedIn(plist) > 0) {
     app::console("Frames Already added:\t" + std::string(plist));
     return;
   }
-  const auto& files = app::current().platform().files();
+  const auto& files = a->platform().files();
   if (!engine::platform::isConfinedPath(plist) || !files.isFileExist(plist)) return;
   const auto text = files.readFile(plist);
   if (!text) return;
@@ -229,18 +230,18 @@ void cacheSpritePlist(std::string_view plist) {
 }
 
 void checkFrame(std::string_view frameName) {
-  if (app::current().context().spriteFrames().hasFrame(frameName)) return;
+  if (app::use()->context().spriteFrames().hasFrame(frameName)) return;
   app::console("framename__\t" + std::string(frameName));
   reload(frameName);
 }
 
 void reload(std::string_view frameName) {
-  app::App& a = app::current();
-  engine::SpriteFrameCache& cache = a.context().spriteFrames();
+  const app::AppInUse a = app::use();
+  engine::SpriteFrameCache& cache = a->context().spriteFrames();
   const std::string* atlas = cache.recordedAtlas(frameName);
   if (!atlas) return;
   const std::string path = *atlas;
-  const auto text = a.platform().files().readFile(path);
+  const auto text = a->platform().files().readFile(path);
   if (!text) return;
   try {
     cache.addSpriteFramesWithFile(path, *text);
@@ -250,7 +251,7 @@ void reload(std::string_view frameName) {
 }
 
 std::optional<std::string> recordedAtlas(std::string_view frameName) {
-  const std::string* atlas = app::current().context().spriteFrames().recordedAtlas(frameName);
+  const std::string* atlas = app::use()->context().spriteFrames().recordedAtlas(frameName);
   return atlas ? std::optional<std::string>(*atlas) : std::nullopt;
 }
 
@@ -302,7 +303,7 @@ void addHeadImg(const Node::Ptr& box, const Value& user, bool isClear) {
 void addLightHeadImg(const Node::Ptr& box, const Value& user, bool isClear) {
   if (!box || user.isNil()) return;
   box->removeAllChildren();
-  auto light = engine::Armature::create(app::current().context().armatures(), "touxiang");
+  auto light = engine::Armature::create(app::use()->context().armatures(), "touxiang");
   light->setAnchorPoint({0, 0});
   if (!light->animation().movements().empty()) light->animation().playWithIndex(0, -1, 1);
   light->setPosition({-55, -45});
@@ -315,7 +316,7 @@ void addImgHead(const Node::Ptr& item, const Value& user) {
   if (!item) return;
   const Value head = fieldOf(user, "head");
   if (head.isNil() || isNumber(head, 0)) return;
-  const Value row = app::current().facade().sharedProxy<app::PlayerProxy>()->getUserHeadConf(head);
+  const Value row = app::use()->facade().sharedProxy<app::PlayerProxy>()->getUserHeadConf(head);
   const Value icon = fieldOf(row, "icon");
   const auto stem = plainStem(icon);
   if (!stem) return refuse("addImgHead", "icon", icon, kNotStem);
@@ -344,15 +345,14 @@ void addHeadFrame(const Node::Ptr& item, const Value& conf) {
 
 void addSpine(const Node::Ptr& item, const Value& frame) {
   if (!item || frame.isNil() || isNumber(frame, 0)) return;
-  const Value row =
-      app::current().facade().sharedProxy<app::PlayerProxy>()->getUserFrameConf(frame);
+  const Value row = app::use()->facade().sharedProxy<app::PlayerProxy>()->getUserFrameConf(frame);
   const Value spine = fieldOf(row, "spine");
   if (isNumber(spine, 1)) return addHeadFrame(item, row);
   if (spine.isNil() || isNumber(spine, 0)) return;
   const auto name = plainStem(spine);
   if (!name) return refuse("addSpine", "spine", spine, kNotStem);
   const std::string stem = "dynamicSkin/head/" + *name;
-  if (!app::current().platform().files().isFileExist(stem + ".atlas")) return;
+  if (!app::use()->platform().files().isFileExist(stem + ".atlas")) return;
   auto actor = engine::SkeletalActor::create(stem + ".json", stem + ".atlas", 1);
   actor->setAnimation(0, "animation", true);
   const engine::Size s = sizeOf(item);

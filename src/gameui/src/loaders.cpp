@@ -16,10 +16,10 @@ namespace {
 // is not a plain relative path (absolute, or with a ".." segment) is missing,
 // whatever file service the host supplies.
 bool exists(std::string_view filename) {
-  app::App& a = app::current();
-  if (engine::platform::isConfinedPath(filename) && a.platform().files().isFileExist(filename))
+  const app::AppInUse a = app::use();
+  if (engine::platform::isConfinedPath(filename) && a->platform().files().isFileExist(filename))
     return true;
-  a.platform().trace().write("Texture file " + std::string(filename) + " does not exist");
+  a->platform().trace().write("Texture file " + std::string(filename) + " does not exist");
   return false;
 }
 

@@ -137,7 +137,7 @@ constexpr ByteKinds kCodeKinds{true};
 // input into runs, each run a division of its own.
 class DivisionWriter {
  public:
-  explicit DivisionWriter(Buffer& out) : out_(out), files_(app::current().platform().files()) {}
+  explicit DivisionWriter(Buffer& out) : out_(out), files_(app_->platform().files()) {}
 
   void division(std::string_view text, std::string_view color) {
     begin(color);
@@ -331,6 +331,7 @@ class DivisionWriter {
     out_ += spliced_.view();
   }
 
+  const app::AppInUse app_ = app::use();  // across the host's file service
   Buffer& out_;
   const engine::platform::FileService& files_;
   std::unordered_map<std::string, Name, ViewHash, std::equal_to<>> names_;

@@ -40,7 +40,8 @@ bool wearsDress(const Value& dress, Value& id) {
 }
 
 Value currentDressedSkin(bool wife, const Value& id) {
-  const app::Facade& f = app::current().facade();
+  const app::AppInUse a = app::use();
+  const app::Facade& f = a->facade();
   return wife ? f.sharedProxy<app::WifeProxy>()->getCurrentDressedSkin(id)
               : f.sharedProxy<app::ServantProxy>()->getCurrentDressedSkin(id);
 }
@@ -93,7 +94,8 @@ constexpr std::string_view kServantStem = "dynamicSkin/servant/servant";
 }  // namespace
 
 bool isOpenNoDress() {
-  const app::Facade& f = app::current().facade();
+  const app::AppInUse a = app::use();
+  const app::Facade& f = a->facade();
   const Value user = f.sharedProxy<app::PlayerProxy>()->user();
   if (user.isNil()) return false;
   const Value sw = f.sharedProxy<app::SwitchProxy>()->getSwitch("isHideNoDress");
@@ -135,9 +137,9 @@ void loadPicture(const engine::Widget::Ptr& img, std::string_view path) {
 void sizeToTexture(engine::ImageView& view) {
   const std::string& file = view.texture();
   if (file.empty()) return;
-  app::App& a = app::current();
-  std::optional<engine::Size> size = a.context().textures().pixelSize(file);
-  if (!size) size = a.platform().files().imageSize(file);
+  const app::AppInUse a = app::use();
+  std::optional<engine::Size> size = a->context().textures().pixelSize(file);
+  if (!size) size = a->platform().files().imageSize(file);
   if (size) view.setContentSize(*size);
 }
 
@@ -165,11 +167,11 @@ void pureImgActor(const engine::Node::Ptr& img) {
 }
 
 bool dressOff() {
-  app::App& a = app::current();
-  const std::optional<std::string> uid = app::idKey(a.facade().serverinfo().uid);
+  const app::AppInUse a = app::use();
+  const std::optional<std::string> uid = app::idKey(a->facade().serverinfo().uid);
   // Without a user there is no per-user flag.
   if (!uid) return false;
-  return a.platform().storage().getBool("dressOff" + *uid);
+  return a->platform().storage().getBool("dressOff" + *uid);
 }
 
 // --- the skeletal layer ------------------------------------------------------
@@ -230,8 +232,11 @@ bool skeletalLayer(const engine::Widget::Ptr& img, const Value& vo, const Value&
     return true;
   const bool wife = *type == kWifeDress;
   const Value did = fieldOf(skin, "id");
-  const auto dress = app::current().facade().sharedProxy<app::DressProxy>();
-  const Value row = wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+  const Value row = [&] {
+    const app::AppInUse a = app::use();
+    const auto dress = a->facade().sharedProxy<app::DressProxy>();
+    return wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+  }();
   if (row.isNil()) {
     pureImgActor(img);
     return false;
@@ -309,8 +314,11 @@ void setFigure(const FigureRule& rule, const engine::Widget::Ptr& img, const Val
       loadPicture(img, *path);
       return;
     }
-    const auto dress = app::current().facade().sharedProxy<app::DressProxy>();
-    const Value row = rule.wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+    const Value row = [&] {
+      const app::AppInUse a = app::use();
+      const auto dress = a->facade().sharedProxy<app::DressProxy>();
+      return rule.wife ? dress->getWifeDressByDid(did) : dress->getServantDressByDid(did);
+    }();
     // A dress that the proxy does not know leaves the skeletal layer as it is.
     skeletalLayer(img, zero::withField(vo, "skinVO", row), type, Value());
     return;

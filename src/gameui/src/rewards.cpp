@@ -23,7 +23,7 @@ constexpr std::string_view kDefaultItemIcon = "assetsRes/res/material/material63
 // The glowing frame around an icon; its first movement plays with `loop`
 // (-1: as its data says). An armature without movements stays still.
 void addFrame(engine::Node& icon, int loop) {
-  auto frame = engine::Armature::create(app::current().context().armatures(),
+  auto frame = engine::Armature::create(app::use()->context().armatures(),
                                         std::string(kRewardFrameArmature));
   frame->setScale(kRewardFrameScale);
   if (!frame->animation().movements().empty()) frame->animation().playWithIndex(0, -1, loop);
@@ -36,17 +36,19 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
                      bool isEffect, std::optional<double> scale) {
   if (!box) return;
   box->setScale(scale.value_or(1));
-  const zero::Table* list = itemList.asTable();
-  if (!list) return;
+  if (!itemList.asTable()) return;
+  // One walk for the whole list: its icons then keep their items as they are.
+  const Value held = app::holdingNodesWeakly(itemList);
+  const zero::Table* list = held.asTable();
   const std::size_t n = list->length();
   const double first =
       -(kIconWidth * static_cast<double>(n) + kIconGap * (static_cast<double>(n) - 1)) / 2 +
       kIconWidth / 2;
   for (std::size_t i = 0; i < n; ++i) {
-    auto icon = app::ThingIcon::create(list->get(Value(static_cast<std::int64_t>(i + 1))));
+    auto icon = app::ThingIcon::createOfHeld(list->get(Value(static_cast<std::int64_t>(i + 1))));
     icon->setPosition({first + (kIconWidth + kIconGap) * static_cast<double>(i), kRowY});
     if (isShowInfo)
-      icon->pickShow(app::current().facadeValue());
+      icon->pickShow(app::use()->facadeValue());
     else
       icon->setTouchEnabled(false);
     if (isEffect) addFrame(*icon, -1);
@@ -56,7 +58,8 @@ void showRewardItems(const engine::Node::Ptr& box, const Value& itemList, bool i
 
 app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
   if (!val.asTable() && !val.asRecord()) return nullptr;
-  const auto universe = app::current().facade().sharedProxy<app::UniverseProxy>();
+  const app::AppInUse a = app::use();
+  const auto universe = a->facade().sharedProxy<app::UniverseProxy>();
   Value item = universe->getSomeByKindAndId(zero::fieldOf(val, "kind"), zero::fieldOf(val, "id"));
   zero::setField(item, "count", zero::fieldOf(val, "count"));
   auto icon = app::ThingIcon::create(item);
@@ -68,21 +71,21 @@ app::ThingIcon::Ptr createItem(const Value& val, const Value& zero) {
 
 engine::ImageView::Ptr getThingIcon(std::string_view url) {
   auto img = engine::ImageView::create();
-  const bool there = app::current().platform().files().isFileExist(url);
+  const bool there = app::use()->platform().files().isFileExist(url);
   img->loadTexture(std::string(there ? url : kDefaultItemIcon), engine::TextureSource::File);
   return img;
 }
 
 void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
   if (!box) return;
-  app::App& a = app::current();
-  if (!a.modules().hasLayout("window/window8")) return;
-  const auto layout = a.modules().createLayout("window/window8");
+  const app::AppInUse a = app::use();
+  if (!a->modules().hasLayout("window/window8")) return;
+  const auto layout = a->modules().createLayout("window/window8");
   engine::Node::Ptr toast = app::UITools::getChild(layout->root(), "box");
   if (!toast) return;
   toast->removeFromParent();
   box->addChild(toast);
-  const engine::Vec2 centre = a.context().visibleCentre();
+  const engine::Vec2 centre = a->context().visibleCentre();
   toast->setPosition({centre.x, -centre.y});
   const engine::Node::Ptr box1 = app::UITools::getChild(toast, "box1");
   createRichText(
@@ -91,16 +94,20 @@ void showWindow8(const engine::Node::Ptr& box, const Value& rtes) {
 }
 
 void setFloatItem(const Value& id, const Value& kind, const Value& text) {
-  const auto proxy = app::current().facade().sharedProxy<app::AwardProxy>();
-  Value& awards = proxy->awards();
+  const app::AppInUse a = app::use();
+  const auto proxy = a->facade().sharedProxy<app::AwardProxy>();
+  const Value awards = proxy->awards();  // held: a write may replace the proxy's list
   const zero::Table* list = awards.asTable();
   if (!list) return;
-  for (auto e : *list) {
-    const Value& award = e.value;
-    if (zero::fieldOf(award, "id") == id && zero::fieldOf(award, "kind") == kind) {
-      zero::setField(award, "name", text);
-      zero::setField(award, "sname", Value("txt"));
-    }
+  // Collected first: an award may be the list itself (or hold it), and a key
+  // added to it would move the slots the walk stands on.
+  std::vector<Value> hits;
+  for (const auto& e : *list)
+    if (zero::fieldOf(e.value, "id") == id && zero::fieldOf(e.value, "kind") == kind)
+      hits.push_back(e.value);
+  for (const Value& award : hits) {
+    zero::setField(award, "name", text);
+    zero::setField(award, "sname", Value("txt"));
   }
 }
 

@@ -12,12 +12,12 @@ enum class SkinSet { Normal, Check, Numbered };
 
 // The setting as a name writes it; an absent one as 0.
 std::string settingText() {
-  const Value& v = app::current().config().checkSkin;
+  const Value& v = app::use()->config().checkSkin;
   return adapt_detail::textOf(v).value_or("0");
 }
 
 SkinSet skinSet() {
-  const std::optional<double> n = adapt_detail::numberOf(app::current().config().checkSkin);
+  const std::optional<double> n = adapt_detail::numberOf(app::use()->config().checkSkin);
   if (!n) return SkinSet::Normal;
   if (*n > 1) return SkinSet::Numbered;
   return *n == 1 ? SkinSet::Check : SkinSet::Normal;
@@ -45,13 +45,13 @@ std::shared_ptr<app::View> view(std::string_view numbered, std::string_view chec
 
 std::shared_ptr<app::LayoutHandle> layout(std::string_view numbered, std::string_view check,
                                           std::string_view normal) {
-  return app::current().modules().createLayout(route(numbered, check, normal));
+  return app::use()->modules().createLayout(route(numbered, check, normal));
 }
 
 }  // namespace
 
 void checkSkin() {
-  Value& v = app::current().config().checkSkin;
+  Value& v = app::use()->config().checkSkin;
   if (v.isNil() || v.asBool() == std::optional<bool>(false)) v = Value(0);
 }
 
@@ -104,7 +104,7 @@ std::string getAchieveItem() { return "check1." + settingText() + ".itemAchieve"
 std::string getServantItem() { return "check1." + settingText() + ".itemServant"; }
 
 bool isExistScriptFile(std::string_view fileName) {
-  const app::ModuleRegistry& m = app::current().modules();
+  const app::ModuleRegistry& m = app::use()->modules();
   return m.scriptExists(fileName, app::ScriptForm::Source) ||
          m.scriptExists(fileName, app::ScriptForm::Compiled);
 }

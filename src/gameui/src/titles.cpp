@@ -119,12 +119,13 @@ void place(engine::Node& tag, const engine::Node::Ptr& chImg, const engine::Node
 
 std::string getUserTitle1IconUrl(PathId val) {
   const bool fresh =
-      !app::current().facade().sharedProxy<app::SwitchProxy>()->getSwitch("isShowNewTitle").isNil();
+      !app::use()->facade().sharedProxy<app::SwitchProxy>()->getSwitch("isShowNewTitle").isNil();
   return headline(val, fresh ? "_1.png" : ".png");
 }
 
 std::string getVipIconUrl(PathId val) {
-  const app::Facade& f = app::current().facade();
+  const app::AppInUse a = app::use();
+  const app::Facade& f = a->facade();
   bool newArt = adapt_detail::numberOf(f.sharedProxy<app::SwitchProxy>()->isNewVip()) == 2.0;
   if (!newArt) {
     const Value banben = f.sharedProxy<app::PlayerProxy>()->banben();
@@ -162,7 +163,7 @@ int getChenghaoChatBg(const Value& chenghao) {
 
 bool getIsShowChengHao(const Value& chenghao) {
   const Value row =
-      app::current().facade().sharedProxy<app::PlayerProxy>()->getConf("fashion", "id", chenghao);
+      app::use()->facade().sharedProxy<app::PlayerProxy>()->getConf("fashion", "id", chenghao);
   if (row.isNil()) return false;
   return adapt_detail::numberOf(zero::fieldOf(row, "type")) != 0.0;
 }

@@ -90,7 +90,7 @@ void maskBlackAction(const e::Node::Ptr& parentStu, zero::FunctionRef cf) {
   auto mask = e::ImageView::create();
   mask->loadTexture(std::string(kMaskImage), e::TextureSource::File);
   mask->setColor(e::kBlack);
-  mask->setContentSize(app::current().context().visibleSize());
+  mask->setContentSize(app::use()->context().visibleSize());
   mask->setTouchEnabled(true);
   mask->setOpacity(0);
   mask->setAnchorPoint({0, 1});
@@ -134,9 +134,9 @@ void buttonClickEnabled(const std::shared_ptr<e::Widget>& btn, bool isAble) {
 
 void setShader(const e::Sprite::Ptr& spr, double Radius) {
   if (!spr) return;
-  app::App& a = app::current();
-  auto size = a.context().textures().pixelSize(spr->texture());
-  if (!size) size = a.platform().files().imageSize(spr->texture());
+  const app::AppInUse a = app::use();
+  auto size = a->context().textures().pixelSize(spr->texture());
+  if (!size) size = a->platform().files().imageSize(spr->texture());
   if (!size) return;
   auto state = e::ProgramState::create(
       e::ShaderProgram::create(std::string(vertSource), std::string(fragSource)));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,7 @@ struct LayoutLibrary::Entry {
 // handed out stay valid while the library lives.
 struct LayoutLibrary::State {
   mutable std::mutex mutex;
+  std::atomic<std::size_t> builds{0};    // of create(), under way
   std::condition_variable madeOrFailed;  // an entry stopped being made
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
 };
@@ -114,9 +117,30 @@ LayoutLibrary::LayoutLibrary() : state_(std::make_unique<State>()) {
   }
 }
 
-LayoutLibrary::~LayoutLibrary() = default;
+namespace {
+
+// A build reads the library's descriptions until it returns.
+void refuseWhileBuilding(std::size_t builds) {
+  if (builds > 0) {
+    std::fputs(
+        "quorin::stu::LayoutLibrary: let go of during one of its own builds; a layout library "
+        "must not be let go of or assigned to while create() builds from it\n",
+        stderr);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+LayoutLibrary::~LayoutLibrary() { refuseWhileBuilding(buildsUnderWay()); }
 LayoutLibrary::LayoutLibrary(LayoutLibrary&&) noexcept = default;
-LayoutLibrary& LayoutLibrary::operator=(LayoutLibrary&&) noexcept = default;
+LayoutLibrary& LayoutLibrary::operator=(LayoutLibrary&& other) noexcept {
+  refuseWhileBuilding(buildsUnderWay());
+  state_ = std::move(other.state_);
+  return *this;
+}
+
+std::size_t LayoutLibrary::buildsUnderWay() const { return state_ ? state_->builds.load() : 0; }
 
 bool LayoutLibrary::exists(std::string_view name) const {
   const std::string path = modulePath(name);
@@ -267,6 +291,11 @@ void LayoutLibrary::add(std::unique_ptr<Entry> e) {
 
 LayoutResult create(const LayoutLibrary& library, std::string_view name,
                     const CallbackProvider& provider, engine::Context* context) {
+  struct Building {
+    std::atomic<std::size_t>& builds;
+    explicit Building(std::atomic<std::size_t>& b) : builds(b) { ++builds; }
+    ~Building() { --builds; }
+  } const building(library.state_->builds);
   return build(library.description(name), provider, context);
 }
 

@@ -99,7 +99,8 @@ class Facade final : public zero::Object {
     if (!p) missingProxy(proxyPath<P>());
     return p;
   }
-  /// Installs the host's proxy at a path (replacing the one there).
+  /// Installs the host's proxy at a path (replacing the one there, which is
+  /// let go of last: it may hold the facade last).
   void setProxy(std::string_view path, std::shared_ptr<Proxy> proxy);
 
   /// Sends an app command: recorded, then passed to the handler when set.
@@ -111,7 +112,12 @@ class Facade final : public zero::Object {
   /// The commands sent, in order. The log keeps what their arguments hold
   /// (a command holding the facade keeps it alive) until cleared.
   const std::vector<Command>& commands() const { return commands_; }
-  void clearCommands() { commands_.clear(); }
+  /// Empties the log. What it held is let go of last, once the log is empty:
+  /// the facade may go with it (when a command held it last), and a command
+  /// sent meanwhile (from an argument's destructor) is kept in the new log.
+  void clearCommands();
+  /// Replaces the handler (null: none). The old one is let go of last, so it
+  /// may hold the facade last.
   void setCommandHandler(std::function<void(const Command&)> handler);
 
   ServerInfo& serverinfo() { return serverinfo_; }

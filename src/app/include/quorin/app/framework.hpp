@@ -30,18 +30,33 @@ struct PanelUI {
   static std::shared_ptr<View> create(std::string_view name);
 };
 
+/// `v` holding every node in it only weakly, as a node keeps other nodes: a
+/// node itself as a weak reference; a table or record that holds a node
+/// strongly (as a value, through tables and records at any depth) as a deep
+/// copy (see Value::clone) whose node values are weak; anything else as it
+/// is. Linear in what `v` reaches.
+zero::Value holdingNodesWeakly(const zero::Value& v);
+
 /// The item icon: an image widget that shows an item and, after pickShow,
 /// opens the item's detail pop-up on a tap (recorded in the app's popups).
+/// It keeps its item and target as holdingNodesWeakly gives them, so that
+/// an item naming the icon's box (or the icon) makes no loop of strong
+/// references through them.
 class ThingIcon : public engine::ImageView {
  public:
   using Ptr = std::shared_ptr<ThingIcon>;
-  /// An icon of the item record; its name is "ThingIcon".
+  /// An icon of the item record (kept as holdingNodesWeakly(item)); its name
+  /// is "ThingIcon".
   static Ptr create(zero::Value item);
+  /// The same for an item that holdingNodesWeakly has already given: kept as
+  /// it is, without a second walk (a helper making many icons from one list).
+  static Ptr createOfHeld(zero::Value item);
 
   const zero::Value& item() const { return item_; }
   /// Makes a tap on the icon open the item's pop-up; `target` is the facade
-  /// (or what a caller passes in its place), kept as given, but a node only
-  /// weakly (the icon itself, say): it reads nil once the node is gone.
+  /// (or what a caller passes in its place), kept as holdingNodesWeakly
+  /// gives it: a node only weakly (the icon itself, say), which reads nil
+  /// once the node is gone.
   void pickShow(zero::Value target);
   const zero::Value& pickTarget() const { return target_; }
 

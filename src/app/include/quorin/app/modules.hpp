@@ -15,6 +15,7 @@
 //   registry.addStandIn("window.window8");
 //   auto made = registry.createLayout("window/window8");  // made->root()->name() == "window8"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,16 +79,25 @@ class LayoutSource {
 
 enum class ScriptForm { Source, Compiled };
 
+/// A registry must not be let go of while one of its calls is under way
+/// (hasLayout or createLayout, from its layout source): letting go of it then
+/// (a source that resets the host's environment, say) prints that rule to
+/// stderr and aborts.
 class ModuleRegistry {
  public:
   /// Layouts are created with `context`. REQUIRES: `context` outlives the registry.
   explicit ModuleRegistry(engine::Context& context) : context_(context) {}
+  ~ModuleRegistry();
+  ModuleRegistry(const ModuleRegistry&) = delete;
+  ModuleRegistry& operator=(const ModuleRegistry&) = delete;
 
   /// Whether the script module `path` exists in that form.
   bool scriptExists(std::string_view path, ScriptForm form) const;
   void setScript(std::string path, bool source, bool compiled);
 
-  void setLayoutSource(std::shared_ptr<const LayoutSource> source) { source_ = std::move(source); }
+  /// Installs the layout source (null: none); the old one is let go of last,
+  /// once the new one is in place.
+  void setLayoutSource(std::shared_ptr<const LayoutSource> source);
   /// Registers a stand-in layout module.
   void addStandIn(std::string_view module) { standIns_.insert(modulePath(module)); }
 
@@ -99,10 +109,15 @@ class ModuleRegistry {
   bool hasLayout(std::string_view module) const;
   /// A fresh instance of the layout module, built with the registry's
   /// context; its name is recorded in `made()`. Throws quorin::Error naming
-  /// the module when there is none (see setStandInsForMissing).
+  /// the module when there is none (see setStandInsForMissing), or when its
+  /// source makes no instance (a null handle).
   std::shared_ptr<LayoutHandle> createLayout(std::string_view module);
-  /// The modules created, as their callers named them, in order.
+  /// The modules created, as their callers named them, in the order they
+  /// were finished (a module its source made while making another comes
+  /// before that one); one whose creation failed is not listed.
   const std::vector<std::string>& made() const { return made_; }
+  /// Whether a call of the registry (hasLayout, createLayout) is under way.
+  bool inUse() const { return calls_.load() > 0; }
 
   /// Off by default: createLayout keeps no instance. On: it keeps each one it
   /// makes from then on in `madeHandles()` (a tool that reports them).
@@ -119,6 +134,7 @@ class ModuleRegistry {
   bool recordHandles_ = false;
   std::vector<std::string> made_;
   std::vector<std::shared_ptr<LayoutHandle>> handles_;
+  mutable std::atomic<std::size_t> calls_{0};
 };
 
 }  // namespace quorin::app

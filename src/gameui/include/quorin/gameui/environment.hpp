@@ -6,9 +6,17 @@
 // current app is that of the newest one still alive on the thread). The
 // registry keeps every layout made in it (a node taken out of one keeps its
 // parent, and a report can name the layout a node belongs to). The
-// `quorin ui` tool makes one per call; tests make one per case. It must not
-// be let go of while its context's clock steps or its touch dispatch runs
-// (from one of its own callbacks); see engine::Context::~Context.
+// `quorin ui` tool makes one per call; tests make one per case.
+//
+// An environment must not be let go of while one of its calls is under way:
+// while its context's clock steps or its touch dispatch runs (see
+// engine::Context::~Context), while a helper holds its app in use (across the
+// proxies, layout sources and platform services it calls; see app::App: a
+// command handler may let it go), while its registry runs a layout source,
+// or while a layout of its library is built (from a stu::create provider).
+// Nor may it be let go of on another thread than the one that made it (its
+// app is current there). Letting go of it then prints the rule to stderr and
+// aborts.
 //
 //   quorin::gameui::Environment env;
 //   env.files().addFile("assetsRes/res/a.png");
@@ -29,6 +37,7 @@ namespace quorin::gameui {
 class Environment {
  public:
   explicit Environment(const engine::platform::PlatformOptions& options = {});
+  ~Environment();
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 

@@ -23,7 +23,9 @@ namespace quorin::gameui {
 /// A duration of `seconds` (0 or more; rounded up) as at most two units:
 /// days and hours, hours and minutes, minutes and seconds, or seconds,
 /// each number in plain decimal followed by its unit ("time.tian",
-/// "time.xiaoshi", "time.fen", "time.miao" of the language pack).
+/// "time.xiaoshi", "time.fen", "time.miao" of the language pack). Below 0
+/// and NaN count as 0; the duration is capped at 9e18 seconds, so anything
+/// longer (up to infinity) shows as 104166666666666 days and 16 hours.
 std::string showTime(double seconds);
 
 /// `num` cut to `digits` decimals (missing or negative counts as 0, a

@@ -19,7 +19,12 @@ namespace quorin::stu {
 /// them to it wherever it is (a node taken out gets its described children,
 /// out of the tree). The node being set up must be left without a parent:
 /// build adds it to the node that encloses it, and Node::addChild throws
-/// quorin::Error when it has one.
+/// quorin::Error when it has one. It must not let go of what build reads
+/// after it returns: the description and the context. A layout library
+/// refuses to be let go of while create() builds from it, and so does an
+/// environment whose library or context it is (both print the rule and
+/// abort); REQUIRES: a description or context held otherwise outlives the
+/// build.
 using CallbackProvider = std::function<engine::ClickHandler(
     std::string_view file, engine::Node& node, std::string_view callbackName)>;
 

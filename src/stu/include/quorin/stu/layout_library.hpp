@@ -87,17 +87,25 @@ class LayoutLibrary {
   /// the next call. A kept description carries its plan.
   void registerModule(std::string_view name, DescriptionMaker make);
 
+  /// The builds of create() under way on the library. A library must not be
+  /// let go of (nor assigned to) while one is: letting go of it then (from a
+  /// callback provider, say) prints that rule to stderr and aborts.
+  std::size_t buildsUnderWay() const;
+
  private:
   struct Entry;
   struct State;
   Entry& need(std::string_view name) const;
   void makeDescription(Entry& e) const;
   void add(std::unique_ptr<Entry> e);
+  friend LayoutResult create(const LayoutLibrary&, std::string_view, const CallbackProvider&,
+                             engine::Context*);
   std::unique_ptr<State> state_;
 };
 
 /// A fresh tree and result of the module of `library`; see build(). Throws
-/// as LayoutLibrary::description().
+/// as LayoutLibrary::description(). The library refuses to be let go of
+/// while the build runs (see buildsUnderWay()).
 LayoutResult create(const LayoutLibrary& library, std::string_view name,
                     const CallbackProvider& provider = {}, engine::Context* context = nullptr);
 
