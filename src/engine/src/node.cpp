@@ -98,6 +98,27 @@ Node::Reaper::~Reaper() {
   row.draining = false;
 }
 
+void Node::releaseHeld(const Node& holder, Ptr held) {
+  DeathRow& row = deathRow();
+  held->holder_ = nullptr;
+  // A holder from the row left the tree with its held node's subtree.
+  if (row.letGo != &holder) held->exitTree(true);
+  row.waiting.push_back(std::move(held));
+}
+
+void Node::holdCopy(Ptr) {}
+
+Node* Node::below(const Node& n, std::size_t& next) {
+  if (next == 0) {
+    ++next;
+    if (Node* held = n.heldNode()) return held;
+    ++next;
+    return n.children_.empty() ? nullptr : n.children_[0].get();
+  }
+  if (next > n.children_.size()) return nullptr;
+  return n.children_[next++ - 1].get();
+}
+
 Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
@@ -116,20 +137,25 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
     copy->nextArrival_ = original.nextArrival_;
     return copy;
   };
+  // A held node is copied before the children, and held by the copy.
   Ptr root = copyOne(*this);
   std::vector<Step> path{{this, root.get(), 0}};
   while (!path.empty()) {
     Step& at = path.back();
-    if (at.next == at.original->children_.size()) {
+    const Node* original = below(*at.original, at.next);
+    if (!original) {
       path.pop_back();
       continue;
     }
-    const Node& child = *at.original->children_[at.next++];
-    Ptr c = copyOne(child);
-    c->parent_ = at.copy;
+    Ptr c = copyOne(*original);
     Node* made = c.get();
-    at.copy->children_.push_back(std::move(c));
-    if (!child.children_.empty()) path.push_back({&child, made, 0});
+    if (at.next == 1) {
+      at.copy->holdCopy(std::move(c));
+    } else {
+      c->parent_ = at.copy;
+      at.copy->children_.push_back(std::move(c));
+    }
+    if (!original->children_.empty() || original->heldNode()) path.push_back({original, made, 0});
   }
   return root;
 }
@@ -141,6 +167,7 @@ bool Node::subtreeHasValues() const {
     todo.pop_back();
     if (!n->values_.empty()) return true;
     for (const Ptr& child : n->children_) todo.push_back(child.get());
+    if (const Node* held = n->heldNode()) todo.push_back(held);
   }
   return false;
 }
@@ -150,7 +177,8 @@ Node::Ptr Node::clone() const {
   if (!subtreeHasValues()) return cloneTree(nullptr);
   std::map<const Node*, Node*> copies;
   Ptr copy = cloneTree(&copies);
-  // Values naming a node of the original subtree name its copy instead.
+  // Values naming a node of the original subtree, held nodes included, name
+  // its copy instead.
   for (const auto& [original, made] : copies)
     for (auto& [key, v] : made->values_)
       if (auto named = v.asObjectOf<Node>())
@@ -280,16 +308,21 @@ struct WalkStep {
 
 }  // namespace
 
-template <class Visit>
+template <bool kHeld, class Visit>
 void Node::walkBelow(Node& root, Visit visit) {
   std::vector<WalkStep> path{{&root, 0}};
   while (!path.empty()) {
     WalkStep& at = path.back();
-    if (at.next >= at.node->children_.size()) {
+    Node* child;
+    if constexpr (kHeld) {
+      child = below(*at.node, at.next);
+    } else {
+      child = at.next < at.node->children_.size() ? at.node->children_[at.next++].get() : nullptr;
+    }
+    if (!child) {
       path.pop_back();
       continue;
     }
-    Node* child = at.node->children_[at.next++].get();
     if (visit(*child, static_cast<int>(path.size()))) path.push_back({child, 0});
   }
 }
@@ -297,10 +330,11 @@ void Node::walkBelow(Node& root, Visit visit) {
 void Node::enterTree(Context& ctx) {
   if (context_) return;
   enterSelf(ctx);
-  if (children_.empty()) return;
-  // Pre-order: a node enters before its children, children in order; a
-  // running subtree is left as it is.
-  walkBelow(*this, [&ctx](Node& child, int) {
+  if (children_.empty() && !heldNode()) return;
+  // Pre-order: a node enters before its held node, the held node's tree
+  // before the children, children in order; a running subtree is left as
+  // it is.
+  walkBelow<true>(*this, [&ctx](Node& child, int) {
     if (child.context_) return false;
     child.enterSelf(ctx);
     return true;
@@ -319,18 +353,19 @@ void Node::enterSelf(Context& ctx) {
 
 void Node::exitTree(bool cleanup) {
   onExit(cleanup);
-  if (children_.empty()) return exitSelf(cleanup);
-  // A node's hook runs before its children leave, its own work stops after.
+  if (children_.empty() && !heldNode()) return exitSelf(cleanup);
+  // A node's hook runs before its held node and children leave, its own
+  // work stops after.
   std::vector<WalkStep> path{{this, 0}};
   while (!path.empty()) {
     WalkStep& at = path.back();
-    if (at.next >= at.node->children_.size()) {
+    Node* child = below(*at.node, at.next);
+    if (!child) {
       Node* done = at.node;
       path.pop_back();
       done->exitSelf(cleanup);
       continue;
     }
-    Node* child = at.node->children_[at.next++].get();
     child->onExit(cleanup);
     path.push_back({child, 0});
   }
@@ -533,7 +568,7 @@ Node::Ptr Node::findByName(std::string_view name) {
 
 void Node::visitPreOrder(const std::function<void(Node&, int)>& fn) {
   fn(*this, 0);
-  walkBelow(*this, [&fn](Node& n, int depth) {
+  walkBelow<false>(*this, [&fn](Node& n, int depth) {
     fn(n, depth);
     return true;
   });

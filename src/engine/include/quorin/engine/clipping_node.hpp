@@ -34,9 +34,9 @@ class ClippingNode : public Node {
   ClippingNode(const ClippingNode& other);
   ~ClippingNode() override;
   Node* heldNode() const override { return stencil_.get(); }
+  // The copy holds no stencil until the copy walk hands it the copy of this one's.
   Node::Ptr cloneSelf() const override { return makeNode<ClippingNode>(*this); }
-  void onEnter(Context& ctx) override;
-  void onExit(bool cleanup) override;
+  void holdCopy(Node::Ptr held) override;
 
  private:
   Node::Ptr stencil_;
