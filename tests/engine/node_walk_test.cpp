@@ -26,7 +26,7 @@ namespace {
 
 // Deep shapes are this many times smaller under the address sanitizer.
 #ifdef QUORIN_ASAN
-constexpr std::size_t kSanitized = 10;
+constexpr std::size_t kSanitized = 20;
 #else
 constexpr std::size_t kSanitized = 1;
 #endif

@@ -98,26 +98,15 @@ Node::Reaper::~Reaper() {
   row.draining = false;
 }
 
-void Node::releaseHeld(const Node& holder, Ptr held) {
+void Node::releaseHeld(Node& holder, Ptr held) {
   DeathRow& row = deathRow();
-  held->holder_ = nullptr;
+  setHolder(*held, nullptr);
   // A holder from the row left the tree with its held node's subtree.
   if (row.letGo != &holder) held->exitTree(true);
   row.waiting.push_back(std::move(held));
 }
 
 void Node::holdCopy(Ptr) {}
-
-Node* Node::below(const Node& n, std::size_t& next) {
-  if (next == 0) {
-    ++next;
-    if (Node* held = n.heldNode()) return held;
-    ++next;
-    return n.children_.empty() ? nullptr : n.children_[0].get();
-  }
-  if (next > n.children_.size()) return nullptr;
-  return n.children_[next++ - 1].get();
-}
 
 Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
@@ -137,25 +126,33 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
     copy->nextArrival_ = original.nextArrival_;
     return copy;
   };
-  // A held node is copied before the children, and held by the copy.
   Ptr root = copyOne(*this);
   std::vector<Step> path{{this, root.get(), 0}};
+  // A held node is copied as soon as its holder, and held by the copy: its
+  // tree is copied before the holder's children.
+  const auto copyHeld = [&](const Node& original, Node* copy) {
+    for (const Node* h = original.held(); h; h = h->held()) {
+      Ptr c = copyOne(*h);
+      Node* made = c.get();
+      copy->holdCopy(std::move(c));
+      if (!h->children_.empty()) path.push_back({h, made, 0});
+      copy = made;
+    }
+  };
+  copyHeld(*this, root.get());
   while (!path.empty()) {
     Step& at = path.back();
-    const Node* original = below(*at.original, at.next);
-    if (!original) {
+    if (at.next == at.original->children_.size()) {
       path.pop_back();
       continue;
     }
-    Ptr c = copyOne(*original);
+    const Node& child = *at.original->children_[at.next++];
+    Ptr c = copyOne(child);
+    c->parent_ = at.copy;
     Node* made = c.get();
-    if (at.next == 1) {
-      at.copy->holdCopy(std::move(c));
-    } else {
-      c->parent_ = at.copy;
-      at.copy->children_.push_back(std::move(c));
-    }
-    if (!original->children_.empty() || original->heldNode()) path.push_back({original, made, 0});
+    at.copy->children_.push_back(std::move(c));
+    if (!child.children_.empty()) path.push_back({&child, made, 0});
+    if (child.holds_) copyHeld(child, made);
   }
   return root;
 }
@@ -167,7 +164,7 @@ bool Node::subtreeHasValues() const {
     todo.pop_back();
     if (!n->values_.empty()) return true;
     for (const Ptr& child : n->children_) todo.push_back(child.get());
-    if (const Node* held = n->heldNode()) todo.push_back(held);
+    if (const Node* held = n->held()) todo.push_back(held);
   }
   return false;
 }
@@ -311,26 +308,31 @@ struct WalkStep {
 template <bool kHeld, class Visit>
 void Node::walkBelow(Node& root, Visit visit) {
   std::vector<WalkStep> path{{&root, 0}};
+  // A held node is taken as soon as its holder: its tree comes before the
+  // holder's children.
+  const auto takeHeld = [&](const Node& holder) {
+    if constexpr (kHeld)
+      for (Node* h = holder.held(); h && visit(*h, static_cast<int>(path.size())); h = h->held())
+        path.push_back({h, 0});
+  };
+  takeHeld(root);
   while (!path.empty()) {
     WalkStep& at = path.back();
-    Node* child;
-    if constexpr (kHeld) {
-      child = below(*at.node, at.next);
-    } else {
-      child = at.next < at.node->children_.size() ? at.node->children_[at.next++].get() : nullptr;
-    }
-    if (!child) {
+    if (at.next >= at.node->children_.size()) {
       path.pop_back();
       continue;
     }
-    if (visit(*child, static_cast<int>(path.size()))) path.push_back({child, 0});
+    Node* child = at.node->children_[at.next++].get();
+    if (!visit(*child, static_cast<int>(path.size()))) continue;
+    path.push_back({child, 0});
+    if (child->holds_) takeHeld(*child);
   }
 }
 
 void Node::enterTree(Context& ctx) {
   if (context_) return;
   enterSelf(ctx);
-  if (children_.empty() && !heldNode()) return;
+  if (children_.empty() && !holds_) return;
   // Pre-order: a node enters before its held node, the held node's tree
   // before the children, children in order; a running subtree is left as
   // it is.
@@ -353,21 +355,31 @@ void Node::enterSelf(Context& ctx) {
 
 void Node::exitTree(bool cleanup) {
   onExit(cleanup);
-  if (children_.empty() && !heldNode()) return exitSelf(cleanup);
+  if (children_.empty() && !holds_) return exitSelf(cleanup);
   // A node's hook runs before its held node and children leave, its own
   // work stops after.
   std::vector<WalkStep> path{{this, 0}};
+  // A held node leaves as soon as its holder's hook has run, before the
+  // holder's children.
+  const auto takeHeld = [&](const Node& holder) {
+    for (Node* h = holder.held(); h; h = h->held()) {
+      h->onExit(cleanup);
+      path.push_back({h, 0});
+    }
+  };
+  takeHeld(*this);
   while (!path.empty()) {
     WalkStep& at = path.back();
-    Node* child = below(*at.node, at.next);
-    if (!child) {
+    if (at.next >= at.node->children_.size()) {
       Node* done = at.node;
       path.pop_back();
       done->exitSelf(cleanup);
       continue;
     }
+    Node* child = at.node->children_[at.next++].get();
     child->onExit(cleanup);
     path.push_back({child, 0});
+    if (child->holds_) takeHeld(*child);
   }
 }
 

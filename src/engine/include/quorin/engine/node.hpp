@@ -287,9 +287,13 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   virtual void holdCopy(Ptr held);
   /// For a dying holder: lets go of its held node as the tree lets go of a
   /// dying parent's children, detached and without nesting.
-  static void releaseHeld(const Node& holder, Ptr held);
+  static void releaseHeld(Node& holder, Ptr held);
   /// Marks `held` as held by `holder` (null: by none).
-  static void setHolder(Node& held, Node* holder) { held.holder_ = holder; }
+  static void setHolder(Node& held, Node* holder) {
+    if (held.holder_) held.holder_->holds_ = false;
+    held.holder_ = holder;
+    if (holder) holder->holds_ = true;
+  }
   /// The node that holds `held` outside its tree, or null.
   static Node* holderOf(const Node& held) { return held.holder_; }
   // Whether this node is `node` or lies in its subtree, held nodes included.
@@ -336,10 +340,8 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // With kHeld, a held node comes before its holder's children.
   template <bool kHeld, class Visit>
   static void walkBelow(Node& root, Visit visit);
-  // The node after the `next`-th below `n` in a walk that takes its held
-  // node first, then its children; null past the last. Moves `next` on
-  // (to 1 exactly when the held node is returned).
-  static Node* below(const Node& n, std::size_t& next);
+  // The held node, asked of a node only when it holds one.
+  Node* held() const { return holds_ ? heldNode() : nullptr; }
   void dropWork();
   void retire(std::unique_ptr<Action> a);
   // Drops the actions of a node that does not run.
@@ -377,6 +379,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Color3 color_ = kWhite;
   bool cascadeColor_ = false;
   bool cascadeOpacity_ = false;
+  bool holds_ = false;  ///< whether heldNode() names a node: the walks skip asking otherwise
   std::optional<LayoutComponent> layout_;
   std::map<std::string, zero::Value, std::less<>> values_;
   Node* holder_ = nullptr;  ///< the node holding this one outside its tree (a stencil's)
