@@ -11,6 +11,7 @@
 #include <quorin/engine/clipping_node.hpp>
 #include <quorin/engine/context.hpp>
 #include <quorin/engine/node.hpp>
+#include <quorin/engine/node_budget.hpp>
 #include <quorin/error.hpp>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -376,6 +377,11 @@ TEST(NodeWalk, MillionDeepStencilChainsRunCopyLeaveAndDie) {
     EXPECT_EQ(copied->name(), "last");
     EXPECT_NE(copied, last);
     EXPECT_EQ(tally.entered, kNodes);  // the copies are plain clipping nodes: not counted
+    {
+      NodeBudget budget(kNodes / 2, "too many nodes");
+      EXPECT_THROW(root->clone(), Error);  // the half-made copy is let go of
+      EXPECT_EQ(budget.made(), kNodes / 2);
+    }
 
     ctx.scene()->addChild(copy);
     EXPECT_TRUE(copied->isRunning());
