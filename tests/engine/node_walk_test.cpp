@@ -443,6 +443,28 @@ TEST(NodeWalk, NestedStencilsEnterLeaveAndDieInTreeOrder) {
   EXPECT_EQ(tally.destroyed, 2u);
 }
 
+TEST(NodeWalk, StencilHeldElsewhereOutlivesItsHolderDetached) {
+  // As a child held elsewhere: the paused work of its tree goes with the holder.
+  Tally tally;
+  Context ctx;
+  ClippingNode::Ptr clip = countedClip(tally, "clip");
+  Node::Ptr s = counted(tally, "s", /*logged=*/true);
+  s->addChild(counted(tally, "s1", /*logged=*/true));
+  s->scheduleOnce([t = std::make_shared<Token>(tally, "free s call")] {}, 100);
+  clip->setStencil(s);
+  ctx.scene()->addChild(clip);
+  clip->removeFromParent(/*cleanup=*/false);
+  EXPECT_EQ(s->pendingDelayedCalls(), 1u);
+  tally.log.clear();
+  clip.reset();
+  const std::vector<std::string> died = {"exit s cleanup", "exit s1 cleanup", "free s call"};
+  EXPECT_EQ(tally.log, died);
+  EXPECT_EQ(tally.destroyed, 1u);
+  EXPECT_EQ(s->pendingDelayedCalls(), 0u);
+  ASSERT_NO_THROW(ctx.scene()->addChild(s));  // free: neither held nor placed
+  EXPECT_TRUE(s->children()[0]->isRunning());
+}
+
 TEST(NodeWalk, CopiedValuesNameCopiesAcrossStencils) {
   // clip ─┬─ stencil s ─┬─ stencil t
   //       │             └─ s1
