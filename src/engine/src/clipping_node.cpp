@@ -10,14 +10,9 @@ ClippingNode::ClippingNode(Node::Ptr stencil) : Node(NodeKind::ClippingNode) {
   setStencil(std::move(stencil));
 }
 ClippingNode::ClippingNode(const ClippingNode& other)
-    : Node(other),
-      stencil_(other.stencil_ ? other.stencil_->clone() : nullptr),
-      inverted_(other.inverted_),
-      alpha_(other.alpha_) {
-  if (stencil_) setHolder(*stencil_, this);
-}
+    : Node(other), inverted_(other.inverted_), alpha_(other.alpha_) {}
 ClippingNode::~ClippingNode() {
-  if (stencil_) setHolder(*stencil_, nullptr);
+  if (stencil_) releaseHeld(*this, std::move(stencil_));
 }
 ClippingNode::Ptr ClippingNode::create(Node::Ptr stencil) {
   return makeNode<ClippingNode>(std::move(stencil));
@@ -52,14 +47,9 @@ void ClippingNode::setAlphaThreshold(double a) {
   alpha_ = a;
 }
 
-void ClippingNode::onEnter(Context& ctx) {
-  if (stencil_) Node::enterStencil(*stencil_, ctx);
-  Node::onEnter(ctx);
-}
-
-void ClippingNode::onExit(bool cleanup) {
-  if (stencil_) Node::exitStencil(*stencil_, cleanup);
-  Node::onExit(cleanup);
+void ClippingNode::holdCopy(Node::Ptr held) {
+  stencil_ = std::move(held);
+  setHolder(*stencil_, this);
 }
 
 }  // namespace quorin::engine

@@ -101,6 +101,16 @@ Node::Reaper::~Reaper() {
   row.draining = false;
 }
 
+void Node::releaseHeld(Node& holder, Ptr held) {
+  DeathRow& row = deathRow();
+  setHolder(*held, nullptr);
+  // A holder from the row left the tree with its held node's subtree.
+  if (row.letGo != &holder) held->exitTree(true);
+  row.waiting.push_back(std::move(held));
+}
+
+void Node::holdCopy(Ptr) {}
+
 Node::Ptr Node::create() { return makeNode<Node>(NodeKind::Node); }
 
 Node::Ptr Node::cloneSelf() const { return makeNode<Node>(*this); }
@@ -121,6 +131,18 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
   };
   Ptr root = copyOne(*this);
   std::vector<Step> path{{this, root.get(), 0}};
+  // A held node is copied as soon as its holder, and held by the copy: its
+  // tree is copied before the holder's children.
+  const auto copyHeld = [&](const Node& original, Node* copy) {
+    for (const Node* h = original.held(); h; h = h->held()) {
+      Ptr c = copyOne(*h);
+      Node* made = c.get();
+      copy->holdCopy(std::move(c));
+      if (!h->children_.empty()) path.push_back({h, made, 0});
+      copy = made;
+    }
+  };
+  copyHeld(*this, root.get());
   while (!path.empty()) {
     Step& at = path.back();
     if (at.next == at.original->children_.size()) {
@@ -133,6 +155,7 @@ Node::Ptr Node::cloneTree(std::map<const Node*, Node*>* copies) const {
     Node* made = c.get();
     at.copy->children_.push_back(std::move(c));
     if (!child.children_.empty()) path.push_back({&child, made, 0});
+    if (child.holds_) copyHeld(child, made);
   }
   return root;
 }
@@ -144,6 +167,7 @@ bool Node::subtreeHasValues() const {
     todo.pop_back();
     if (!n->values_.empty()) return true;
     for (const Ptr& child : n->children_) todo.push_back(child.get());
+    if (const Node* held = n->held()) todo.push_back(held);
   }
   return false;
 }
@@ -153,7 +177,8 @@ Node::Ptr Node::clone() const {
   if (!subtreeHasValues()) return cloneTree(nullptr);
   std::map<const Node*, Node*> copies;
   Ptr copy = cloneTree(&copies);
-  // Values naming a node of the original subtree name its copy instead.
+  // Values naming a node of the original subtree, held nodes included, name
+  // its copy instead.
   for (const auto& [original, made] : copies)
     for (auto& [key, v] : made->values_)
       if (auto named = v.asObjectOf<Node>())
@@ -286,9 +311,17 @@ struct WalkStep {
 
 }  // namespace
 
-template <class Visit>
+template <bool kHeld, class Visit>
 void Node::walkBelow(Node& root, Visit visit) {
   std::vector<WalkStep> path{{&root, 0}};
+  // A held node is taken as soon as its holder: its tree comes before the
+  // holder's children.
+  const auto takeHeld = [&](const Node& holder) {
+    if constexpr (kHeld)
+      for (Node* h = holder.held(); h && visit(*h, static_cast<int>(path.size())); h = h->held())
+        path.push_back({h, 0});
+  };
+  takeHeld(root);
   while (!path.empty()) {
     WalkStep& at = path.back();
     if (at.next >= at.node->children_.size()) {
@@ -296,17 +329,20 @@ void Node::walkBelow(Node& root, Visit visit) {
       continue;
     }
     Node* child = at.node->children_[at.next++].get();
-    if (visit(*child, static_cast<int>(path.size()))) path.push_back({child, 0});
+    if (!visit(*child, static_cast<int>(path.size()))) continue;
+    path.push_back({child, 0});
+    if (child->holds_) takeHeld(*child);
   }
 }
 
 void Node::enterTree(Context& ctx) {
   if (context_) return;
   enterSelf(ctx);
-  if (children_.empty()) return;
-  // Pre-order: a node enters before its children, children in order; a
-  // running subtree is left as it is.
-  walkBelow(*this, [&ctx](Node& child, int) {
+  if (children_.empty() && !holds_) return;
+  // Pre-order: a node enters before its held node, the held node's tree
+  // before the children, children in order; a running subtree is left as
+  // it is.
+  walkBelow<true>(*this, [&ctx](Node& child, int) {
     if (child.context_) return false;
     child.enterSelf(ctx);
     return true;
@@ -325,9 +361,19 @@ void Node::enterSelf(Context& ctx) {
 
 void Node::exitTree(bool cleanup) {
   onExit(cleanup);
-  if (children_.empty()) return exitSelf(cleanup);
-  // A node's hook runs before its children leave, its own work stops after.
+  if (children_.empty() && !holds_) return exitSelf(cleanup);
+  // A node's hook runs before its held node and children leave, its own
+  // work stops after.
   std::vector<WalkStep> path{{this, 0}};
+  // A held node leaves as soon as its holder's hook has run, before the
+  // holder's children.
+  const auto takeHeld = [&](const Node& holder) {
+    for (Node* h = holder.held(); h; h = h->held()) {
+      h->onExit(cleanup);
+      path.push_back({h, 0});
+    }
+  };
+  takeHeld(*this);
   while (!path.empty()) {
     WalkStep& at = path.back();
     if (at.next >= at.node->children_.size()) {
@@ -339,6 +385,7 @@ void Node::exitTree(bool cleanup) {
     Node* child = at.node->children_[at.next++].get();
     child->onExit(cleanup);
     path.push_back({child, 0});
+    if (child->holds_) takeHeld(*child);
   }
 }
 
@@ -558,7 +605,7 @@ Node::Ptr Node::findByName(std::string_view name) {
 
 void Node::visitPreOrder(const std::function<void(Node&, int)>& fn) {
   fn(*this, 0);
-  walkBelow(*this, [&fn](Node& n, int depth) {
+  walkBelow<false>(*this, [&fn](Node& n, int depth) {
     fn(n, depth);
     return true;
   });

@@ -3,8 +3,10 @@
 // (or, inverted, where it is not). The stencil is held by the clipping
 // node, not a child; it runs and is cloned with it, and it is part of the
 // clipping node's tree: no node of that tree is its own stencil's, and a
-// stencil has one holder and no parent. Hit-testing is not limited by a
-// stencil.
+// stencil has one holder and no parent. It enters and leaves right after
+// the clipping node, before its children; when the clipping node dies, the
+// stencil is let go of as a dying parent's children are (its tree's work
+// dropped). Hit-testing is not limited by a stencil.
 
 #include <quorin/engine/node.hpp>
 
@@ -34,9 +36,9 @@ class ClippingNode : public Node {
   ClippingNode(const ClippingNode& other);
   ~ClippingNode() override;
   Node* heldNode() const override { return stencil_.get(); }
+  // The copy holds no stencil until the copy walk hands it the copy of this one's.
   Node::Ptr cloneSelf() const override { return makeNode<ClippingNode>(*this); }
-  void onEnter(Context& ctx) override;
-  void onExit(bool cleanup) override;
+  void holdCopy(Node::Ptr held) override;
 
  private:
   Node::Ptr stencil_;

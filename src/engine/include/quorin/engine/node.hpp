@@ -130,9 +130,9 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   std::size_t subtreeSize() const;
   /// Deep copy of this subtree, detached and not running. Click handlers and
   /// named values are copied; a named value naming a node of the original
-  /// subtree names the matching node of the copy. Actions, updates, delayed
-  /// calls and touch listeners are not copied; timelines bound to the
-  /// original are not rebound.
+  /// subtree (stencils and their trees included) names the matching node of
+  /// the copy. Actions, updates, delayed calls and touch listeners are not
+  /// copied; timelines bound to the original are not rebound.
   Ptr clone() const;
 
   /// Whether hit-testing of the descendants is limited to this node's box
@@ -303,9 +303,22 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   static void enterStencil(Node& held, Context& ctx) { held.enterTree(ctx); }
   static void exitStencil(Node& held, bool cleanup = true) { held.exitTree(cleanup); }
   /// The node held outside the tree (a clipping node's stencil), or null.
+  /// The tree walks (entering, leaving, copying, dying) take it as the
+  /// holder's first child; a kind that holds one neither enters, leaves,
+  /// copies nor frees it itself.
   virtual Node* heldNode() const { return nullptr; }
+  /// Takes `held` as this copy's held node: the copy of the original's,
+  /// made by the copy walk. Only a kind that holds a node gets one.
+  virtual void holdCopy(Ptr held);
+  /// For a dying holder: lets go of its held node as the tree lets go of a
+  /// dying parent's children, detached and without nesting.
+  static void releaseHeld(Node& holder, Ptr held);
   /// Marks `held` as held by `holder` (null: by none).
-  static void setHolder(Node& held, Node* holder) { held.holder_ = holder; }
+  static void setHolder(Node& held, Node* holder) {
+    if (held.holder_) held.holder_->holds_ = false;
+    held.holder_ = holder;
+    if (holder) holder->holds_ = true;
+  }
   /// The node that holds `held` outside its tree, or null.
   static Node* holderOf(const Node& held) { return held.holder_; }
   // Whether this node is `node` or lies in its subtree, held nodes included.
@@ -351,8 +364,11 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void exitSelf(bool cleanup);
   // Calls visit(node, depth) on the nodes below `root` in pre-order, without
   // recursion; a node for which it returns false is not descended into.
-  template <class Visit>
+  // With kHeld, a held node comes before its holder's children.
+  template <bool kHeld, class Visit>
   static void walkBelow(Node& root, Visit visit);
+  // The held node, asked of a node only when it holds one.
+  Node* held() const { return holds_ ? heldNode() : nullptr; }
   void dropWork();
   void retire(std::unique_ptr<Action> a);
   // Drops the actions of a node that does not run.
@@ -398,6 +414,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Color3 color_ = kWhite;
   bool cascadeColor_ = false;
   bool cascadeOpacity_ = false;
+  bool holds_ = false;  ///< whether heldNode() names a node: the walks skip asking otherwise
   std::optional<LayoutComponent> layout_;
   std::map<std::string, zero::Value, std::less<>> values_;
   Node* holder_ = nullptr;  ///< the node holding this one outside its tree (a stencil's)
