@@ -151,7 +151,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   /// Stops the first action with that tag, if any.
   void stopActionByTag(int tag);
   /// The number of actions started and not yet done or stopped.
-  std::size_t numberOfRunningActions() const { return actions_.size(); }
+  std::size_t numberOfRunningActions() const { return actions_.size() - actionHoles_; }
 
   // --- scheduling ---------------------------------------------------------
   /// Runs fn(seconds of one frame) every frame, after the actions, among
@@ -298,7 +298,6 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   struct Update {
     std::function<void(double)> fn;
     int priority = 0;
-    std::int64_t addedFrame = 0;
   };
   struct Timer {
     int id;
@@ -328,6 +327,16 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   static void walkBelow(Node& root, Visit visit);
   void dropWork();
   void retire(std::unique_ptr<Action> a);
+  // Takes the action out of actions_, leaving its entry empty; the empty
+  // entries are swept once they are half of the list.
+  std::unique_ptr<Action> takeAction(Action& a);
+  void clearActions();
+  // The entry of one of this node's actions, or null.
+  std::unique_ptr<Action>* findAction(const Action* a);
+  // Empties a delayed call's entry; swept by the pass over the node's calls
+  // or once they are half of the list.
+  void emptyTimer(Timer& t);
+  void sweepTimers();
   // Drops the actions of a node that does not run.
   void letGoActions();
   // Copies the subtree; records each copy in `copies` when given.
@@ -349,9 +358,20 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   std::vector<Timer> timers_;
   int nextTimerId_ = 1;
   std::vector<std::shared_ptr<TouchListener>> listeners_;
-  std::int32_t updateSlot_ = -1;  ///< index in the context's update list
+  // Index in the context's update list; -2 - index in its list of updates
+  // scheduled meanwhile; -1 when none.
+  std::int32_t updateSlot_ = -1;
+  std::uint32_t timerHoles_ = 0;  ///< empty entries of timers_
+  // Where the node's work lay in the lists of the frame step that paused it.
+  std::uint64_t parkedStep_ = 0;
+  std::int32_t parkedUpdate_ = -1;
+  std::int32_t parkedWork_ = -1;
+  // Larger lists of actions are indexed by action.
+  struct ActionIndex;
+  std::unique_ptr<ActionIndex> actionIndex_;
   // What a frame step touches, kept together.
-  std::vector<std::unique_ptr<Action>> actions_;
+  std::vector<std::unique_ptr<Action>> actions_;  ///< in order of starting; null entries are holes
+  std::uint32_t actionHoles_ = 0;
   std::int32_t workSlot_ = -1;  ///< index in the context's list of nodes with delayed calls
   std::uint8_t opacity_ = 255;
   Vec2 position_;
