@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include <quorin/engine/action.hpp>
@@ -226,17 +228,46 @@ bool Node::descendsFrom(const Node& node) const {
   }
 }
 
+const ChildList::Ptr& ChildList::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ChildList::at: no child " + std::to_string(i));
+  return (*this)[i];
+}
+
+ChildList::Ptr ChildList::take(const Node* child) {
+  // Looked for from both ends at once: a child near either end is found and
+  // taken out in the time of the entries between it and that end.
+  std::size_t lo = head_, hi = items_.size();
+  while (lo < hi && items_[lo].get() != child && items_[hi - 1].get() != child) ++lo, --hi;
+  if (lo >= hi) return nullptr;
+  if (items_[lo].get() == child) {
+    Ptr out = std::move(items_[lo]);
+    std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(head_),
+                       items_.begin() + static_cast<std::ptrdiff_t>(lo),
+                       items_.begin() + static_cast<std::ptrdiff_t>(lo) + 1);
+    ++head_;
+    if (head_ == items_.size()) {
+      clear();
+    } else if (head_ >= 16 && head_ > size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    return out;
+  }
+  Ptr out = std::move(items_[hi - 1]);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(hi) - 1);
+  if (head_ == items_.size()) clear();
+  return out;
+}
+
 void Node::removeFromParent(bool cleanup) {
   if (!parent_) return;
-  Ptr keep = shared_from_this();  // the parent may hold the last reference
-  auto& siblings = parent_->children_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+  Ptr keep = parent_->children_.take(this);  // the parent may hold the last reference
   parent_ = nullptr;
   exitTree(cleanup);
 }
 
 void Node::removeAllChildren() {
-  std::vector<Ptr> old;
+  ChildList old;
   old.swap(children_);
   for (const Ptr& child : old) {
     child->parent_ = nullptr;
@@ -342,6 +373,7 @@ void Node::exitSelf(bool cleanup) {
       update_ = {};
       timers_.clear();
       timerHoles_ = 0;
+      parkedStep_ = 0;  // what is attached from now on is new
       removeAllTouchListeners();
     }
     return;

@@ -9,7 +9,10 @@
 // so a callback may stop, remove or drop its own node safely. An action let
 // go of while any frame step runs on the thread (its node destroyed, paused
 // and dropped, moved to another context, ...) is freed when the outermost
-// of those steps ends; a node's due delayed calls are run in one pass.
+// of those steps ends, and an action being stepped is not stepped again by a
+// nested step until its step returns; a node's due delayed calls are run in
+// one pass. Adding, ending and stopping work costs constant time: emptied
+// entries are swept once a frame or once they are half of a list.
 //
 // Example:
 //   #include <quorin/engine/context.hpp>
