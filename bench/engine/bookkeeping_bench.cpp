@@ -34,7 +34,8 @@ void BM_RemoveParentOfUpdatingChildren(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
+    auto made = std::make_unique<Context>();
+    Context& ctx = *made;
     std::int64_t ran = 0;
     auto parent = updatingChildren(ctx, n, ran);
     state.ResumeTiming();
@@ -42,6 +43,7 @@ void BM_RemoveParentOfUpdatingChildren(benchmark::State& state) {
     state.PauseTiming();
     if (ctx.scheduler().scheduledUpdates() != 0) state.SkipWithError("an update is left");
     parent.reset();
+    made.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -54,7 +56,8 @@ void BM_UpdatesReplacingThemselves(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
+    auto made = std::make_unique<Context>();
+    Context& ctx = *made;
     std::int64_t ran = 0;
     auto parent = updatingChildren(ctx, n, ran);
     int k = 0;
@@ -74,6 +77,7 @@ void BM_UpdatesReplacingThemselves(benchmark::State& state) {
     if (ctx.scheduler().scheduledUpdates() != (Reschedule ? static_cast<std::size_t>(n) : 0u))
       state.SkipWithError("wrong count of updates");
     parent.reset();
+    made.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -84,7 +88,8 @@ void BM_UpdatesOfFallingPriority(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
+    auto made = std::make_unique<Context>();
+    Context& ctx = *made;
     std::vector<Node::Ptr> nodes;
     for (int i = 0; i < n; ++i) {
       nodes.push_back(Node::create());
@@ -97,6 +102,7 @@ void BM_UpdatesOfFallingPriority(benchmark::State& state) {
     state.PauseTiming();
     if (ran != n) state.SkipWithError("an update did not run");
     nodes.clear();
+    made.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -108,7 +114,8 @@ void BM_ActionsOfOneNodeInOneFrame(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
+    auto made = std::make_unique<Context>();
+    Context& ctx = *made;
     auto node = Node::create();
     ctx.scene()->addChild(node);
     std::vector<Action*> actions(static_cast<std::size_t>(n) + 1, nullptr);
@@ -124,6 +131,8 @@ void BM_ActionsOfOneNodeInOneFrame(benchmark::State& state) {
     ctx.clock().stepFrames(1);
     state.PauseTiming();
     if (node->numberOfRunningActions() != 0) state.SkipWithError("an action is left");
+    node.reset();
+    made.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -160,13 +169,18 @@ void BM_ChildrenRemovedFromTheFront(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Context ctx;
+    auto made = std::make_unique<Context>();
+    Context& ctx = *made;
     auto parent = Node::create();
     parent->reserveChildren(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) parent->addChild(Node::create());
     ctx.scene()->addChild(parent);
     state.ResumeTiming();
     while (!parent->children().empty()) parent->children().front()->removeFromParent();
+    state.PauseTiming();
+    parent.reset();
+    made.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -177,12 +177,14 @@ void Scheduler::unpark(Node& n) {
   n.parkedWork_ = n.parkedUpdate_ = -1;
 }
 
-// One frame of the running action at index i; an action already being
-// stepped (by the frame step of another context, whose callback moved it
-// here) is left to that step.
+// One frame of the running action at index i. In a step nested in another
+// context's, an action already being stepped (by an outer step, whose
+// callback moved it here) is left to that step; in the outermost step no
+// action can be.
+template <bool Nested>
 [[gnu::always_inline]] inline void Scheduler::stepRunning(std::size_t i) {
   Action* a = running_[i];
-  if (!a || a->stepping_) return;
+  if (!a || (Nested && a->stepping_)) return;
   a->stepping_ = true;
   bool ended;
   try {
@@ -218,13 +220,11 @@ void Scheduler::endCalls() {
   callsOf_ = nullptr;
 }
 
-void Scheduler::runFrame(std::int64_t frame) {
-  const SteppingMark mark(this, step_);
-  mergeUpdates();  // those scheduled since the last frame
-  // 1. Actions, in the order they started. Those started during this frame
-  // lie past `actions`: they first run on the next frame. The actions lie
-  // apart in memory: each is fetched kAhead entries ahead (a prefetch of a
-  // null entry faults nothing).
+// Those started during this frame lie past `actions`: they first run on the
+// next frame. The actions lie apart in memory: each is fetched kAhead entries
+// ahead (a prefetch of a null entry faults nothing).
+template <bool Nested>
+void Scheduler::stepActions() {
   constexpr std::size_t kAhead = 24;
   const std::size_t actions = running_.size();
   std::size_t i = 0;
@@ -232,9 +232,19 @@ void Scheduler::runFrame(std::int64_t frame) {
     const auto ahead = reinterpret_cast<std::uintptr_t>(running_[i + kAhead]);
     __builtin_prefetch(reinterpret_cast<const void*>(ahead));
     __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
-    stepRunning(i);
+    stepRunning<Nested>(i);
   }
-  for (; i < actions; ++i) stepRunning(i);
+  for (; i < actions; ++i) stepRunning<Nested>(i);
+}
+
+void Scheduler::runFrame(std::int64_t frame) {
+  const SteppingMark mark(this, step_);
+  mergeUpdates();  // those scheduled since the last frame
+  // 1. Actions, in the order they started.
+  if (outermostStep == this)
+    stepActions<false>();
+  else
+    stepActions<true>();
   const std::size_t nodes = working_.size();
   // 2. Updates, by priority. Those scheduled during this frame wait in the
   // pending list for the next.

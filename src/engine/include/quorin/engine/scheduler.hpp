@@ -68,6 +68,9 @@ class Scheduler {
   };
 
   void runFrame(std::int64_t frame);
+  template <bool Nested>
+  void stepActions();
+  template <bool Nested>
   void stepRunning(std::size_t i);
   [[gnu::noinline]] void endRunning(std::size_t i, Action* a);
   void addRunning(Action& a);
