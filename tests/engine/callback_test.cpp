@@ -143,7 +143,11 @@ TEST(ActionCallbacks, AnActionIsSteppedByOneFrameStepAtATime) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(nestedRunning, 1u);
   EXPECT_DOUBLE_EQ(n->position().x, 1);  // stepped once, by the first clock
-  two.clock().stepFrames(29);
+  // The nested steps moved it on by nothing: 29 frames are left.
+  two.clock().stepFrames(28);
+  EXPECT_DOUBLE_EQ(n->position().x, 29);
+  EXPECT_EQ(two.scheduler().runningActions(), 1u);
+  two.clock().stepFrames(1);
   EXPECT_EQ(calls, 1);
   EXPECT_DOUBLE_EQ(n->position().x, 30);
   EXPECT_EQ(two.scheduler().runningActions(), 0u);
