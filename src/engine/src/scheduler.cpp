@@ -99,9 +99,9 @@ void Scheduler::removeUpdate(Node& n) {
 
 void Scheduler::mergeUpdates() {
   if (pendingUpdates_.empty() && updateHoles_ == 0) return;
-  const auto live = [](const UpdateEntry& e) { return !e.node; };
-  std::erase_if(updates_, live);
-  std::erase_if(pendingUpdates_, live);
+  const auto empty = [](const UpdateEntry& e) { return !e.node; };
+  std::erase_if(updates_, empty);
+  std::erase_if(pendingUpdates_, empty);
   // Scheduled later than every entry of the list: of equal priority, they
   // go after it, among themselves in order of scheduling.
   const auto before = [](const UpdateEntry& a, const UpdateEntry& b) {
