@@ -4,7 +4,9 @@
 // contexts, actions, end callbacks, updates, delayed calls, touch listeners
 // and widget handlers, touches of two ids, frame steps, scene replacement,
 // stencils and clones. Every callback runs a fragment of the input as
-// operations of its own, nested a few levels. A quorin::Error is a refused
+// operations of its own, nested a few levels; among them, moving a node
+// (paused) into the other context or under another parent and stepping the
+// other context's clock inside a step of the first. A quorin::Error is a refused
 // operation; anything the sanitizers see is a finding.
 
 #include <algorithm>
@@ -39,6 +41,11 @@ constexpr int kMaxDepth = 4;             // callbacks run inside callbacks this 
 constexpr std::size_t kMaxOps = 3000;    // operations of one input, nested ones included
 constexpr std::size_t kMaxNodes = 3000;  // nodes one input may make
 constexpr std::size_t kMaxClone = 64;    // largest subtree cloned
+// Taps and touch phases of one input: each walks every node of a scene
+// (a tap of a widget tries several points), so they are kept well inside
+// what the other bounds allow.
+constexpr std::size_t kMaxTouches = 32;
+constexpr std::size_t kMaxActions = 64;  // actions remembered to be stopped one by one
 
 /// A stretch of the input that a callback runs as operations.
 struct Fragment {
@@ -182,7 +189,7 @@ class Machine {
   }
 
   void step(Reader& r) {
-    switch (r.byte() % 24) {
+    switch (r.byte() % 27) {
       case 0: {  // make a node into a slot
         const std::uint8_t slot = r.byte();
         put(slot, make(r));
@@ -218,7 +225,9 @@ class Machine {
         const std::uint8_t flags = r.byte();
         if (flags & 1) a->setEndCallback(callback(r));
         a->setTag(flags >> 1 & 3);
-        if (n) n->runAction(std::move(a));
+        if (!n) break;
+        Action* started = n->runAction(std::move(a));
+        if (actions_.size() < kMaxActions) actions_.emplace_back(n, started);
         break;
       }
       case 6: {  // stop actions
@@ -303,6 +312,7 @@ class Machine {
         const std::uint8_t how = r.byte();
         const Vec2 at = point(r);
         const int id = how >> 2 & 1;
+        if (++touches_ > kMaxTouches) break;
         switch (how & 3) {
           case 0:
             c.touch().touchDown(at, id);
@@ -323,6 +333,7 @@ class Machine {
         Context& c = context(r);
         auto w = nodeAs<Widget>(r);
         const Vec2 at = point(r);
+        if (++touches_ > kMaxTouches) break;
         if (w)
           c.touch().tap(*w);
         else
@@ -380,6 +391,38 @@ class Machine {
         if (list && item) list->pushBackCustomItem(item);
         break;
       }
+      case 24: {  // stop one action; it may have ended (the pointer is only compared)
+        const std::uint8_t which = r.byte();
+        if (actions_.empty()) break;
+        auto& [holder, a] = actions_[which % actions_.size()];
+        if (auto n = holder.lock()) n->stopAction(a);
+        break;
+      }
+      case 25: {  // paused, into the other context, whose clock then steps
+        auto n = node(r);
+        const std::uint8_t how = r.byte();
+        if (!n) break;
+        Context* from = n->context();
+        Context& to = *contexts_[from == contexts_[0].get() ? 1 : 0];
+        n->removeFromParent(false);
+        to.scene()->addChild(n);
+        if (how & 1) to.clock().stepFrames(1 + (how >> 1) % 2);
+        break;
+      }
+      case 26: {  // paused and put under another parent, maybe back again
+        auto n = node(r);
+        auto parent = node(r);
+        const std::uint8_t how = r.byte();
+        if (!n || !parent) break;
+        Node::Ptr old = n->parent() ? n->parent()->shared_from_this() : nullptr;
+        n->removeFromParent(false);
+        parent->addChild(n);
+        if ((how & 1) && old) {
+          n->removeFromParent(false);
+          old->addChild(n);
+        }
+        break;
+      }
       default: {  // everything a node has attached goes
         auto n = node(r);
         if (!n) break;
@@ -395,8 +438,10 @@ class Machine {
   std::array<Node::Ptr, kSlots> strong_;
   std::array<std::weak_ptr<Node>, kSlots> weak_;
   std::vector<std::pair<std::weak_ptr<Node>, int>> timers_;
+  std::vector<std::pair<std::weak_ptr<Node>, const Action*>> actions_;
   int depth_ = 0;
   std::size_t ops_ = 0;
+  std::size_t touches_ = 0;
   bool closing_ = false;
 };
 

@@ -77,6 +77,20 @@ TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
          n->removeFromParent(false);
          s.other.scene()->addChild(std::move(n));
        }},
+      {"moved to another context, whose clock it steps", false, Wait, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.other.scene()->addChild(std::move(n));
+         s.other.clock().stepFrames(2);
+       }},
+      {"moved to another context, whose clock it steps as its action ends", false, Nothing, false,
+       [](Stage& s) {
+         Node::Ptr n = s.node->shared_from_this();
+         n->removeFromParent(false);
+         s.other.scene()->addChild(std::move(n));
+         s.other.clock().stepFrames(1);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +120,37 @@ TEST(ActionCallbacks, WhatTheCallbackDoesToItsNodeLeavesTheSteppedActionAlive) {
       EXPECT_EQ(n->numberOfRunningActions(), 0u);
     }
   }
+}
+
+TEST(ActionCallbacks, AnActionIsSteppedByOneFrameStepAtATime) {
+  // A Spawn whose callback moves its node to another context and steps that
+  // clock: the other clock leaves the action to the step under way, and it
+  // goes on there from its next step.
+  Context one, two;
+  auto n = Node::create();
+  one.scene()->addChild(n);
+  int calls = 0;
+  std::size_t nestedRunning = 0;
+  n->runAction(Spawn::create(CallFunc::create([&] {
+                               ++calls;
+                               n->removeFromParent(false);
+                               two.scene()->addChild(n);
+                               two.clock().stepFrames(3);
+                               nestedRunning = two.scheduler().runningActions();
+                             }),
+                             MoveBy::create(0.5, {30, 0})));
+  one.clock().stepFrames(1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(nestedRunning, 1u);
+  EXPECT_DOUBLE_EQ(n->position().x, 1);  // stepped once, by the first clock
+  // The nested steps moved it on by nothing: 29 frames are left.
+  two.clock().stepFrames(28);
+  EXPECT_DOUBLE_EQ(n->position().x, 29);
+  EXPECT_EQ(two.scheduler().runningActions(), 1u);
+  two.clock().stepFrames(1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_DOUBLE_EQ(n->position().x, 30);
+  EXPECT_EQ(two.scheduler().runningActions(), 0u);
 }
 
 TEST(ContextDeathTest, LettingGoOfTheContextInsideItsOwnFrameStepAborts) {

@@ -1,5 +1,10 @@
 #include <quorin/engine/node.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <quorin/engine/image_view.hpp>
@@ -71,6 +76,50 @@ TEST(NodeTree, AddingATemporaryTakesItOverAndLeavesItOnError) {
   Node::Ptr self = root;  // its own child
   EXPECT_THROW(root->addChild(std::move(self)), Error);
   EXPECT_EQ(self, root);
+}
+
+TEST(NodeTree, ChildrenRemovedFromAnyPlaceLeaveTheRestInOrder) {
+  // More children than the list sweeps its emptied front at.
+  constexpr int kChildren = 100;
+  const struct {
+    const char* name;
+    std::function<std::size_t(std::size_t size, int k)> pick;  // index to remove
+  } cases[] = {
+      {"from the front", [](std::size_t, int) { return std::size_t{0}; }},
+      {"from the back", [](std::size_t size, int) { return size - 1; }},
+      {"from the middle", [](std::size_t size, int) { return size / 2; }},
+      {"second from each end by turns",
+       [](std::size_t size, int k) { return size < 2 ? 0
+                                            : k % 2  ? size - 2
+                                                     : 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = Node::create();
+    std::vector<Node::Ptr> model;
+    for (int i = 0; i < kChildren; ++i) {
+      model.push_back(Node::create());
+      parent->addChild(model.back());
+    }
+    for (int k = 0; !model.empty(); ++k) {
+      const std::size_t at = c.pick(model.size(), k);
+      Node::Ptr gone = model[at];
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      gone->removeFromParent();
+      EXPECT_EQ(gone->parent(), nullptr);
+      ASSERT_TRUE(std::equal(parent->children().begin(), parent->children().end(), model.begin(),
+                             model.end()))
+          << "after removing " << k + 1;
+      // Added again at the end, then taken back out.
+      if (k % 7 == 0) {
+        parent->addChild(gone);
+        EXPECT_EQ(parent->children().back(), gone);
+        gone->removeFromParent();
+      }
+    }
+    EXPECT_TRUE(parent->children().empty());
+    EXPECT_THROW((void)parent->children().at(0), std::out_of_range);
+  }
 }
 
 TEST(NodeOwnership, ParentOwnsChildrenAndDetachedNodesLiveWhileHeld) {

@@ -1,5 +1,10 @@
 #include <quorin/engine/scheduler.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -301,6 +306,252 @@ TEST(Lifecycle, TwoContextsAreIndependent) {
   EXPECT_EQ(b.actions, 0);
   EXPECT_EQ(two.clock().frame(), 0);
   EXPECT_THROW(one.scene()->addChild(two.scene()), Error);  // a running scene
+}
+
+TEST(Lifecycle, WorkMovedDuringAFrameKeepsItsFrameAndItsPlace) {
+  // An earlier node's action moves `mover` (pause, then add) on each frame.
+  const struct {
+    const char* name;
+    bool everyFrame;
+    std::function<void(Node& n, Node& a, Node& b)> move;
+  } cases[] = {
+      {"to another parent, every frame", true,
+       [](Node& n, Node& a, Node& b) {
+         Node::Ptr keep = n.shared_from_this();
+         Node& to = n.parent() == &a ? b : a;
+         n.removeFromParent(false);
+         to.addChild(keep);
+       }},
+      {"to another parent, once", false,
+       [](Node& n, Node&, Node& b) {
+         Node::Ptr keep = n.shared_from_this();
+         n.removeFromParent(false);
+         b.addChild(keep);
+       }},
+      {"out and back twice, every frame", true,
+       [](Node& n, Node& a, Node& b) {
+         Node::Ptr keep = n.shared_from_this();
+         for (Node* to : {&b, &a}) {
+           n.removeFromParent(false);
+           to->addChild(keep);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context ctx;
+    auto earlier = named("earlier"), a = named("a"), b = named("b");
+    auto mover = named("mover"), later = named("later");
+    for (const auto& n : {earlier, a, b, later}) ctx.scene()->addChild(n);
+    a->addChild(mover);
+    std::vector<std::string> order;
+    int moves = 0;
+    earlier->runAction(RepeatForever::create(CallFunc::create([&] {
+      if (c.everyFrame || moves == 0) c.move(*mover, *a, *b);
+      ++moves;
+    })));
+    int updates = 0;
+    mover->runAction(MoveBy::create(1.0, {60, 0}));  // 60 frames
+    mover->scheduleUpdate([&](double) {
+      ++updates;
+      order.push_back("mover update");
+    });
+    later->scheduleUpdate([&](double) { order.push_back("later update"); });
+    mover->scheduleOnce([&] { order.push_back("mover call"); }, 1.0);
+    later->scheduleOnce([&] { order.push_back("later call"); }, 1.0);
+    ctx.clock().stepFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"mover update", "later update"}));
+    ctx.clock().stepFrames(59);
+    EXPECT_DOUBLE_EQ(mover->position().x, 60);
+    EXPECT_EQ(mover->numberOfRunningActions(), 0u);  // ended on frame 60
+    EXPECT_EQ(updates, 60);
+    const std::vector<std::string> last(order.end() - 4, order.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"mover update", "later update", "mover call",
+                                              "later call"}));
+  }
+}
+
+TEST(Lifecycle, WorkAttachedWhileANodeWasMovedWaitsForTheNextFrame) {
+  Context ctx;
+  auto mover = named("mover"), other = named("other");
+  ctx.scene()->addChild(mover);
+  ctx.scene()->addChild(other);
+  int updates = 0, steps = 0;
+  mover->scheduleUpdate([](double) {}, 0);
+  ctx.scene()->runAction(CallFunc::create([&] {
+    mover->removeFromParent(false);
+    mover->scheduleUpdate([&](double) { ++updates; }, -1);  // replaced while paused
+    mover->runAction(RepeatForever::create(CallFunc::create([&] { ++steps; })));
+    other->addChild(mover);
+  }));
+  ctx.clock().stepFrames(1);
+  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(steps, 0);
+  ctx.clock().stepFrames(1);
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(steps, 1);
+}
+
+TEST(Lifecycle, ANodeMovedToAnotherContextRunsThereOnItsNextStep) {
+  Context one, two;
+  auto n = named("n");
+  one.scene()->addChild(n);
+  int updates = 0;
+  n->scheduleUpdate([&](double) { ++updates; });
+  n->runAction(MoveBy::create(0.5, {30, 0}));
+  one.scene()->runAction(CallFunc::create([&] {
+    n->removeFromParent(false);
+    two.scene()->addChild(n);
+  }));
+  one.clock().stepFrames(5);
+  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(one.scheduler().runningActions(), 0u);
+  two.clock().stepFrames(30);
+  EXPECT_EQ(updates, 30);
+  EXPECT_DOUBLE_EQ(n->position().x, 30);
+}
+
+TEST(Bookkeeping, ManyUpdatesKeepTheirOrderAsTheyComeAndGo) {
+  // More than the lists sweep at, scheduled and unscheduled from outside and
+  // from inside a frame.
+  constexpr int kNodes = 300;
+  Context ctx;
+  std::vector<Node::Ptr> nodes;
+  std::vector<int> ran;
+  for (int i = 0; i < kNodes; ++i) {
+    nodes.push_back(named("n" + std::to_string(i)));
+    ctx.scene()->addChild(nodes.back());
+  }
+  // Falling priority: they run from the last to the first.
+  for (int i = 0; i < kNodes; ++i)
+    nodes[i]->scheduleUpdate([&, i](double) { ran.push_back(i); }, kNodes - i);
+  ctx.clock().stepFrames(1);
+  ASSERT_EQ(ran.size(), static_cast<std::size_t>(kNodes));
+  EXPECT_TRUE(std::is_sorted(ran.rbegin(), ran.rend()));
+  // The even ones unschedule themselves, each odd one schedules anew at a
+  // priority below every other: they run next frame, after the rest.
+  ran.clear();
+  for (int i = 0; i < kNodes; ++i)
+    nodes[i]->scheduleUpdate(
+        [&, i](double) {
+          ran.push_back(i);
+          if (i % 2 == 0)
+            nodes[i]->unscheduleUpdate();
+          else
+            nodes[i]->scheduleUpdate([&, i](double) { ran.push_back(1000 + i); }, -i);
+        },
+        i);
+  EXPECT_EQ(ctx.scheduler().scheduledUpdates(), static_cast<std::size_t>(kNodes));
+  ctx.clock().stepFrames(1);
+  EXPECT_EQ(ran.size(), static_cast<std::size_t>(kNodes));
+  EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+  EXPECT_EQ(ctx.scheduler().scheduledUpdates(), static_cast<std::size_t>(kNodes / 2));
+  ran.clear();
+  ctx.clock().stepFrames(1);
+  ASSERT_EQ(ran.size(), static_cast<std::size_t>(kNodes / 2));
+  EXPECT_EQ(ran.front(), 1000 + kNodes - 1);
+  EXPECT_TRUE(std::is_sorted(ran.rbegin(), ran.rend()));
+  // Removing their parent stops them all.
+  auto parent = named("parent");
+  ctx.scene()->addChild(parent);
+  for (auto& n : nodes) {
+    n->removeFromParent(false);
+    parent->addChild(n);
+  }
+  parent->removeFromParent();
+  EXPECT_EQ(ctx.scheduler().scheduledUpdates(), 0u);
+}
+
+TEST(Bookkeeping, ManyActionsOfOneNodeEndAndStopInAnyOrder) {
+  constexpr int kActions = 200;
+  Context ctx;
+  auto n = named("n");
+  ctx.scene()->addChild(n);
+  std::vector<Action*> actions;
+  std::vector<int> ended;
+  std::size_t stopped = 0;
+  // Action i lasts i % 3 + 1 frames; when i is a multiple of 5, its end
+  // stops action i + 1, unless that one has ended first.
+  for (int i = 0; i < kActions; ++i) {
+    actions.push_back(n->runAction(DelayTime::create((i % 3 + 1) / 60.0)));
+    actions.back()->setEndCallback([&, i] {
+      ended.push_back(i);
+      if (i % 5 != 0 || i + 1 == kActions) return;
+      const std::size_t before = n->numberOfRunningActions();
+      n->stopAction(actions[i + 1]);
+      stopped += before - n->numberOfRunningActions();
+    });
+  }
+  std::size_t expectStopped = 0;
+  for (int i = 0; i + 1 < kActions; i += 5)
+    if (i % 3 != 2) ++expectStopped;  // else the next one is shorter and ends first
+  const Action* gone = actions[0];
+  ctx.clock().stepFrames(1);
+  n->stopAction(gone);  // ended and freed: no action of the node
+  n->stopAction(nullptr);
+  EXPECT_EQ(n->numberOfRunningActions(), kActions - ended.size() - stopped);
+  ctx.clock().stepFrames(2);
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+  EXPECT_EQ(stopped, expectStopped);
+  EXPECT_EQ(ended.size() + stopped, static_cast<std::size_t>(kActions));
+  // Of the actions ending on one frame, in the order they started.
+  for (int len = 1; len <= 3; ++len) {
+    std::vector<int> same;
+    for (int i : ended)
+      if (i % 3 + 1 == len) same.push_back(i);
+    EXPECT_TRUE(std::is_sorted(same.begin(), same.end())) << len;
+  }
+  EXPECT_EQ(ctx.scheduler().runningActions(), 0u);
+}
+
+TEST(Bookkeeping, DelayedCallsCancellingTheNextAndTheCountOfWorkingNodes) {
+  constexpr int kCalls = 200;
+  Context ctx;
+  auto n = named("n");
+  ctx.scene()->addChild(n);
+  std::vector<int> ids, ran;
+  for (int i = 0; i < kCalls; ++i)
+    ids.push_back(n->scheduleOnce(
+        [&, i] {
+          ran.push_back(i);
+          if (i + 1 < kCalls) n->unschedule(ids[i + 1]);
+        },
+        0));
+  ctx.clock().stepFrames(1);
+  ASSERT_EQ(ran.size(), static_cast<std::size_t>(kCalls / 2));
+  for (std::size_t k = 0; k < ran.size(); ++k) EXPECT_EQ(ran[k], static_cast<int>(2 * k));
+  EXPECT_EQ(ctx.scheduler().workingNodes(), 0u);
+  // Cancelled outside its pass, one by one or all at once, paused or not: a
+  // node with no call left stops counting at once.
+  const struct {
+    const char* name;
+    bool paused;
+    bool all;
+  } cases[] = {{"one by one", false, false},
+               {"all at once", false, true},
+               {"one by one, paused", true, false},
+               {"all at once, paused", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ids.clear();
+    for (int i = 0; i < kCalls; ++i) ids.push_back(n->scheduleOnce([] { ADD_FAILURE(); }, 1));
+    const int kept = n->scheduleOnce([] {}, 0.5);
+    EXPECT_EQ(ctx.scheduler().workingNodes(), 1u);
+    if (c.paused) n->removeFromParent(false);
+    if (c.all) {
+      n->unscheduleAllCallbacks();
+    } else {
+      for (int i = kCalls - 1; i >= 0; i -= 2) n->unschedule(ids[i]);
+      n->unschedule(ids[0] + 1000000);  // no such call
+      for (int i = kCalls - 2; i >= 0; i -= 2) n->unschedule(ids[i]);
+      EXPECT_EQ(n->pendingDelayedCalls(), 1u);
+      n->unschedule(kept);
+    }
+    EXPECT_EQ(n->pendingDelayedCalls(), 0u);
+    if (c.paused) ctx.scene()->addChild(n);
+    EXPECT_EQ(ctx.scheduler().workingNodes(), 0u);
+    ctx.clock().stepFrames(60);
+  }
 }
 
 }  // namespace

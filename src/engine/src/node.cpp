@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
@@ -254,18 +257,47 @@ bool Node::descendsFrom(const Node& node) const {
   }
 }
 
+const ChildList::Ptr& ChildList::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ChildList::at: no child " + std::to_string(i));
+  return (*this)[i];
+}
+
+ChildList::Ptr ChildList::take(const Node* child) {
+  // Looked for from both ends at once: a child near either end is found and
+  // taken out in the time of the entries between it and that end.
+  std::size_t lo = head_, hi = items_.size();
+  while (lo < hi && items_[lo].get() != child && items_[hi - 1].get() != child) ++lo, --hi;
+  if (lo >= hi) return nullptr;
+  if (items_[lo].get() == child) {
+    Ptr out = std::move(items_[lo]);
+    std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(head_),
+                       items_.begin() + static_cast<std::ptrdiff_t>(lo),
+                       items_.begin() + static_cast<std::ptrdiff_t>(lo) + 1);
+    ++head_;
+    if (head_ == items_.size()) {
+      clear();
+    } else if (head_ >= 16 && head_ > size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    return out;
+  }
+  Ptr out = std::move(items_[hi - 1]);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(hi) - 1);
+  if (head_ == items_.size()) clear();
+  return out;
+}
+
 void Node::removeFromParent(bool cleanup) {
   if (!parent_) return;
-  Ptr keep = shared_from_this();  // the parent may hold the last reference
-  auto& siblings = parent_->children_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+  Ptr keep = parent_->children_.take(this);  // the parent may hold the last reference
   parent_ = nullptr;
   ++epoch_;
   exitTree(cleanup);
 }
 
 void Node::removeAllChildren() {
-  std::vector<Ptr> old;
+  ChildList old;
   old.swap(children_);
   ++epoch_;
   for (const Ptr& child : old) {
@@ -352,10 +384,8 @@ void Node::enterTree(Context& ctx) {
 void Node::enterSelf(Context& ctx) {
   context_ = &ctx;
   const std::int64_t now = ctx.clock().frame();
-  for (auto& a : actions_) ctx.scheduler().addRunning(*a);
   for (Timer& t : timers_) t.dueFrame = now - t.dueFrame;  // remaining frames become a due frame
-  if (!timers_.empty()) ctx.scheduler().addWorking(*this);
-  if (update_.fn) ctx.scheduler().addUpdate(*this);
+  ctx.scheduler().unpark(*this);
   onEnter(ctx);
 }
 
@@ -395,6 +425,8 @@ void Node::exitSelf(bool cleanup) {
       if (!actions_.empty()) letGoActions();
       update_ = {};
       timers_.clear();
+      timerHoles_ = 0;
+      parkedStep_ = 0;  // what is attached from now on is new
       removeAllTouchListeners();
     }
     return;
@@ -402,10 +434,7 @@ void Node::exitSelf(bool cleanup) {
   if (cleanup) {
     dropWork();
   } else {
-    Scheduler& s = context_->scheduler();
-    s.removeWorking(*this);
-    s.removeUpdate(*this);
-    for (auto& a : actions_) s.removeRunning(*a);
+    context_->scheduler().park(*this);
     const std::int64_t now = context_->clock().frame();
     for (Timer& t : timers_) t.dueFrame = -(t.dueFrame - now);  // remaining frames, negated
   }
@@ -417,15 +446,18 @@ void Node::dropWork() {
   s.removeWorking(*this);
   s.removeUpdate(*this);
   for (auto& a : actions_) {
+    if (!a) continue;
     s.removeRunning(*a);
     a->detach();
     Scheduler::letGo(std::move(a), &s);
   }
-  actions_.clear();
+  clearActions();
   if (update_.fn) s.retire(std::move(update_.fn));
   update_ = {};
-  for (Timer& t : timers_) s.retire(std::move(t.fn));
+  for (Timer& t : timers_)
+    if (t.fn) s.retire(std::move(t.fn));
   timers_.clear();
+  timerHoles_ = 0;
   removeAllTouchListeners();
 }
 
@@ -441,17 +473,73 @@ void Node::letGoActions() {
   // still be being stepped (its callback paused this node).
   if (Scheduler::stepping())
     for (auto& a : actions_) {
+      if (!a) continue;
       a->detach();
       Scheduler::letGo(std::move(a), nullptr);
     }
+  clearActions();
+}
+
+// An index from action to entry pays once a node runs this many actions.
+constexpr std::size_t kIndexedActions = 16;
+
+struct Node::ActionIndex {
+  std::unordered_map<const Action*, std::uint32_t> at;
+};
+
+void Node::clearActions() {
   actions_.clear();
+  actionHoles_ = 0;
+  actionIndex_.reset();
+}
+
+std::unique_ptr<Action>* Node::findAction(const Action* a) {
+  if (!a) return nullptr;
+  if (actionIndex_) {
+    auto it = actionIndex_->at.find(a);
+    return it == actionIndex_->at.end() ? nullptr : &actions_[it->second];
+  }
+  for (auto& p : actions_)
+    if (p.get() == a) return &p;
+  return nullptr;
+}
+
+std::unique_ptr<Action> Node::takeAction(Action& a) {
+  std::unique_ptr<Action> taken = std::move(actions_[a.nodeSlot_]);
+  ++actionHoles_;
+  if (actionIndex_) actionIndex_->at.erase(&a);
+  if (actionHoles_ == actions_.size()) {
+    clearActions();
+  } else if (actionHoles_ >= 8 && actionHoles_ * 2 > actions_.size()) {
+    // Nothing holds an entry's place across a call that may end up here.
+    std::size_t out = 0;
+    for (auto& p : actions_) {
+      if (!p) continue;
+      p->nodeSlot_ = static_cast<std::uint32_t>(out);
+      if (actionIndex_) actionIndex_->at[p.get()] = p->nodeSlot_;
+      actions_[out++] = std::move(p);
+    }
+    actions_.resize(out);
+    actionHoles_ = 0;
+    if (out <= kIndexedActions) actionIndex_.reset();
+  }
+  return taken;
 }
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
   if (!action) throw Error("runAction: null action for node '" + name_ + "'");
   Action* a = action.get();
   a->start(*this);
+  a->nodeSlot_ = static_cast<std::uint32_t>(actions_.size());
+  a->parkedSlot_ = -1;
   actions_.push_back(std::move(action));
+  if (actionIndex_) {
+    actionIndex_->at.emplace(a, a->nodeSlot_);
+  } else if (actions_.size() > kIndexedActions) {
+    actionIndex_ = std::make_unique<ActionIndex>();
+    for (const auto& p : actions_)
+      if (p) actionIndex_->at.emplace(p.get(), p->nodeSlot_);
+  }
   if (context_) context_->scheduler().addRunning(*a);
   return a;
 }
@@ -459,21 +547,18 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
 void Node::stopAllActions() {
   std::vector<std::unique_ptr<Action>> old;
   old.swap(actions_);
-  for (auto& a : old) retire(std::move(a));
+  clearActions();
+  for (auto& a : old)
+    if (a) retire(std::move(a));
 }
 
 void Node::stopAction(const Action* action) {
-  auto it = std::find_if(actions_.begin(), actions_.end(),
-                         [&](const auto& a) { return a.get() == action; });
-  if (it == actions_.end()) return;
-  std::unique_ptr<Action> a = std::move(*it);
-  actions_.erase(it);
-  retire(std::move(a));
+  if (std::unique_ptr<Action>* p = findAction(action)) retire(takeAction(**p));
 }
 
 void Node::stopActionByTag(int tag) {
   for (const auto& a : actions_)
-    if (a->tag() == tag) return stopAction(a.get());
+    if (a && a->tag() == tag) return stopAction(a.get());
 }
 
 void Node::scheduleUpdate(std::function<void(double)> fn, int priority) {
@@ -491,6 +576,7 @@ void Node::unscheduleUpdate() {
     context_->scheduler().retire(std::move(update_.fn));
   }
   update_ = {};
+  parkedUpdate_ = -1;  // a new one is scheduled anew
 }
 
 int Node::scheduleOnce(std::function<void()> fn, double delay) {
@@ -504,46 +590,52 @@ int Node::scheduleOnce(std::function<void()> fn, double delay) {
   return id;
 }
 
+void Node::emptyTimer(Timer& t) {
+  t.fn = nullptr;
+  ++timerHoles_;
+}
+
+void Node::sweepTimers() {
+  std::erase_if(timers_, [](const Timer& t) { return !t.fn; });
+  timerHoles_ = 0;
+}
+
 void Node::unschedule(int id) {
-  auto it =
-      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
-  if (it == timers_.end() || !it->fn) return;  // an empty one ran in this frame's pass
-  if (!context_) {
-    timers_.erase(it);
-    return;
+  // Ids grow with each call made, so the list is ordered by id.
+  auto it = std::lower_bound(timers_.begin(), timers_.end(), id,
+                             [](const Timer& t, int want) { return t.id < want; });
+  if (it == timers_.end() || it->id != id || !it->fn) return;  // ran, or cancelled
+  Scheduler* s = context_ ? &context_->scheduler() : nullptr;
+  if (s) s->retire(std::move(it->fn));
+  emptyTimer(*it);
+  // The pass over this node's calls skips the empty entry and sweeps it.
+  if (s && s->runsCallsOf(*this)) return;
+  if (timerHoles_ == timers_.size()) {
+    timers_.clear();
+    timerHoles_ = 0;
+    parkedWork_ = -1;
+    if (s) s->removeWorking(*this);
+  } else if (timerHoles_ >= 8 && timerHoles_ * 2 > timers_.size()) {
+    sweepTimers();
   }
-  Scheduler& s = context_->scheduler();
-  s.retire(std::move(it->fn));
-  if (!s.runsCallsOf(*this)) {
-    timers_.erase(it);
-    return;
-  }
-  it->fn = nullptr;  // the pass over this node's calls skips it and erases it
-  ++s.emptied_;
 }
 
 void Node::unscheduleAllCallbacks() {
   unscheduleUpdate();
-  if (!context_) {
-    timers_.clear();
-    return;
-  }
-  Scheduler& s = context_->scheduler();
+  Scheduler* s = context_ ? &context_->scheduler() : nullptr;
   for (Timer& t : timers_)
-    if (t.fn) s.retire(std::move(t.fn));
-  if (!s.runsCallsOf(*this)) {
-    timers_.clear();
-    return;
-  }
-  for (Timer& t : timers_) t.fn = nullptr;
-  s.emptied_ = timers_.size();
+    if (t.fn) {
+      if (s) s->retire(std::move(t.fn));
+      emptyTimer(t);
+    }
+  if (s && s->runsCallsOf(*this)) return;
+  timers_.clear();
+  timerHoles_ = 0;
+  parkedWork_ = -1;
+  if (s) s->removeWorking(*this);
 }
 
-std::size_t Node::pendingDelayedCalls() const {
-  if (context_ && context_->scheduler().runsCallsOf(*this))
-    return timers_.size() - context_->scheduler().emptied_;
-  return timers_.size();
-}
+std::size_t Node::pendingDelayedCalls() const { return timers_.size() - timerHoles_; }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
   if (!listener) throw Error("addTouchListener: null listener for node '" + name_ + "'");

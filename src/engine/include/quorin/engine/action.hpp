@@ -104,6 +104,9 @@ class alignas(64) Action {
   bool finalStep();
   int tag_ = -1;
   std::int32_t slot_ = -1;                        // index in the scheduler's running list
+  std::int32_t parkedSlot_ = -1;                  // the index it left while its node pauses
+  std::uint32_t nodeSlot_ = 0;                    // index in its node's actions
+  bool stepping_ = false;                         // a frame step is stepping it
   std::unique_ptr<std::function<void()>> onEnd_;  // rare: kept out of line
 };
 

@@ -6,7 +6,10 @@
 // began running with their node), every scheduled update (ascending priority,
 // equal priorities in order of scheduling), every due delayed call (nodes in
 // the order their first pending call was made, a node's calls in order). Work attached during a
-// frame step is first run on the next frame step.
+// frame step is first run on the next frame step. Work attached before a frame
+// step began runs in it, in its place, even when a callback of that step moves
+// its node (pauses it with removeFromParent(false) and adds it again, in this
+// context).
 
 #include <cstdint>
 

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,55 @@ inline constexpr int kNodeKindCount = 0
 
 /// The lowerCamelCase name of a kind ("node", "imageView", ..., "particle", "label").
 std::string_view kindName(NodeKind kind);
+
+class Node;
+
+/// A node's children in the order they were added, read as a vector of
+/// shared pointers. A child removed from either end leaves in constant time.
+class ChildList {
+ public:
+  using Ptr = std::shared_ptr<Node>;
+  using value_type = Ptr;
+  using size_type = std::size_t;
+  using const_iterator = const Ptr*;
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  const_iterator begin() const { return items_.data() + head_; }
+  const_iterator end() const { return items_.data() + items_.size(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  std::size_t size() const { return items_.size() - head_; }
+  bool empty() const { return items_.size() == head_; }
+  const Ptr& operator[](std::size_t i) const { return items_[head_ + i]; }
+  /// Throws std::out_of_range past the end.
+  const Ptr& at(std::size_t i) const;
+  const Ptr& front() const { return items_[head_]; }
+  const Ptr& back() const { return items_.back(); }
+
+ private:
+  friend class Node;
+  Ptr& operator[](std::size_t i) { return items_[head_ + i]; }
+  Ptr* begin() { return items_.data() + head_; }
+  Ptr* end() { return items_.data() + items_.size(); }
+  std::reverse_iterator<Ptr*> rbegin() { return std::reverse_iterator<Ptr*>(end()); }
+  std::reverse_iterator<Ptr*> rend() { return std::reverse_iterator<Ptr*>(begin()); }
+  void push_back(Ptr&& p) { items_.push_back(std::move(p)); }
+  void reserve(std::size_t n) { items_.reserve(head_ + n); }
+  void clear() {
+    items_.clear();
+    head_ = 0;
+  }
+  void swap(ChildList& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(head_, other.head_);
+  }
+  // Takes the child out, moving whichever side of it is shorter.
+  Ptr take(const Node* child);
+
+  std::vector<Ptr> items_;
+  std::size_t head_ = 0;  // entries before it are empty
+};
 
 /// A node is a zero::Object, so the one value model holds it (weakly, as a
 /// named value of another node; strongly in a table).
@@ -105,7 +155,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   void removeAllChildren();
   Node* parent() const { return parent_; }
   /// The children in the order they were added.
-  const std::vector<Ptr>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   /// The children in drawing order: by local z-order, equal values in order
   /// of arrival (the order of addChild, or of the last setLocalZOrder).
   /// Later entries are drawn above earlier ones; hit-testing goes from the
@@ -157,7 +207,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   /// Stops the first action with that tag, if any.
   void stopActionByTag(int tag);
   /// The number of actions started and not yet done or stopped.
-  std::size_t numberOfRunningActions() const { return actions_.size(); }
+  std::size_t numberOfRunningActions() const { return actions_.size() - actionHoles_; }
 
   // --- scheduling ---------------------------------------------------------
   /// Runs fn(seconds of one frame) every frame, after the actions, among
@@ -338,7 +388,6 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   struct Update {
     std::function<void(double)> fn;
     int priority = 0;
-    std::int64_t addedFrame = 0;
   };
   struct Timer {
     int id;
@@ -371,6 +420,16 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   Node* held() const { return holds_ ? heldNode() : nullptr; }
   void dropWork();
   void retire(std::unique_ptr<Action> a);
+  // Takes the action out of actions_, leaving its entry empty; the empty
+  // entries are swept once they are half of the list.
+  std::unique_ptr<Action> takeAction(Action& a);
+  void clearActions();
+  // The entry of one of this node's actions, or null.
+  std::unique_ptr<Action>* findAction(const Action* a);
+  // Empties a delayed call's entry; swept by the pass over the node's calls
+  // or once they are half of the list.
+  void emptyTimer(Timer& t);
+  void sweepTimers();
   // Drops the actions of a node that does not run.
   void letGoActions();
   // Copies the subtree; records each copy in `copies` when given.
@@ -388,7 +447,7 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   std::string name_;
   std::optional<int> tag_;
   Node* parent_ = nullptr;
-  std::vector<Ptr> children_;
+  ChildList children_;
   int z_ = 0;
   std::uint64_t arrival_ = 0;      ///< order among siblings of equal z-order
   std::uint64_t nextArrival_ = 0;  ///< the next arrival number of a child
@@ -400,9 +459,20 @@ class Node : public zero::Object, public std::enable_shared_from_this<Node> {
   // listeners are read: removals in any order cost constant time.
   mutable std::vector<std::shared_ptr<TouchListener>> listeners_;
   mutable std::uint32_t listenerHoles_ = 0;
-  std::int32_t updateSlot_ = -1;  ///< index in the context's update list
+  // Index in the context's update list; -2 - index in its list of updates
+  // scheduled meanwhile; -1 when none.
+  std::int32_t updateSlot_ = -1;
+  std::uint32_t timerHoles_ = 0;  ///< empty entries of timers_
+  // Where the node's work lay in the lists of the frame step that paused it.
+  std::uint64_t parkedStep_ = 0;
+  std::int32_t parkedUpdate_ = -1;
+  std::int32_t parkedWork_ = -1;
+  // Larger lists of actions are indexed by action.
+  struct ActionIndex;
+  std::unique_ptr<ActionIndex> actionIndex_;
   // What a frame step touches, kept together.
-  std::vector<std::unique_ptr<Action>> actions_;
+  std::vector<std::unique_ptr<Action>> actions_;  ///< in order of starting; null entries are holes
+  std::uint32_t actionHoles_ = 0;
   std::int32_t workSlot_ = -1;  ///< index in the context's list of nodes with delayed calls
   std::uint8_t opacity_ = 255;
   Vec2 position_;

@@ -9,7 +9,10 @@
 // so a callback may stop, remove or drop its own node safely. An action let
 // go of while any frame step runs on the thread (its node destroyed, paused
 // and dropped, moved to another context, ...) is freed when the outermost
-// of those steps ends; a node's due delayed calls are run in one pass.
+// of those steps ends, and an action being stepped is not stepped again by a
+// nested step until its step returns; a node's due delayed calls are run in
+// one pass. Adding, ending and stopping work costs constant time: emptied
+// entries are swept once a frame or once they are half of a list.
 //
 // Example:
 //   #include <quorin/engine/context.hpp>
@@ -49,9 +52,9 @@ class Scheduler {
   /// Actions of running nodes.
   std::size_t runningActions() const { return running_.size() - runningHoles_; }
   /// Running nodes with delayed calls.
-  std::size_t workingNodes() const;
+  std::size_t workingNodes() const { return working_.size() - holes_; }
   /// Running nodes with a per-frame update.
-  std::size_t scheduledUpdates() const;
+  std::size_t scheduledUpdates() const { return liveUpdates_; }
 
  private:
   friend class Node;
@@ -65,6 +68,9 @@ class Scheduler {
   };
 
   void runFrame(std::int64_t frame);
+  template <bool Nested>
+  void stepActions();
+  template <bool Nested>
   void stepRunning(std::size_t i);
   [[gnu::noinline]] void endRunning(std::size_t i, Action* a);
   void addRunning(Action& a);
@@ -73,7 +79,18 @@ class Scheduler {
   void removeWorking(Node& n);
   void addUpdate(Node& n);
   void removeUpdate(Node& n);
-  void insertUpdate(const UpdateEntry& e);
+  // Takes a node's work out of the lists while it pauses (its slots stay
+  // empty until the frame step ends), and puts it back in the same slots
+  // when the node runs here again before then: work attached before a frame
+  // began keeps its frame and its place wherever its node moved meanwhile.
+  void park(Node& n);
+  void unpark(Node& n);
+  // Merges the updates scheduled meanwhile into the ordered list and drops
+  // its empty entries; not while the updates are being run.
+  void mergeUpdates();
+  // Frees the empty entries of the lists once they outnumber the rest, when
+  // no frame step walks them.
+  void tidy();
   void retire(std::unique_ptr<Action> a) { retiredActions_.push_back(std::move(a)); }
   void retire(std::function<void(double)> f) { retiredUpdates_.push_back(std::move(f)); }
   void retire(std::function<void()> f) { retiredCalls_.push_back(std::move(f)); }
@@ -93,15 +110,19 @@ class Scheduler {
   std::size_t runningHoles_ = 0;  // null entries of running_
   std::vector<Node*> working_;
   std::size_t holes_ = 0;  // null entries of working_
+  // Ordered by priority, then order of scheduling; an entry left empty by
+  // a node that stopped updating stays until the next merge.
   std::vector<UpdateEntry> updates_;
+  // Scheduled since the last merge, in order of scheduling.
   std::vector<UpdateEntry> pendingUpdates_;
+  std::size_t updateHoles_ = 0;  // empty entries of both
+  std::size_t liveUpdates_ = 0;
   std::uint64_t nextSeq_ = 0;
-  bool updatesDirty_ = false;
+  std::uint64_t step_ = 0;  // the frame step running now (unique on the thread), or 0
   std::vector<std::unique_ptr<Action>> retiredActions_;
   std::vector<std::function<void(double)>> retiredUpdates_;
   std::vector<std::function<void()>> retiredCalls_;
   Node* callsOf_ = nullptr;  // the node whose due calls are being run
-  std::size_t emptied_ = 0;  // its entries left empty meanwhile
 };
 
 }  // namespace quorin::engine
