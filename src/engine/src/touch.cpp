@@ -173,7 +173,7 @@ void TouchDispatcher::collect(Node& n, std::vector<std::shared_ptr<TouchListener
   const auto push = [&](Node& node) {
     // The children in drawing order, as Node::drawOrder gives them.
     const std::size_t begin = order.size();
-    for (const Node::Ptr& c : node.children_) order.push_back(c.get());
+    for (const Node::Ptr& c : std::as_const(node.children_)) order.push_back(c.get());
     if (node.children_.size() > 1)
       std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.end(),
                        [](const Node* x, const Node* y) {
