@@ -681,6 +681,15 @@ RecordRef Record::makeMarked(const RecordType& type, Build b) {
   return r;
 }
 
+RecordRef Record::makeMarked(const RecordType& type, Build b, std::size_t fields) {
+  assert(fields == type.fieldCount());
+  if (b != Build::Data && b != Build::Lite) return makeMarked(type, b);  // throws
+  RecordRef r(new (detail::allocateBlock(sizeof(Record) + fields * sizeof(Value)))
+                  Record(&type, fields));
+  r->build_ = b;
+  return r;
+}
+
 RecordRef Record::make(const RecordType& type) {
   void* mem = detail::allocateBlock(sizeof(Record) + type.fieldCount() * sizeof(Value));
   return RecordRef(new (mem) Record(&type, type.fieldCount()));

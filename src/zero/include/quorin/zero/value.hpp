@@ -382,6 +382,9 @@ class Record final : public RefCounted {
   /// a builder whose own steps guarantee what declare checks (each declared
   /// field once, in order, with a value that is not nil).
   static RecordRef makeMarked(const RecordType& type, Build b);
+  /// Runtime use: makeMarked for a builder that has the type's field count
+  /// at hand. REQUIRES: `fields` is type.fieldCount().
+  static RecordRef makeMarked(const RecordType& type, Build b, std::size_t fields);
   /// Runtime use: appends the next declared field of a record from makeMarked
   /// without the checks of declare. REQUIRES: fewer values than the type
   /// declares fields; a value that is not nil.
@@ -393,6 +396,16 @@ class Record final : public RefCounted {
   void appendUnchecked(Value&& v) noexcept {
     assert(count_ < capacity_ && !v.isNil());
     new (&values()[count_]) Value(std::move(v));
+    ++count_;
+  }
+  /// Runtime use: appendUnchecked of the value made in place from `what` (a
+  /// record, an array, an enumeration value), with the same requirements.
+  template <class T>
+  void emplaceUnchecked(T&& what) noexcept {
+    assert(count_ < capacity_);
+    Value* slot = new (&values()[count_]) Value(std::forward<T>(what));
+    assert(!slot->isNil());
+    (void)slot;
     ++count_;
   }
 
