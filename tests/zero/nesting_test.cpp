@@ -187,6 +187,38 @@ TEST(DeepCopy, ACopyMapHoldsItsOriginalsAndCopies) {
   EXPECT_TRUE(seen.expired()) << "clear lets go of what the map held";
 }
 
+// Code that freeing runs (an object's destructor) may use the map being
+// cleared or destroyed: it finds it empty.
+TEST(DeepCopy, ACopyMapUsedByWhatItsFreeingRuns) {
+  struct CopiesOnItsEnd : Object {
+    Copies* map = nullptr;
+    TableRef other = Table::makeList({1});
+    std::size_t* seen = nullptr;
+    ~CopiesOnItsEnd() override {
+      *seen = map->size();
+      other->deepCopy(*map);
+    }
+  };
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "cleared");
+    auto copies = std::make_unique<Copies>();
+    std::size_t seen = 99;
+    {
+      auto hook = std::make_shared<CopiesOnItsEnd>();
+      hook->map = copies.get();
+      hook->seen = &seen;
+      Table::makeList({Value(hook)})->deepCopy(*copies);
+    }
+    if (destroy) {
+      copies.reset();
+    } else {
+      copies->clear();
+      EXPECT_EQ(copies->size(), 1u) << "what the destructor copied is noted afresh";
+    }
+    EXPECT_EQ(seen, 0u);
+  }
+}
+
 TEST(DeepCopy, OfARecordOrArrayInsideItself) {
   RecordRef r = Record::make(plain);
   r->setExtra("self", Value(r));

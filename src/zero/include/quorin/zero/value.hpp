@@ -474,6 +474,14 @@ class Array final : public RefCounted {
 /// to let go of what it holds.
 class Copies {
  public:
+  Copies() = default;
+  Copies(const Copies&) = default;
+  Copies(Copies&&) noexcept = default;
+  Copies& operator=(const Copies&) = default;
+  Copies& operator=(Copies&&) noexcept = default;
+  /// As clear(): what freeing runs finds the map empty.
+  ~Copies() { clear(); }
+
   /// Number of originals noted.
   std::size_t size() const { return held_.size(); }
   /// Forgets every entry, letting go of the originals and copies held.
