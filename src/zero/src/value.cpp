@@ -199,19 +199,6 @@ std::shared_ptr<Object> Value::asObject() const {
   return nullptr;
 }
 
-Value::Value(RecordRef r) noexcept {
-  if (Record* p = r.detach()) {
-    tag_ = Tag::Record;
-    u_.r = p;
-  }
-}
-Value::Value(ArrayRef a) noexcept {
-  if (Array* p = a.detach()) {
-    tag_ = Tag::Array;
-    u_.a = p;
-  }
-}
-
 void Value::setText(std::string_view s) {
   if (s.size() <= kInline) {
     tag_ = Tag::ShortText;

@@ -466,6 +466,19 @@ class Array final : public RefCounted {
   std::vector<Value> elements_;
 };
 
+inline Value::Value(RecordRef r) noexcept {
+  if (Record* p = r.detach()) {
+    tag_ = Tag::Record;
+    u_.r = p;
+  }
+}
+inline Value::Value(ArrayRef a) noexcept {
+  if (Array* p = a.detach()) {
+    tag_ = Tag::Array;
+    u_.a = p;
+  }
+}
+
 /// The copies that deep copies have made, by original: a table, record or
 /// array met again is not copied twice, its copy is reused. The map holds
 /// each original and each copy it names until it is cleared or destroyed:
