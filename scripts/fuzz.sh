@@ -37,6 +37,7 @@ declare -A seeds=(
   [set_linefeed_fuzz]="fuzz/seeds/set_linefeed/*"
   [string_to_char_fuzz]="fuzz/seeds/string_to_char/*"
   [plist_fuzz]="fuzz/seeds/plist/*.plist"
+  [value_ops_fuzz]="fuzz/seeds/value_ops/*"
 )
 # Longest input each target is given (libFuzzer's default, the longest
 # seed, where absent).

@@ -152,6 +152,73 @@ TEST(DeepCopy, KeepsSharingAndCyclesThroughEveryContainer) {
   }
 }
 
+struct Marker : Object {};
+
+// A copy map keeps what it names: a copy let go of elsewhere is still the one
+// reused, an original let go of is never mistaken for a later table (whose
+// address could be the freed one's), and clear() lets go of both.
+TEST(DeepCopy, ACopyMapHoldsItsOriginalsAndCopies) {
+  Copies copies;
+  auto marker = std::make_shared<Marker>();
+  const std::weak_ptr<Marker> seen = marker;
+  const Table* firstCopy = nullptr;
+  {
+    TableRef original = Table::makeList({"a", Value(marker)});
+    TableRef inner = Table::makeList({"in"});
+    original->set("inner", Value(inner));
+    TableRef copy = original->deepCopy(copies);
+    firstCopy = copy.get();
+    EXPECT_EQ(copies.size(), 2u);
+    TableRef holder = Table::makeList({Value(original)});
+    TableRef again = holder->deepCopy(copies);  // its copy let go of above
+    EXPECT_EQ(again->get(1).asTable(), firstCopy) << "the copy made before is reused";
+    EXPECT_EQ(again->get(1).asTable()->get(1), Value("a"));
+  }
+  marker.reset();
+  EXPECT_FALSE(seen.expired()) << "the map holds the original and its copy";
+  for (int i = 0; i < 64; ++i) {
+    TableRef fresh = Table::makeList({i});
+    TableRef copy = fresh->deepCopy(copies);
+    ASSERT_NE(copy.get(), firstCopy);
+    ASSERT_EQ(copy->get(1), Value(i)) << "a fresh table is copied, not matched";
+  }
+  copies.clear();
+  EXPECT_EQ(copies.size(), 0u);
+  EXPECT_TRUE(seen.expired()) << "clear lets go of what the map held";
+}
+
+// Code that freeing runs (an object's destructor) may use the map being
+// cleared or destroyed: it finds it empty.
+TEST(DeepCopy, ACopyMapUsedByWhatItsFreeingRuns) {
+  struct CopiesOnItsEnd : Object {
+    Copies* map = nullptr;
+    TableRef other = Table::makeList({1});
+    std::size_t* seen = nullptr;
+    ~CopiesOnItsEnd() override {
+      *seen = map->size();
+      other->deepCopy(*map);
+    }
+  };
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "cleared");
+    auto copies = std::make_unique<Copies>();
+    std::size_t seen = 99;
+    {
+      auto hook = std::make_shared<CopiesOnItsEnd>();
+      hook->map = copies.get();
+      hook->seen = &seen;
+      Table::makeList({Value(hook)})->deepCopy(*copies);
+    }
+    if (destroy) {
+      copies.reset();
+    } else {
+      copies->clear();
+      EXPECT_EQ(copies->size(), 1u) << "what the destructor copied is noted afresh";
+    }
+    EXPECT_EQ(seen, 0u);
+  }
+}
+
 TEST(DeepCopy, OfARecordOrArrayInsideItself) {
   RecordRef r = Record::make(plain);
   r->setExtra("self", Value(r));

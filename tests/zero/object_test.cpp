@@ -4,10 +4,13 @@
 #include <quorin/error.hpp>
 #include <quorin/zero/json.hpp>
 #include <quorin/zero/runtime.hpp>
+#include <quorin/zero/table.hpp>
 #include <quorin/zero/value.hpp>
 
 namespace quorin::zero {
 namespace {
+
+using ::testing::HasSubstr;
 
 struct Node : Object {
   explicit Node(int* deaths = nullptr) : deaths(deaths) {}
@@ -74,6 +77,39 @@ TEST(ObjectValue, WeakValuesBreakOwnershipCycles) {
   EXPECT_EQ(deaths, 1) << "the parent died although its child points back at it";
   EXPECT_EQ(child.use_count(), 1);
   EXPECT_TRUE(child->kept.isNil());
+}
+
+// A field keeps the form it was declared with: one declared with an object,
+// strong or weak, takes any object, also once a weak one's object is gone.
+TEST(ObjectValue, ObjectFieldsTakeObjectsWhateverTheirDefaultBecame) {
+  RecordType type("Holder", {"node"});
+  Runtime rt;
+  auto keptNode = std::make_shared<Node>();
+  for (const bool weakDefault : {false, true}) {
+    SCOPED_TRACE(weakDefault ? "weak default" : "strong default");
+    auto first = std::make_shared<Node>();
+    RecordRef r = Record::make(type);
+    rt.makeDataTable(*r);
+    rt.initSet(*r, "node", weakDefault ? Value::weak(first) : Value(first));
+    first.reset();  // a weak default now reads as nil
+    auto gone = std::make_shared<Node>();
+    const Value goneWeak = Value::weak(gone);
+    gone.reset();
+    for (const Value& v : {Value(keptNode), Value::weak(keptNode), goneWeak}) {
+      EXPECT_TRUE(r->takes("node", v));
+      EXPECT_NO_THROW(r->set("node", v));
+      EXPECT_TRUE(setField(Value(r), "node", v));
+      EXPECT_EQ(r->extra("node"), nullptr) << "kept in the field, not as an extra";
+      EXPECT_EQ(fieldOf(Value(r), "node").asObject(), v.asObject());
+    }
+    EXPECT_FALSE(r->takes("node", Value("text")));
+    try {
+      r->set("node", Value(1));
+      ADD_FAILURE() << "a number written to an object field";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("cannot write a number to a object field"));
+    }
+  }
 }
 
 TEST(FunctionValue, CallsWithArgumentsAndReturnsResults) {

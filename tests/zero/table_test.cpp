@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include <quorin/error.hpp>
 #include <quorin/zero/runtime.hpp>
@@ -240,6 +242,80 @@ TEST(Table, GoneWeakEntriesAreSkipped) {
   node.reset();
   EXPECT_TRUE(t->get("w").isNil());
   EXPECT_THAT(keys(*t), ElementsAre("\"a\""));
+}
+
+// The list part as letters, "w" for a weak entry whose object is gone.
+std::string listOf(const Table& t) {
+  std::string out;
+  for (std::size_t i = 1; i <= t.length(); ++i) {
+    const Value& v = t.get(Value(static_cast<std::int64_t>(i)));
+    out += v.isNil() ? std::string("w") : std::string(*v.asText());
+  }
+  return out;
+}
+
+TEST(Table, GoneWeakEntriesMoveAsCountedEntries) {
+  struct Case {
+    const char* name;
+    std::function<Value(Table&)> op;  // returns what the call returned, if anything
+    const char* list;                 // the list part after it
+    const char* returned;             // "w" for a gone weak entry, "" for none
+  };
+  const Case cases[] = {
+      {"insert before", [](Table& t) { return t.insert(1, "x"), Value(); }, "xawcd", ""},
+      {"insert at the weak entry", [](Table& t) { return t.insert(2, "x"), Value(); }, "axwcd", ""},
+      {"insert after", [](Table& t) { return t.insert(3, "x"), Value(); }, "awxcd", ""},
+      {"remove before", [](Table& t) { return t.remove(1); }, "wcd", "a"},
+      {"remove the weak entry", [](Table& t) { return t.remove(2); }, "acd", "w"},
+      {"remove after", [](Table& t) { return t.remove(3); }, "awd", "c"},
+      {"pop", [](Table& t) { return t.pop(); }, "awc", "d"},
+      {"append", [](Table& t) { return t.append("e"), Value(); }, "awcde", ""},
+      {"pop to the weak entry", [](Table& t) { return t.pop(), t.pop(), t.pop(); }, "a", "w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto node = std::make_shared<Node>();
+    TableRef t = list({"a", Value::weak(node), "c", "d"});
+    node.reset();
+    const Value got = c.op(*t);
+    EXPECT_EQ(listOf(*t), c.list);
+    EXPECT_EQ(t->size(), std::string_view(c.list).size()) << "every entry is in the list part";
+    if (std::string_view(c.returned) == "w") {
+      EXPECT_TRUE(got.isWeak() && got.isNil());
+    } else if (*c.returned) {
+      EXPECT_EQ(got, Value(c.returned));
+    }
+  }
+}
+
+// Holes made and filled at random in a list, against the first border
+// counted key by key; append lands there.
+TEST(Table, LengthFollowsHolesMadeAndFilled) {
+  constexpr std::int64_t kKeys = 150;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int round = 0; round < 20; ++round) {
+    TableRef t = Table::make();
+    std::vector<bool> set(kKeys + 2, false);
+    auto firstBorder = [&set] {
+      std::size_t b = 0;
+      while (b + 1 < set.size() && set[b + 1]) ++b;
+      return b;
+    };
+    const int bias = 2 + round % 5;  // from mostly holes to mostly set
+    for (int step = 0; step < 3000; ++step) {
+      const auto k = static_cast<std::int64_t>(next() % kKeys + 1);
+      const bool fill = static_cast<int>(next() % bias) != 0;
+      if (next() % 16 == 0 && firstBorder() < kKeys) {
+        t->append(step);
+        set[firstBorder() + 1] = true;
+      } else {
+        t->set(k, fill ? Value(step) : Value());
+        set[static_cast<std::size_t>(k)] = fill;
+      }
+      ASSERT_EQ(t->length(), firstBorder()) << "round " << round << ", step " << step;
+    }
+  }
 }
 
 TEST(ShallowCopy, RecordFieldsAndExtrasAreOwnValuesShared) {

@@ -35,12 +35,12 @@ Schema::Schema(Description d, zero::Runtime runtime)
         const Default& d = t->fields[i].value;
         BuildStep& step = t->steps[i];
         step.kind = d.kind;
-        step.field = &t->fields[i];
         step.scalarTemplate = d.scalarTemplate;
+        step.textTemplate = d.textTemplate;
+        step.enumIndex = d.enumIndex;
         if (d.kind == Default::Kind::Number) step.scalar = Value(d.number);
         if (d.kind == Default::Kind::Text) step.scalar = Value(d.text);
-        if (d.kind == Default::Kind::Array && d.scalarTemplate)
-          step.scalar = d.textTemplate ? Value(std::string_view()) : Value(std::int64_t{0});
+        if (d.kind == Default::Kind::Array && d.key) step.scalar = Value(*d.key);
       }
     }
   }
@@ -95,7 +95,7 @@ const zero::Enum* Schema::enumObject(std::string_view name) const {
 }
 
 const TypeDesc& Schema::lookUpType(const TypeDesc& holder, const BuildStep& s) const {
-  const FieldDesc& f = *s.field;
+  const FieldDesc& f = holder.fields[static_cast<std::size_t>(&s - holder.steps.data())];
   const TypeDesc* t = findType(f.value.typeName);
   if (!t)
     throw Error((findEnum(f.value.typeName)
@@ -107,10 +107,8 @@ const TypeDesc& Schema::lookUpType(const TypeDesc& holder, const BuildStep& s) c
   return *t;
 }
 
-const zero::Enum& Schema::resolveEnum(const TypeDesc& holder, const BuildStep& s) const {
-  if (auto* p = s.resolved.load(std::memory_order_acquire))
-    return *static_cast<const zero::Enum*>(p);
-  const FieldDesc& f = *s.field;
+const zero::Enum& Schema::lookUpEnum(const TypeDesc& holder, const BuildStep& s) const {
+  const FieldDesc& f = holder.fields[static_cast<std::size_t>(&s - holder.steps.data())];
   const zero::Enum* e = enumObject(f.value.typeName);
   if (!e)
     throw Error((findType(f.value.typeName)
@@ -133,12 +131,13 @@ Value Schema::heldDefault(const TypeDesc& t, const BuildStep& s) const {
     case Default::Kind::Record:
       return Value(constructIn<B>(resolveType(t, s)));
     case Default::Kind::Enum:
-      return Value(resolveEnum(t, s).at(s.field->value.enumIndex));
+      return Value(resolveEnum(t, s).at(s.enumIndex));
     case Default::Kind::Array: {
       // An element template is always a data-build record, or a scalar.
-      Value tmpl = s.scalarTemplate ? s.scalar : Value(constructIn<Build::Data>(resolveType(t, s)));
+      Value tmpl =
+          s.scalarTemplate ? s.scalarElement() : Value(constructIn<Build::Data>(resolveType(t, s)));
       if constexpr (B == Build::Data)
-        return runtime_.makeDataArray(std::move(tmpl), s.field->value.key);
+        return runtime_.makeDataArray(std::move(tmpl), s.arrayKey());
       else
         return runtime_.makeLiteArray(std::move(tmpl));
     }
@@ -183,7 +182,7 @@ RecordRef Schema::constructIn(const TypeDesc& t) const {
 // type fails at the same place.
 template <Build B>
 RecordRef Schema::buildIn(const TypeDesc& t) const {
-  RecordRef r = zero::Record::makeMarked(*t.shape, B);
+  RecordRef r = zero::Record::makeMarked(*t.shape, B, t.steps.size());
   zero::Record& rec = *r;
   for (const BuildStep& s : t.steps) {
     switch (s.kind) {
@@ -192,17 +191,19 @@ RecordRef Schema::buildIn(const TypeDesc& t) const {
         rec.appendUnchecked(s.scalar);
         break;
       case Default::Kind::Record:
-        rec.appendUnchecked(Value(buildIn<B>(resolveType(t, s))));
+        rec.emplaceUnchecked(buildIn<B>(resolveType(t, s)));
         break;
       case Default::Kind::Enum:
-        rec.appendUnchecked(Value(resolveEnum(t, s).at(s.field->value.enumIndex)));
+        // The position was checked when the enumeration was resolved.
+        rec.emplaceUnchecked(zero::EnumValue{&resolveEnum(t, s), s.enumIndex});
         break;
       case Default::Kind::Array: {
-        Value tmpl = s.scalarTemplate ? s.scalar : Value(buildIn<Build::Data>(resolveType(t, s)));
+        Value tmpl =
+            s.scalarTemplate ? s.scalarElement() : Value(buildIn<Build::Data>(resolveType(t, s)));
         if constexpr (B == Build::Data)
-          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), s.field->value.key)));
+          rec.emplaceUnchecked(zero::Array::make(std::move(tmpl), s.arrayKey()));
         else
-          rec.appendUnchecked(Value(zero::Array::make(std::move(tmpl), std::nullopt)));
+          rec.emplaceUnchecked(zero::Array::make(std::move(tmpl), std::nullopt));
         break;
       }
     }

@@ -186,23 +186,56 @@ void Table::set(const Value& key, Value v) {
     const Value old = std::exchange(slot.value, std::move(v));
     return;
   }
+  // The list's note first: it alone may fail, and then nothing changed.
+  if (k.tag_ == Value::Tag::Int && k.u_.i >= 1 && static_cast<std::uint64_t>(k.u_.i) <= end_)
+    listLost(static_cast<std::size_t>(k.u_.i));
   index_.erase(it);
   const Value oldKey = std::move(slot.key), old = std::move(slot.value);
   ++dead_;
-  if (k.tag_ == Value::Tag::Int && k.u_.i >= 1 && static_cast<std::uint64_t>(k.u_.i) <= border_)
-    border_ = static_cast<std::size_t>(k.u_.i - 1);
 }
 
 void Table::insertNew(Value key, Value v) {
   if (dead_ >= 16 && dead_ * 2 >= slots_.size()) compact();
-  const bool next = key.tag_ == Value::Tag::Int && key.u_.i >= 1 &&
-                    static_cast<std::uint64_t>(key.u_.i) == border_ + 1;
+  const bool listKey = key.tag_ == Value::Tag::Int && key.u_.i >= 1 &&
+                       static_cast<std::uint64_t>(key.u_.i) <= end_ + 1;
+  const auto k = static_cast<std::size_t>(key.u_.i);
   slots_.push_back({std::move(key), std::move(v)});
   index_.insert(static_cast<std::uint32_t>(slots_.size() - 1));
-  if (next) {
-    ++border_;
-    while (lookup(Value(static_cast<std::int64_t>(border_ + 1)))) ++border_;
+  if (listKey) listGained(k);
+}
+
+// Key k (at most end_ + 1) was not set and now is.
+void Table::listGained(std::size_t k) {
+  if (k == end_ + 1) {
+    // Each key walked over joins 1..end_, which gives it up only when emptied
+    // from its end or when most of it is holes (see listLost).
+    ++end_;
+    while (lookup(Value(static_cast<std::int64_t>(end_ + 1)))) ++end_;
+  } else {
+    holes_->erase(k);  // a key not set within 1..end_ is a hole
   }
+  border_ = holes_ && !holes_->empty() ? *holes_->begin() - 1 : end_;
+}
+
+// Key k (from 1 to end_) is about to be removed. Throws only before any change.
+void Table::listLost(std::size_t k) {
+  if (k == end_) {
+    --end_;
+    while (holes_ && !holes_->empty() && *holes_->rbegin() == end_) {
+      holes_->erase(std::prev(holes_->end()));
+      --end_;
+    }
+  } else {
+    if (!holes_) holes_ = std::make_unique<std::set<std::size_t>>();
+    holes_->insert(k);
+    // Mostly holes: forget what lies past the first one. Walking it again
+    // later costs at most one step per hole forgotten now.
+    if (holes_->size() > 32 && holes_->size() * 2 > end_) {
+      end_ = *holes_->begin() - 1;
+      holes_.reset();
+    }
+  }
+  border_ = holes_ && !holes_->empty() ? *holes_->begin() - 1 : end_;
 }
 
 void Table::compact() {
@@ -218,21 +251,29 @@ void Table::compact() {
   for (std::size_t i = 0; i < slots_.size(); ++i) index_.insert(static_cast<std::uint32_t>(i));
 }
 
+// Entries move as they are: one that reads as nil (a weak object gone) stays
+// a counted entry, so the list part stays whole. The only step that may fail
+// comes first, and no value is let go of until every entry is in place.
 void Table::insert(std::int64_t position, Value v) {
   const auto n = static_cast<std::int64_t>(border_);
   if (position < 1 || position > n + 1) throw Error(positionError("insert", position, border_ + 1));
   if (v.isNil()) throw Error("table insert: the value is nil");
-  for (std::int64_t i = n; i >= position; --i) set(Value(i + 1), get(Value(i)));
-  set(Value(position), std::move(v));
+  if (position == n + 1) return insertNew(Value(position), std::move(v));
+  insertNew(Value(n + 1), Value(at(n)));
+  for (std::int64_t i = n; i > position; --i) at(i) = std::move(at(i - 1));
+  at(position) = std::move(v);
 }
 
 Value Table::remove(std::int64_t position) {
   const auto n = static_cast<std::int64_t>(border_);
   if (n == 0 && (position == 0 || position == 1)) return Value();
   if (position < 1 || position > n) throw Error(positionError("remove", position, border_));
-  Value out = get(Value(position));
-  for (std::int64_t i = position; i < n; ++i) set(Value(i), get(Value(i + 1)));
-  set(Value(n), Value());
+  Value last = at(n);
+  set(Value(n), Value());  // its value lives on in `last`
+  if (position == n) return last;
+  Value out = std::move(at(position));
+  for (std::int64_t i = position; i < n - 1; ++i) at(i) = std::move(at(i + 1));
+  at(n - 1) = std::move(last);
   return out;
 }
 

@@ -1,6 +1,8 @@
 #include <quorin/zero/value.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -199,19 +201,6 @@ std::shared_ptr<Object> Value::asObject() const {
   return nullptr;
 }
 
-Value::Value(RecordRef r) noexcept {
-  if (Record* p = r.detach()) {
-    tag_ = Tag::Record;
-    u_.r = p;
-  }
-}
-Value::Value(ArrayRef a) noexcept {
-  if (Array* p = a.detach()) {
-    tag_ = Tag::Array;
-    u_.a = p;
-  }
-}
-
 void Value::setText(std::string_view s) {
   if (s.size() <= kInline) {
     tag_ = Tag::ShortText;
@@ -359,10 +348,13 @@ class Cloner {
   template <class T>
   Ref<T> copy(const T& original) {
     if (!every_) return drain(shell(original));
+    const std::size_t before = copies_->size();
     try {
       return drain(shell(original));
     } catch (...) {
-      for (const RefCounted* o : added_) copies_->made_.erase(o);
+      // The copies let go of hold only copies and values shared with the
+      // originals, so freeing them runs no code of the caller's.
+      copies_->truncate(before);
       throw;
     }
   }
@@ -416,6 +408,22 @@ class Cloner {
     }
   }
 
+  // A held value of a container, sharing it.
+  template <class T>
+  static Value held(const T& o) {
+    return Value(Ref<T>(const_cast<T*>(&o)));
+  }
+  static RefCounted* container(const Value& v) {
+    switch (v.tag_) {
+      case Value::Tag::Record:
+        return v.u_.r;
+      case Value::Tag::Array:
+        return v.u_.a;
+      default:
+        return v.u_.t;
+    }
+  }
+
   // A container held once is reached only through its one holder: unless it
   // is the first one copied, it is met only here and needs no note.
   bool once(const RefCounted& o) const {
@@ -423,20 +431,24 @@ class Cloner {
   }
   RefCounted* known(const RefCounted& o) const {
     if (&o == first_) return firstCopy_;
-    if (copies_->made_.empty()) return nullptr;
-    auto it = copies_->made_.find(&o);
-    return it == copies_->made_.end() ? nullptr : it->second;
+    if (every_) {
+      const Copies::Held* h = copies_->find(&o);
+      return h ? container(h->copy) : nullptr;
+    }
+    if (seen_.empty()) return nullptr;
+    auto it = seen_.find(&o);
+    return it == seen_.end() ? nullptr : it->second;
   }
-  void note(const RefCounted& o, RefCounted& copy) {
+  template <class T>
+  void note(const T& o, T& copy) {
     if (!first_) {
       first_ = &o;
       firstCopy_ = &copy;
     }
     if (every_) {
-      added_.reserve(added_.size() + 1);
-      if (copies_->made_.emplace(&o, &copy).second) added_.push_back(&o);
+      copies_->add(&o, held(o), held(copy));
     } else if (o.refCount() > 1 && &o != first_) {
-      copies_->made_.emplace(&o, &copy);
+      seen_.emplace(&o, &copy);
     }
   }
   // Fills a copy made empty: at once while few are being filled, else once
@@ -505,14 +517,13 @@ class Cloner {
 
   static constexpr unsigned kNestedFills = 32;
 
-  Copies own_;
-  Copies* copies_ = &own_;
+  Copies* copies_ = nullptr;
+  std::unordered_map<const RefCounted*, RefCounted*> seen_;  // without a map: copies met again
   unsigned filling_ = 0;
   bool every_ = false;
   const RefCounted* first_ = nullptr;
   RefCounted* firstCopy_ = nullptr;
   std::vector<Step> todo_;
-  std::vector<const RefCounted*> added_;  // noted in copies_ by this copy
 };
 
 }  // namespace detail
@@ -538,6 +549,60 @@ bool sameNumber(std::int64_t i, double d) {
          static_cast<std::int64_t>(d) == i;
 }
 }  // namespace
+
+// ---- Copy maps ---------------------------------------------------------------
+
+namespace {
+std::size_t pointerHash(const RefCounted* p) {
+  auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return static_cast<std::size_t>(x);
+}
+}  // namespace
+
+const Copies::Held* Copies::find(const RefCounted* original) const {
+  if (held_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = pointerHash(original) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t e = slots_[i];
+    if (e == 0) return nullptr;
+    if (held_[e - 1].key == original) return &held_[e - 1];
+  }
+}
+
+void Copies::place(std::uint32_t entry) noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = pointerHash(held_[entry].key) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = entry + 1;
+}
+
+void Copies::add(const RefCounted* key, Value original, Value copy) {
+  if ((held_.size() + 1) * 2 > slots_.size()) {
+    std::vector<std::uint32_t> bigger(std::max<std::size_t>(16, slots_.size() * 2), 0);
+    held_.reserve(bigger.size() / 2);
+    slots_.swap(bigger);
+    for (std::uint32_t e = 0; e < held_.size(); ++e) place(e);
+  }
+  held_.push_back({key, std::move(original), std::move(copy)});
+  place(static_cast<std::uint32_t>(held_.size() - 1));
+}
+
+void Copies::truncate(std::size_t n) noexcept {
+  if (n >= held_.size()) return;
+  std::fill(slots_.begin(), slots_.end(), 0);
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(n), held_.end());
+  for (std::uint32_t e = 0; e < held_.size(); ++e) place(e);
+}
+
+void Copies::clear() noexcept {
+  // Let go once the map is empty: freeing may run code that uses it.
+  const std::vector<Held> gone = std::move(held_);
+  held_.clear();
+  slots_.clear();
+}
 
 bool operator==(const Value& a, const Value& b) {
   using Tag = Value::Tag;
@@ -615,6 +680,15 @@ RecordRef Record::makeMarked(const RecordType& type, Build b) {
   return r;
 }
 
+RecordRef Record::makeMarked(const RecordType& type, Build b, std::size_t fields) {
+  assert(fields == type.fieldCount());
+  if (b != Build::Data && b != Build::Lite) return makeMarked(type, b);  // throws
+  RecordRef r(new (detail::allocateBlock(sizeof(Record) + fields * sizeof(Value)))
+                  Record(&type, fields));
+  r->build_ = b;
+  return r;
+}
+
 RecordRef Record::make(const RecordType& type) {
   void* mem = detail::allocateBlock(sizeof(Record) + type.fieldCount() * sizeof(Value));
   return RecordRef(new (mem) Record(&type, type.fieldCount()));
@@ -629,9 +703,12 @@ void Record::destroy(Record* r) {
 }
 
 namespace {
+// The form a field keeps: a weak object is an object, gone or not.
+Form fieldForm(const Value& v) { return v.isWeak() ? Form::Object : v.form(); }
+
 // Why `v` cannot stand where `cur` is, looking at the two alone, or nullptr.
 const char* mismatchOne(const Value& cur, const Value& v) {
-  if (cur.form() != v.form()) return "form";
+  if (fieldForm(cur) != fieldForm(v)) return "form";
   if (auto* r = cur.asRecord(); r && v.asRecord()->type() != r->type()) return "type";
   if (auto e = cur.asEnum(); e && v.asEnum()->enumeration != e->enumeration) return "enumeration";
   return nullptr;
@@ -696,8 +773,8 @@ void Record::set(std::string_view field, Value v) {
   if (const char* why = mismatch(cur, v)) {
     const std::string where = "record `" + type_->name() + "`, field `" + std::string(field) + "`";
     if (why[0] == 'f')
-      throw Error(where + ": cannot write a " + std::string(formName(v.form())) + " to a " +
-                  std::string(formName(cur.form())) + " field");
+      throw Error(where + ": cannot write a " + std::string(formName(fieldForm(v))) + " to a " +
+                  std::string(formName(fieldForm(cur))) + " field");
     if (why[0] == 't')
       throw Error(where + ": cannot write a " +
                   otherRecord(*v.asRecord(), cur.asRecord()->typeName()) + " to a field of type `" +

@@ -18,13 +18,15 @@
 //
 // A value that is a weak object reads as nil once its object is gone; such an
 // entry stays counted in size() and length() until it is set again, and
-// iteration skips it.
+// iteration skips it. insert and remove move it as it is, as a counted entry.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,7 +127,10 @@ class Table final : public RefCounted {
   /// A deep copy (see Value::clone); tables, records and arrays already
   /// copied (given in `copies`, as earlier deep copies left it) are reused,
   /// and each one copied now is added. When it throws, `copies` keeps only
-  /// what it held before.
+  /// what it held before. The map holds every original and copy it names
+  /// for as long as it lives (or until Copies::clear), so a copy let go of
+  /// elsewhere is still the one reused, and an original is never mistaken
+  /// for a container made later; it costs what clone costs, within twice.
   TableRef deepCopy(Copies& copies) const;
 
   /// The key as the table stores it: integral reals become whole numbers.
@@ -166,13 +171,21 @@ class Table final : public RefCounted {
   static std::size_t hashKey(const Value& key);
 
   const Value* lookup(const Value& normal) const;
+  Value& at(std::int64_t listKey) { return *const_cast<Value*>(lookup(Value(listKey))); }
   void insertNew(Value key, Value v);
+  void listGained(std::size_t k);
+  void listLost(std::size_t k);
   void compact();
 
   std::vector<Slot> slots_;
   std::unordered_set<std::uint32_t, KeyHash, KeyEq> index_;
   std::size_t dead_ = 0;
+  // Keys 1..end_ are set but those in holes_ (none while it is null), and key
+  // end_ + 1 is not: border_ is the first hole less one, else end_. A refill
+  // of a hole, or a new hole, costs a look-up in holes_, whatever the length.
   std::size_t border_ = 0;
+  std::size_t end_ = 0;
+  std::unique_ptr<std::set<std::size_t>> holes_;
 };
 
 // ---- Utilities of the script layer -------------------------------------------

@@ -344,7 +344,10 @@ class Record final : public RefCounted {
   /// The value of a declared field; throws quorin::Error naming type and field.
   const Value& get(std::string_view field) const;
   /// Whether set(field, v) succeeds: `field` is declared and `v` has its form
-  /// (a record of its type, a value of its enumeration).
+  /// (a record of its type, a value of its enumeration). A field's form is
+  /// the one it was declared with: a field declared with an object, strong
+  /// or weak, takes any object, strong or weak, also once a weak one it holds
+  /// or is given reads as nil.
   bool takes(std::string_view field, const Value& v) const;
   /// Writes a declared field, keeping its form. Throws quorin::Error, naming
   /// type and field, for an undeclared field or a value of another form (or
@@ -405,6 +408,9 @@ class Record final : public RefCounted {
   /// a builder whose own steps guarantee what declare checks (each declared
   /// field once, in order, with a value that is not nil).
   static RecordRef makeMarked(const RecordType& type, Build b);
+  /// Runtime use: makeMarked for a builder that has the type's field count
+  /// at hand. REQUIRES: `fields` is type.fieldCount().
+  static RecordRef makeMarked(const RecordType& type, Build b, std::size_t fields);
   /// Runtime use: appends the next declared field of a record from makeMarked
   /// without the checks of declare. REQUIRES: fewer values than the type
   /// declares fields; a value that is not nil.
@@ -416,6 +422,16 @@ class Record final : public RefCounted {
   void appendUnchecked(Value&& v) noexcept {
     assert(count_ < capacity_ && !v.isNil());
     new (&values()[count_]) Value(std::move(v));
+    ++count_;
+  }
+  /// Runtime use: appendUnchecked of the value made in place from `what` (a
+  /// record, an array, an enumeration value), with the same requirements.
+  template <class T>
+  void emplaceUnchecked(T&& what) noexcept {
+    assert(count_ < capacity_);
+    Value* slot = new (&values()[count_]) Value(std::forward<T>(what));
+    assert(!slot->isNil());
+    (void)slot;
     ++count_;
   }
 
@@ -476,12 +492,56 @@ class Array final : public RefCounted {
   std::vector<Value> elements_;
 };
 
+inline Value::Value(RecordRef r) noexcept {
+  if (Record* p = r.detach()) {
+    tag_ = Tag::Record;
+    u_.r = p;
+  }
+}
+inline Value::Value(ArrayRef a) noexcept {
+  if (Array* p = a.detach()) {
+    tag_ = Tag::Array;
+    u_.a = p;
+  }
+}
+
 /// The copies that deep copies have made, by original: a table, record or
-/// array met again is not copied twice, its copy is reused.
+/// array met again is not copied twice, its copy is reused. The map holds
+/// each original and each copy it names until it is cleared or destroyed:
+/// while it lives neither is freed, so an entry never names a container that
+/// is gone (nor one made since at a freed one's address). Let go of the map
+/// to let go of what it holds.
 class Copies {
+ public:
+  Copies() = default;
+  Copies(const Copies&) = default;
+  Copies(Copies&&) noexcept = default;
+  Copies& operator=(const Copies&) = default;
+  Copies& operator=(Copies&&) noexcept = default;
+  /// As clear(): what freeing runs finds the map empty.
+  ~Copies() { clear(); }
+
+  /// Number of originals noted.
+  std::size_t size() const { return held_.size(); }
+  /// Forgets every entry, letting go of the originals and copies held.
+  void clear() noexcept;
+
  private:
   friend class detail::Cloner;
-  std::unordered_map<const RefCounted*, RefCounted*> made_;
+  struct Held {
+    const RefCounted* key;
+    Value original;
+    Value copy;
+  };
+  const Held* find(const RefCounted* original) const;
+  // Throws before any change when it cannot add.
+  void add(const RefCounted* key, Value original, Value copy);
+  // Back to the first `n` entries.
+  void truncate(std::size_t n) noexcept;
+  void place(std::uint32_t entry) noexcept;
+
+  std::vector<Held> held_;            // in the order noted
+  std::vector<std::uint32_t> slots_;  // open addressing: entry + 1, 0 when free
 };
 
 /// An enumeration: a full name ("quorin.SomState") and value names. Values

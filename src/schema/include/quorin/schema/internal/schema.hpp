@@ -56,17 +56,37 @@ struct FieldDesc {
 /// compact and contiguous per type.
 struct BuildStep {
   Default::Kind kind = Default::Kind::Number;
-  bool scalarTemplate = false;
-  zero::Value scalar;  ///< Number, Text, or an array's scalar template
-  const FieldDesc* field = nullptr;
+  bool scalarTemplate = false;  ///< Array: of numbers or texts
+  bool textTemplate = false;    ///< Array of scalars: of texts
+  int enumIndex = 0;            ///< Enum: position from 1
+  /// Number, Text: the default. Array: the key the data build declares, as
+  /// a text (nil for none).
+  zero::Value scalar;
   // The referenced type or enumeration, looked up by name the first time a
-  // record of the holder is built.
+  // record of the holder is built (an enumeration once its position is
+  // checked). The step of field i is steps[i] of its type.
   mutable std::atomic<const void*> resolved{nullptr};
 
   BuildStep() = default;
   BuildStep(const BuildStep& o)
-      : kind(o.kind), scalarTemplate(o.scalarTemplate), scalar(o.scalar), field(o.field) {}
+      : kind(o.kind),
+        scalarTemplate(o.scalarTemplate),
+        textTemplate(o.textTemplate),
+        enumIndex(o.enumIndex),
+        scalar(o.scalar) {}
+
+  /// An array's scalar template.
+  zero::Value scalarElement() const {
+    return textTemplate ? zero::Value(std::string_view()) : zero::Value(std::int64_t{0});
+  }
+  /// An array's key as the data build declares it.
+  std::optional<std::string> arrayKey() const {
+    if (scalar.isNil()) return std::nullopt;
+    return std::string(*scalar.asText());
+  }
 };
+// A `new` reads every step of every record it builds: they stay small.
+static_assert(sizeof(BuildStep) <= 48);
 
 /// Bounds on the tree a single constructor builds, checked when a description
 /// is read (docs/schema-format.md).
@@ -85,14 +105,14 @@ struct TreeSize {
 };
 
 struct TypeDesc {
+  // Set when the Schema loads the description; first, as what a `new` reads:
+  std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
+  std::vector<BuildStep> steps;             ///< one per field, in order
   std::string name;
   std::optional<Tree> listed;  ///< the mark the listing gives, if any
   std::vector<FieldDesc> fields;
   int line = 0;
   TreeSize tree;  ///< set by readDescription
-  // Set when the Schema loads the description:
-  std::unique_ptr<zero::RecordType> shape;  ///< the runtime's view of this type
-  std::vector<BuildStep> steps;             ///< one per field, in order
 };
 
 struct EnumDesc {
@@ -188,7 +208,12 @@ class Schema {
   }
   std::string noConstructor(std::string_view name) const;
   const TypeDesc& lookUpType(const TypeDesc& holder, const BuildStep& s) const;
-  const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const;
+  const zero::Enum& resolveEnum(const TypeDesc& holder, const BuildStep& s) const {
+    if (auto* p = s.resolved.load(std::memory_order_acquire))
+      return *static_cast<const zero::Enum*>(p);
+    return lookUpEnum(holder, s);
+  }
+  const zero::Enum& lookUpEnum(const TypeDesc& holder, const BuildStep& s) const;
   template <zero::Build B>
   zero::RecordRef constructIn(const TypeDesc& t) const;
   template <zero::Build B>
