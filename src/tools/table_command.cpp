@@ -66,9 +66,10 @@ std::errc parseNumber(const std::string& s, T& out) {
 }
 
 // An id as written: a whole number of 64 bits (in decimal, or as a real
-// whose exact value is whole: 612.0, 6.12e2), a real with a fraction within
-// that range (an id no row has), or no id at all. Read exactly: no rounding.
-enum class IdForm { Whole, Fraction, NotAnId };
+// whose exact value is whole: 612.0, 6.12e2), or no id at all (a fraction,
+// 1.00000000000000001 among them, or a number past 64 bits). Read exactly:
+// no rounding.
+enum class IdForm { Whole, NotAnId };
 
 IdForm parseId(std::string_view s, std::int64_t& id) {
   std::size_t i = 0;
@@ -122,10 +123,9 @@ IdForm parseId(std::string_view s, std::int64_t& id) {
         magnitude * 10 +
         (k < static_cast<long long>(digits.size()) ? static_cast<unsigned>(digits[k] - '0') : 0);
   }
-  // Within [-2^63, 2^63-1]: a fraction lies past its whole part.
+  if (!whole) return IdForm::NotAnId;
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  if (whole ? magnitude > limit : magnitude >= limit) return IdForm::NotAnId;
-  if (!whole) return IdForm::Fraction;
+  if (magnitude > limit) return IdForm::NotAnId;
   id = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return IdForm::Whole;
 }
@@ -178,9 +178,8 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
     return usage(err, "too many arguments");
   }
   // The id or position: a whole number of 64 bits (an id may be written as a
-  // real: 1.0 is id 1, and 1.5 an id no row has).
+  // real whose value is whole: 1.0 is id 1).
   std::int64_t whole = 0;
-  bool fraction = false;
   if (args.size() > 2) {
     const std::string& number = args.back();
     if (byPosition) {
@@ -193,7 +192,6 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
       if (form == IdForm::NotAnId) {
         return usage(err, inQuotes(number) + " is not an id: ids are whole numbers of 64 bits");
       }
-      fraction = form == IdForm::Fraction;
     }
   }
 
@@ -284,8 +282,6 @@ int runTable(Args args, std::ostream& out, std::ostream& err) {
   std::optional<tables::Row> row;
   if (byPosition) {
     row = sheet->at(whole);
-  } else if (fraction) {
-    row = std::nullopt;  // no row's id has a fraction
   } else {
     row = table->rowById(sheetName, whole);
   }

@@ -63,7 +63,6 @@ TEST(TableCommand, PrintsRowByIdAndByPosition) {
 TEST(TableCommand, NothingFoundExitsWithOne) {
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"auto", "dress", "servantDress", "8"},
-                                             {"auto", "dress", "servantDress", "1.5"},
                                              {"auto", "dress", "servantDress", "--at", "62"},
                                              {"auto", "dress", "nope", "1"},
                                              {"check/auto", "dress"},
@@ -170,13 +169,16 @@ TEST(TableCommand, MistakesAreNamedForWhatTheyAre) {
             "'9223372036854775808' is not an id"},
            {{"auto", "dress", "wifeDress", "-9223372036854775808.5"}, 2, "is not an id"},
            {{"auto", "dress", "wifeDress", "9223372036854775807.5"}, 2, "is not an id"},
-           {{"auto", "dress", "wifeDress", "-9223372036854775807.5"}, 1, "no row with id"},
+           {{"auto", "dress", "wifeDress", "-9223372036854775807.5"}, 2, "is not an id"},
            {{"auto", "dress", "wifeDress", "1e"}, 2, "'1e' is not an id"},
            {{"auto", "dress", "wifeDress", "+612"}, 2, "'+612' is not an id"},
+           // A fraction is no id, however close to a whole number.
+           {{"auto", "dress", "wifeDress", "1.5"}, 2, "'1.5' is not an id"},
            {{"auto", "dress", "wifeDress", "1.00000000000000001"},
-            1,
-            "no row with id 1.00000000000000001 in"},
-           {{"auto", "dress", "wifeDress", "612.0000000000000000001"}, 1, "no row with id 612.0"},
+            2,
+            "'1.00000000000000001' is not an id"},
+           {{"auto", "dress", "wifeDress", "612.0000000000000000001"}, 2, "is not an id"},
+           {{"auto", "dress", "wifeDress", "6.1300e2"}, 1, "no row with id 6.1300e2"},
            {{"auto", "dress", "wifeDress", "-9223372036854775808"},
             1,
             "no row with id -9223372036854775808 in"},
