@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,37 @@ TEST(NodeValues, SetReadAndErase) {
   EXPECT_EQ(n->value("_isVisible"), nullptr);
   n->setValue("actorResAtlas", nullptr);  // nil erases
   EXPECT_FALSE(n->hasValue("actorResAtlas"));
+}
+
+// A value whose freeing writes the node's values again: the old value goes
+// only once the node's values are whole.
+TEST(NodeValues, AValueFreedByAWriteMayWriteTheValues) {
+  auto n = Node::create();
+  struct Rewrites {
+    Node* node;
+    std::string key;
+    ~Rewrites() {
+      node->setValue(key, 7);
+      node->eraseValue("other");
+    }
+  };
+  const auto holding = [&](const std::string& key) {
+    auto r = std::make_shared<Rewrites>(Rewrites{n.get(), key});
+    return zero::Value(zero::Function::make(
+        [r](std::span<const zero::Value>) { return std::vector<zero::Value>{}; }));
+  };
+  for (const char* key : {"k", "fresh"}) {
+    n->setValue("other", 1);
+    n->setValue("k", holding(key));
+    n->setValue("k", 2);  // frees the function, which writes `key` and erases "other"
+    EXPECT_EQ(n->value("k")->asInteger(), std::string(key) == "k" ? 7 : 2) << key;
+    EXPECT_EQ(n->value("other"), nullptr) << key;
+    n->setValue("k", holding(key));
+    n->eraseValue("k");  // the same through an erase
+    EXPECT_EQ(n->value("k") ? n->value("k")->asInteger() : -1, std::string(key) == "k" ? 7 : -1)
+        << key;
+    n->eraseValue("fresh");
+  }
 }
 
 TEST(NodeValues, NodeValuesAreWeakSoCyclesFreeTheirNodes) {

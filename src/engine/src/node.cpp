@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <quorin/engine/action.hpp>
 #include <quorin/engine/context.hpp>
@@ -801,7 +802,8 @@ void Node::setValue(const std::string& key, zero::Value value) {
   if (value.isNil()) return eraseValue(key);
   if (!value.isWeak())
     if (auto node = value.asObjectOf<Node>()) value = zero::Value::weak(node);
-  values_[key] = std::move(value);
+  // The old value goes last: freeing it may run code that uses this node.
+  zero::Value old = std::exchange(values_[key], std::move(value));
 }
 
 const zero::Value* Node::value(std::string_view key) const {
@@ -816,7 +818,9 @@ Node::Ptr Node::nodeValue(std::string_view key) const {
 
 void Node::eraseValue(std::string_view key) {
   auto it = values_.find(key);
-  if (it != values_.end()) values_.erase(it);
+  if (it == values_.end()) return;
+  zero::Value old = std::exchange(it->second, zero::Value());
+  values_.erase(it);
 }
 
 }  // namespace quorin::engine
