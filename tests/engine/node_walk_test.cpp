@@ -14,13 +14,7 @@
 #include <quorin/engine/node_budget.hpp>
 #include <quorin/error.hpp>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORIN_ASAN 1
-#endif
-#endif
+#include "../support/sanitizer.hpp"
 
 namespace quorin::engine {
 namespace {

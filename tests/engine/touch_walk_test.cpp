@@ -15,20 +15,12 @@
 #include <quorin/engine/context.hpp>
 #include <quorin/engine/panel.hpp>
 
+#include "../support/sanitizer.hpp"
+
 namespace quorin::engine {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = test_support::kAddressSanitizer;
 
 // A chain of n plain nodes under `top`, each one unit right of its parent;
 // returns the deepest.

@@ -12,6 +12,7 @@
 #include <quorin/stu/builder.hpp>
 #include <quorin/stu/tree_json.hpp>
 
+#include "../support/sanitizer.hpp"
 #include "../support/small_stack.hpp"
 #include "helpers.hpp"
 
@@ -219,11 +220,7 @@ TEST(Format, DumpWritesTheLayoutValuesThatDepartFromTheRule) {
 TEST(Format, ATreeOfAnyDepthIsWrittenWithoutACallPerLevel) {
   // A chain far deeper than a layout may nest, built in code and written on
   // a small stack (shorter under the address sanitizer, which is slower).
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kLevels = 4'000;
-#else
-  constexpr int kLevels = 100'000;
-#endif
+  constexpr int kLevels = test_support::kAddressSanitizer ? 4'000 : 100'000;
   const Node::Ptr top = Node::create();
   top->setName("n0");
   Node* last = top.get();

@@ -21,13 +21,7 @@
 #include <quorin/tools/ui_calls.hpp>
 #include <quorin/zero/json_parse.hpp>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORIN_ASAN 1
-#endif
-#endif
+#include "../support/sanitizer.hpp"
 
 namespace quorin::tools::capped {
 
