@@ -429,7 +429,8 @@ class Machine {
   }
 
   // What a hook may do while the writer walks: copies into slots of its own,
-  // dumps and further writes. (It lets go of nothing the writer walks.)
+  // dumps and further writes, and changes or lets go of what the slots hold,
+  // the containers being written among them.
   void hook(Reader r) {
     if (depth_ >= kMaxDepth) return;
     ++depth_;
@@ -438,12 +439,21 @@ class Machine {
       try {
         Value& scratch = scratch_[r.byte() % scratch_.size()];
         const Value& s = slots_[r.byte() % kSlots];
-        switch (r.byte() % 3) {
+        switch (r.byte() % 6) {
           case 0:
             scratch = s.clone();
             break;
           case 1:
             if (const Table* t = s.asTable()) scratch = Value(t->deepCopy(copies_));
+            break;
+          case 2:
+            slot(r) = Value();
+            break;
+          case 3:
+            if (Table* t = slot(r).asTable()) t->set(key(r), value(r));
+            break;
+          case 4:
+            if (Table* t = slot(r).asTable(); t && t->length() > 0) t->pop();
             break;
           default:
             dump(s);
