@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -38,8 +39,9 @@ using namespace quorin::zero;
 
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kObjects = 4;
-constexpr std::size_t kMaxOps = 600;  // operations of one input, nested ones included
-constexpr int kMaxDepth = 3;          // hooks run inside hooks this deep
+constexpr std::size_t kMaxOps = 600;       // operations of one input, nested ones included
+constexpr std::size_t kMaxText = 1 << 16;  // bytes of a text the checks write
+constexpr int kMaxDepth = 3;               // hooks run inside hooks this deep
 
 struct Thing : Object {
   Value kept;  // a value the object keeps, as engine nodes do
@@ -400,7 +402,8 @@ class Machine {
           hook(inner);
           w.null();
         };
-        writeJsonValue(s, o);
+        JsonWriter w(kMaxText);  // past it, a JsonLimitError ends the operation
+        writeJsonValue(w, s, o);
         break;
       }
       case 15:
@@ -456,7 +459,7 @@ class Machine {
             if (Table* t = slot(r).asTable(); t && t->length() > 0) t->pop();
             break;
           default:
-            dump(s);
+            if (written(s, options())) dump(s);  // a text of about that size
         }
       } catch (const quorin::Error&) {
       }
@@ -481,15 +484,28 @@ class Machine {
       checkCopy(v, Value(t->deepCopy(fresh)));
     }
     const JsonValueOptions o = options();
-    const std::string text = writeJsonValue(v, o);
-    if (!readsBack) return;
+    const std::optional<std::string> text = written(v, o);
+    if (!readsBack || !text) return;
     Value back;
     try {
-      back = readJsonValue(text);
+      back = readJsonValue(*text);
     } catch (const quorin::Error&) {
       return;  // deeper than the reader's bound
     }
-    check(writeJsonValue(back, o) == text);
+    check(written(back, o) == text);
+  }
+
+  // The value's text, or nothing past kMaxText bytes: a container held in
+  // several places is written in each, so the text can grow exponentially
+  // in the operations that made it.
+  static std::optional<std::string> written(const Value& v, const JsonValueOptions& o) {
+    JsonWriter w(kMaxText);
+    try {
+      writeJsonValue(w, v, o);
+    } catch (const JsonLimitError&) {
+      return std::nullopt;
+    }
+    return w.take();
   }
 
   // Reference counting does not free cycles: empties every container
