@@ -134,6 +134,21 @@ void Scheduler::park(Node& n) {
   }
 }
 
+namespace {
+// Puts `item` back into entry `parked` of `list` when that entry is still the
+// empty one it left and `item` holds no other; false when it cannot.
+template <class T>
+bool refill(std::vector<T*>& list, std::size_t& holes, T& item, std::int32_t parked,
+            std::int32_t& slot) {
+  const auto at = static_cast<std::size_t>(parked);
+  if (parked < 0 || slot >= 0 || at >= list.size() || list[at]) return false;
+  list[at] = &item;
+  slot = parked;
+  --holes;
+  return true;
+}
+}  // namespace
+
 void Scheduler::unpark(Node& n) {
   // Back in the step that paused it: its slots are still empty, as nothing
   // sweeps the lists during a step.
@@ -142,26 +157,11 @@ void Scheduler::unpark(Node& n) {
   for (auto& p : n.actions_) {
     if (!p) continue;
     Action& a = *p;
-    const auto at = static_cast<std::size_t>(a.parkedSlot_);
-    if (back && a.parkedSlot_ >= 0 && a.slot_ < 0 && at < running_.size() && !running_[at]) {
-      running_[at] = &a;
-      a.slot_ = a.parkedSlot_;
-      --runningHoles_;
-    } else {
-      addRunning(a);
-    }
+    if (!(back && refill(running_, runningHoles_, a, a.parkedSlot_, a.slot_))) addRunning(a);
     a.parkedSlot_ = -1;
   }
-  if (!n.timers_.empty()) {
-    const auto at = static_cast<std::size_t>(n.parkedWork_);
-    if (back && n.parkedWork_ >= 0 && n.workSlot_ < 0 && at < working_.size() && !working_[at]) {
-      working_[at] = &n;
-      n.workSlot_ = n.parkedWork_;
-      --holes_;
-    } else {
-      addWorking(n);
-    }
-  }
+  if (!n.timers_.empty() && !(back && refill(working_, holes_, n, n.parkedWork_, n.workSlot_)))
+    addWorking(n);
   if (n.update_.fn) {
     const auto at = static_cast<std::size_t>(n.parkedUpdate_);
     if (back && n.parkedUpdate_ >= 0 && n.updateSlot_ == -1 && at < updates_.size() &&
